@@ -1,0 +1,46 @@
+// A feedback echo at the end of the chain: one circular line with a single
+// read-and-write index, so the delay is exactly `length` samples. What enters
+// the line is the clamped sum of input and echo, times the feedback.
+#pragma once
+
+#include <memory>
+
+#include "fixed/Sample.h"
+
+class Delay {
+public:
+    static constexpr int kStateSize = 12;
+
+    explicit Delay(int capacity);
+
+    void reset();
+    void clear();  // silence the whole line
+
+    // Accepted when n <= capacity: restarts the line empty. Otherwise ignored.
+    void setLength(int n);
+    void setWet(Sample w);
+    void setFeedback(Sample f) { feedback_ = f; }
+
+    int capacity() const { return capacity_; }
+    int length() const { return length_; }
+    int position() const { return position_; }
+    Sample wet() const { return wet_; }
+    Sample feedback() const { return feedback_; }
+    const Sample* line() const { return buffer_.get(); }
+
+    void process(const Sample* in, Sample* out, int count);
+
+    // length (int32), wet, feedback: 12 bytes, little-endian.
+    std::unique_ptr<char[]> state(int* size) const;
+    void setState(const char* data);
+
+private:
+    friend struct EngineTestAccess;  // lets the tests set running state directly
+
+    std::unique_ptr<Sample[]> buffer_;  // the line, allocated once
+    int capacity_;                      // samples in buffer_
+    int position_;                      // the read-and-write index
+    int length_;                        // delay in samples; the line wraps here
+    Sample wet_;                        // gain of the echo in the output, [-1, 1]
+    Sample feedback_;                   // gain of what goes back into the line
+};

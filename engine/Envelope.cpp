@@ -1,0 +1,111 @@
+#include "engine/Envelope.h"
+
+#include "engine/StateBytes.h"
+#include "engine/tables/Tables.h"
+
+namespace {
+
+Sample rateOf(Sample k) { return Sample(envelopeRateTable[tableIndex(k, kRateSteps)]); }
+
+}  // namespace
+
+Envelope::Envelope(int controlPeriod) {
+    reset();
+    controlPeriod_ = controlPeriod;
+}
+
+void Envelope::reset() {
+    setAdsr(kMinusOne, kMinusOne, kOne, kMinusOne);
+    output_ = kMinusOne;
+    stage_ = Idle;
+}
+
+void Envelope::setAttack(Sample k) {
+    attack_ = k;
+    attackRate_ = rateOf(k);
+}
+
+void Envelope::setDecay(Sample k) {
+    decay_ = k;
+    decayRate_ = rateOf(k);
+}
+
+void Envelope::setSustain(Sample k) {
+    const Sample v = k < kMinusOne ? kMinusOne : (k > kOne ? kOne : k);
+    sustain_ = v;
+    sustainLevel_ = v;
+}
+
+void Envelope::setRelease(Sample k) {
+    release_ = k;
+    releaseRate_ = rateOf(k);
+}
+
+void Envelope::setAdsr(Sample a, Sample d, Sample s, Sample r) {
+    setAttack(a);
+    setDecay(d);
+    setSustain(s);
+    setRelease(r);
+}
+
+void Envelope::gateOn() {
+    output_ = kMinusOne;
+    stage_ = Attack;
+}
+
+void Envelope::gateOff() { stage_ = Release; }
+
+void Envelope::step() {
+    // rate * controlPeriod: a rate per sample times a whole number of samples
+    // (in Q20 an integer multiplication, not a fixed-point product).
+    switch (stage_) {
+    case Attack:
+        output_ = output_ + attackRate_ * controlPeriod_;
+        if (output_ >= kOne) {
+            output_ = kOne;
+            stage_ = Decay;
+        }
+        break;
+    case Decay:
+        output_ = output_ - decayRate_ * controlPeriod_;
+        if (output_ <= sustainLevel_) {
+            output_ = sustainLevel_;
+            stage_ = Sustain;
+        }
+        break;
+    case Sustain:
+        output_ = sustainLevel_;
+        break;
+    case Release:
+        output_ = output_ - releaseRate_ * controlPeriod_;
+        if (output_ <= kMinusOne) {
+            output_ = kMinusOne;
+            stage_ = Idle;
+        }
+        break;
+    case Idle:
+        output_ = kMinusOne;
+        break;
+    default:
+        break;
+    }
+}
+
+std::unique_ptr<char[]> Envelope::state(int* size) const {
+    std::unique_ptr<char[]> data(new char[kStateSize]);
+    putSample(data.get() + 0, attack_);
+    putSample(data.get() + 4, decay_);
+    putSample(data.get() + 8, sustain_);
+    putSample(data.get() + 12, release_);
+    *size = kStateSize;
+    return data;
+}
+
+void Envelope::setState(const char* data) {
+    attack_ = getSample(data + 0);
+    decay_ = getSample(data + 4);
+    sustain_ = getSample(data + 8);
+    release_ = getSample(data + 12);
+    // Re-derive the rates and clamp the sustain; the running stage and level stay.
+    setAdsr(attack_, decay_, sustain_, release_);
+}

@@ -1,0 +1,38 @@
+// A resonant two-pole low-pass in direct form I. Its five coefficients are
+// never designed at run time: they are copied from the filter table by cutoff
+// and resonance. Two in series make the 24 dB slope.
+#pragma once
+
+#include <memory>
+
+#include "fixed/Sample.h"
+
+class Filter {
+public:
+    static constexpr int kStateSize = 8;
+
+    Filter();
+
+    void reset();
+
+    // Both controls clamped to [-1, 1]; the histories are kept.
+    void setCutoffResonance(Sample cutoff, Sample resonance);
+    Sample cutoff() const { return cutoff_; }
+    Sample resonance() const { return resonance_; }
+    const Sample* coefficients() const { return coefficients_; }
+
+    void process(const Sample* in, Sample* out, int count);
+
+    // cutoff, resonance: 8 bytes, little-endian.
+    std::unique_ptr<char[]> state(int* size) const;
+    void setState(const char* data);
+
+private:
+    friend struct EngineTestAccess;  // lets the tests set running state directly
+
+    Sample cutoff_;           // -1 lowest .. +1 highest
+    Sample resonance_;        // -1 least .. +1 most
+    Sample coefficients_[5];  // k0, k1, k2 on x[n], x[n-1], x[n-2]; k3, k4 on y[n-1], y[n-2]
+    Sample inputs_[3];        // x[n], x[n-1], x[n-2]
+    Sample outputs_[3];       // y[n], y[n-1], y[n-2]
+};

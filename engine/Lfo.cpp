@@ -1,0 +1,42 @@
+#include "engine/Lfo.h"
+
+#include "engine/StateBytes.h"
+#include "engine/tables/Tables.h"
+
+Lfo::Lfo(int controlPeriod) : controlPeriod_(controlPeriod) { reset(); }
+
+void Lfo::reset() {
+    value_ = kZero;
+    rising_ = 1;
+    setRate(kHalf);
+}
+
+void Lfo::setRate(Sample k) {
+    rate_ = k;
+    // The table runs from fast to slow, so it is read at the negated control;
+    // the negation goes through single precision in both flavours.
+    speed_ = Sample(lfoRateTable[tableIndex(Sample(-static_cast<float>(k)), kRateSteps)]);
+}
+
+void Lfo::step() {
+    if (rising_) value_ = value_ + speed_ * controlPeriod_;
+    else value_ = value_ - speed_ * controlPeriod_;
+    // Reflect at the bounds; formed in single precision, exact for every
+    // value the LFO reaches.
+    if (value_ > kOne) {
+        value_ = 1.0f - (value_ - kOne);
+        rising_ = !rising_;
+    } else if (value_ < kMinusOne) {
+        value_ = -(1.0f - (-1.0f - value_));
+        rising_ = !rising_;
+    }
+}
+
+std::unique_ptr<char[]> Lfo::state(int* size) const {
+    std::unique_ptr<char[]> data(new char[kStateSize]);
+    putSample(data.get(), rate_);
+    *size = kStateSize;
+    return data;
+}
+
+void Lfo::setState(const char* data) { setRate(getSample(data)); }

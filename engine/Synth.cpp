@@ -1,0 +1,143 @@
+#include "engine/Synth.h"
+
+#include "engine/StateBytes.h"
+
+Synth::Synth(int controlPeriod, int delayCapacity) : countdown_(controlPeriod), controlPeriod_(controlPeriod) {
+    delay_ = std::make_unique<Delay>(delayCapacity);
+    for (auto& l : lfo_) l = std::make_unique<Lfo>(controlPeriod);
+    for (auto& e : envelope_) e = std::make_unique<Envelope>(controlPeriod);
+    for (auto& o : oscillator_) o = std::make_unique<Oscillator>();
+    for (auto& f : filter_) f = std::make_unique<Filter>();
+    setDefaults();
+}
+
+Synth::~Synth() {
+    for (auto& l : lfo_) l.reset();
+    for (auto& e : envelope_) e.reset();
+    for (auto& o : oscillator_) o.reset();
+    for (auto& f : filter_) f.reset();
+    delay_.reset();
+}
+
+void Synth::setDefaults() {
+    setParam(Lfo2ToCutoff, kZero);
+    setParam(Lfo1ToAmplitude, kZero);
+    setParam(Env1ToWidth1, kZero);
+    setParam(Env1ToWidth2, kZero);
+    setParam(OscillatorMix, kHalf);
+    setParam(Volume, kOne);
+    setParam(Cutoff, kOne);
+    setParam(Resonance, kMinusOne);
+    setParam(Env2ToCutoff, kZero);
+    setSecondFilter(0);
+    for (auto& o : oscillator_) o->reset();
+    for (auto& e : envelope_) e->reset();
+    for (auto& f : filter_) f->reset();
+    for (auto& l : lfo_) l->reset();
+    delay_->reset();
+}
+
+void Synth::render(Sample* buffer, int count) {
+    Oscillator& osc1 = *oscillator_[0];
+    Oscillator& osc2 = *oscillator_[1];
+    Envelope& env1 = *envelope_[0];
+    Envelope& env2 = *envelope_[1];
+    int remaining = count;
+    int offset = 0;
+    while (remaining > 0) {
+        env1.step();
+        env2.step();
+        int len = countdown_;
+        if (remaining < countdown_) {
+            len = remaining;
+            remaining = 0;
+        } else {
+            remaining -= countdown_;
+        }
+
+        const Sample e1 = env1.output();
+        osc1.setWidth(e1 * env1ToWidth1_);
+        osc2.setWidth(e1 * env1ToWidth2_);
+        const Sample e = halved(e1 + kOne);  // envelope -1..1 as a level 0..1
+        const Sample level = (e + e * (lfo1ToAmplitude_ * lfo_[0]->value())) * volume_;
+        // 1 - mix is formed in single precision in both flavours.
+        osc1.setAmplitude(level * (1.0f - oscillatorMix_));
+        osc2.setAmplitude(level * oscillatorMix_);
+        const Sample cut = (env2.output() * env2ToCutoff_ + cutoff_) + lfo2ToCutoff_ * lfo_[1]->value();
+        // Filter 2 is tuned even while off, so switching it on takes the current tuning.
+        filter_[0]->setCutoffResonance(cut, resonance_);
+        filter_[1]->setCutoffResonance(cut, resonance_);
+
+        Sample* p = buffer + offset;
+        osc1.render(p, p, len, 1);
+        osc2.render(p, p, len, 0);
+        filter_[0]->process(p, p, len);
+        if (secondFilter_) filter_[1]->process(p, p, len);
+        delay_->process(p, p, len);
+
+        lfo_[0]->step();
+        lfo_[1]->step();
+        offset += len;
+        countdown_ -= len;
+        if (countdown_ <= 0) countdown_ = controlPeriod_;
+    }
+}
+
+void Synth::noteOnOscillator(int index, int note) {
+    if (index < 0 || index > 1) return;  // there are two voices; anything else is no voice
+    oscillator_[index]->setNote(note);
+    envelope_[index]->gateOn();
+}
+
+void Synth::noteOn(int note) {
+    oscillator_[0]->setNote(note);
+    oscillator_[1]->setNote(note);
+    envelope_[0]->gateOn();
+    envelope_[1]->gateOn();
+}
+
+void Synth::noteOff() {
+    envelope_[0]->gateOff();
+    envelope_[1]->gateOff();
+}
+
+Sample* Synth::field(SynthParam code) {
+    switch (code) {
+    case Lfo2ToCutoff: return &lfo2ToCutoff_;
+    case Lfo1ToAmplitude: return &lfo1ToAmplitude_;
+    case Env1ToWidth1: return &env1ToWidth1_;
+    case Env1ToWidth2: return &env1ToWidth2_;
+    case OscillatorMix: return &oscillatorMix_;
+    case Volume: return &volume_;
+    case Cutoff: return &cutoff_;
+    case Resonance: return &resonance_;
+    case Env2ToCutoff: return &env2ToCutoff_;
+    }
+    return nullptr;
+}
+
+void Synth::setParam(SynthParam code, Sample value) {
+    if (Sample* f = field(code)) *f = value;
+}
+
+Sample Synth::param(SynthParam code) const {
+    const Sample* f = const_cast<Synth*>(this)->field(code);
+    return f ? *f : kZero;
+}
+
+std::unique_ptr<char[]> Synth::state(int* size) const {
+    std::unique_ptr<char[]> data(new char[kStateSize]);
+    const Sample fields[] = {volume_,       cutoff_,       resonance_,      env2ToCutoff_, oscillatorMix_,
+                             env1ToWidth1_, env1ToWidth2_, lfo1ToAmplitude_, lfo2ToCutoff_};
+    for (int i = 0; i < 9; ++i) putSample(data.get() + 4 * i, fields[i]);
+    putInt(data.get() + 36, secondFilter_);
+    *size = kStateSize;
+    return data;
+}
+
+void Synth::setState(const char* data) {
+    Sample* fields[] = {&volume_,       &cutoff_,       &resonance_,      &env2ToCutoff_, &oscillatorMix_,
+                        &env1ToWidth1_, &env1ToWidth2_, &lfo1ToAmplitude_, &lfo2ToCutoff_};
+    for (int i = 0; i < 9; ++i) *fields[i] = getSample(data + 4 * i);
+    secondFilter_ = getInt(data + 36);  // copied as it is, like every field
+}

@@ -1,0 +1,90 @@
+// The whole sound engine: two oscillators into filter 1 (and filter 2 in
+// series when switched on) into the delay; envelope 1 and LFO 1 shape the
+// level and pulse widths, envelope 2 and LFO 2 the cutoff. Modulation runs
+// once per control step; audio is rendered in place, in sub-blocks that never
+// cross a control-step boundary.
+#pragma once
+
+#include <memory>
+
+#include "engine/Delay.h"
+#include "engine/Envelope.h"
+#include "engine/Filter.h"
+#include "engine/Lfo.h"
+#include "engine/Oscillator.h"
+#include "fixed/Sample.h"
+
+enum SynthParam : int {
+    Lfo2ToCutoff = 0,
+    Lfo1ToAmplitude = 1,
+    Env1ToWidth1 = 2,
+    Env1ToWidth2 = 3,
+    OscillatorMix = 4,
+    Volume = 5,
+    Cutoff = 6,
+    Resonance = 7,
+    Env2ToCutoff = 8,
+};
+inline constexpr int kSynthParamCount = 9;
+
+class Synth {
+public:
+    static constexpr int kStateSize = 40;
+
+    Synth(int controlPeriod, int delayCapacity);
+    ~Synth();
+    Synth(const Synth&) = delete;
+    Synth& operator=(const Synth&) = delete;
+
+    void setDefaults();
+
+    // Writes count samples into buffer; count <= 0 does nothing.
+    void render(Sample* buffer, int count);
+
+    void noteOnOscillator(int index, int note);  // index 0: oscillator 1 with envelope 1
+    void noteOn(int note);
+    void noteOff();
+
+    void setParam(SynthParam code, Sample value);  // a code outside 0..8 is ignored
+    Sample param(SynthParam code) const;           // 0 for a code outside 0..8
+    void setSecondFilter(int on) { secondFilter_ = on != 0 ? 1 : 0; }
+    int secondFilter() const { return secondFilter_; }
+
+    // Component i (0 or 1); null for any other i.
+    Oscillator* oscillator(unsigned i) const { return i < 2 ? oscillator_[i].get() : nullptr; }
+    Envelope* envelope(unsigned i) const { return i < 2 ? envelope_[i].get() : nullptr; }
+    Filter* filter(unsigned i) const { return i < 2 ? filter_[i].get() : nullptr; }
+    Lfo* lfo(unsigned i) const { return i < 2 ? lfo_[i].get() : nullptr; }
+    Delay* delay() const { return delay_.get(); }
+
+    int countdown() const { return countdown_; }
+    int controlPeriod() const { return controlPeriod_; }
+
+    // volume, cutoff, resonance, env2ToCutoff, oscillatorMix, env1ToWidth1,
+    // env1ToWidth2, lfo1ToAmplitude, lfo2ToCutoff, secondFilter: 40 bytes.
+    std::unique_ptr<char[]> state(int* size) const;
+    void setState(const char* data);
+
+private:
+    friend struct EngineTestAccess;  // lets the tests set running state directly
+
+    Sample* field(SynthParam code);
+
+    std::unique_ptr<Oscillator> oscillator_[2];
+    std::unique_ptr<Envelope> envelope_[2];  // 1: level and pulse width; 2: cutoff
+    std::unique_ptr<Filter> filter_[2];
+    std::unique_ptr<Lfo> lfo_[2];            // 1: level (tremolo); 2: cutoff
+    std::unique_ptr<Delay> delay_;
+    Sample volume_;
+    Sample cutoff_;
+    Sample resonance_;
+    Sample env2ToCutoff_;
+    Sample oscillatorMix_;  // oscillator 1 gets 1 - mix, oscillator 2 gets mix
+    Sample env1ToWidth1_;
+    Sample env1ToWidth2_;
+    Sample lfo1ToAmplitude_;
+    Sample lfo2ToCutoff_;
+    int secondFilter_;   // 1 when filter 2 runs after filter 1
+    int countdown_;      // samples left until the next control step, 1..controlPeriod
+    int controlPeriod_;  // samples per control step
+};

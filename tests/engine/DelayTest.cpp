@@ -1,0 +1,171 @@
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "EngineTestAccess.h"
+#include "engine/Delay.h"
+#include "engine/StateBytes.h"
+
+namespace {
+
+// The per-sample definition of the line, for comparison with the engine's
+// run-to-the-wrap loop.
+struct ReferenceDelay {
+    std::vector<Sample> line;
+    int position = 0, length = 0;
+    Sample wet = kZero, feedback = kHalf;
+    Sample step(Sample x) {
+        const Sample d = line[position];
+        Sample s = x + d;
+        if (s < kMinusOne) s = kMinusOne;
+        else if (s > kOne) s = kOne;
+        line[position] = s * feedback;
+        const Sample out = x + d * wet;
+        if (++position >= length) position = 0;
+        return out;
+    }
+};
+
+TEST(Delay, ConstructionGivesHalfTheCapacityNoWetHalfFeedback) {
+    Delay d(44100);
+    EXPECT_EQ(d.capacity(), 44100);
+    EXPECT_EQ(d.length(), 22050);
+    EXPECT_EQ(d.position(), 0);
+    EXPECT_EQ(d.wet(), kZero);
+    EXPECT_EQ(d.feedback(), kHalf);
+    for (int i = 0; i < 44100; ++i) ASSERT_EQ(d.line()[i], kZero);
+}
+
+TEST(Delay, LengthBeyondTheCapacityIsIgnored) {
+    Delay d(44100);
+    d.setLength(44100);
+    EXPECT_EQ(d.length(), 44100);
+    d.setLength(44101);
+    EXPECT_EQ(d.length(), 44100);
+    d.setLength(0);
+    EXPECT_EQ(d.length(), 0);
+}
+
+TEST(Delay, ImpulseGivesAnEchoTrainWithFeedbackGain) {
+    Delay d(100);
+    d.setLength(4);
+    d.setWet(kOne);
+    d.setFeedback(kHalf);
+    std::vector<Sample> buffer(13, kZero);
+    buffer[0] = kOne;
+    d.process(buffer.data(), buffer.data(), 13);
+    const double expected[13] = {1, 0, 0, 0, 0.5, 0, 0, 0, 0.25, 0, 0, 0, 0.125};
+    for (int i = 0; i < 13; ++i) EXPECT_NEAR(valueOf(buffer[i]), expected[i], 1e-6) << i;
+}
+
+TEST(Delay, WhatEntersTheLineIsClampedTheOutputIsNot) {
+    Delay d(100);
+    d.setLength(10);
+    d.setWet(kHalf);
+    d.setFeedback(kHalf);
+    EngineTestAccess::setLine(d, 0, kHalf);
+    Sample x = sampleOf(0.8);
+    d.process(&x, &x, 1);
+    EXPECT_EQ(d.line()[0], kOne * kHalf);             // clamp(1.3) * feedback
+    EXPECT_EQ(x, sampleOf(0.8) + kHalf * kHalf);      // 0.8 + 0.5 * wet, unclamped
+
+    // At full scale: a full-scale input meeting a full-scale echo.
+    EngineTestAccess::setLine(d, 1, kOne);
+    Sample y = kOne;
+    d.process(&y, &y, 1);
+    EXPECT_EQ(d.line()[1], kHalf);
+    EXPECT_EQ(valueOf(y), 1.5);
+}
+
+TEST(Delay, NoWetPassesTheInputExactly) {
+    Delay d(1000);
+    d.setLength(7);
+    std::vector<Sample> in(300), out(300);
+    for (int i = 0; i < 300; ++i) in[i] = sampleOf(((i * 37) % 200) / 100.0 - 1.0);
+    d.process(in.data(), out.data(), 300);
+    EXPECT_EQ(in, out);
+}
+
+TEST(Delay, ZeroOrOneLengthIsAOneSampleDelay) {
+    for (int length : {0, 1}) {
+        Delay d(100);
+        d.setLength(length);
+        d.setWet(kOne);
+        d.setFeedback(kZero);
+        Sample buffer[3] = {kHalf, kZero, kZero};
+        d.process(buffer, buffer, 3);
+        EXPECT_EQ(buffer[1], kZero) << length;  // feedback 0: nothing comes back
+        d.setFeedback(kOne);
+        Sample again[3] = {kHalf, kZero, kZero};
+        d.process(again, again, 3);
+        EXPECT_EQ(again[1], kHalf) << length;
+        EXPECT_EQ(d.position(), 0);
+    }
+}
+
+TEST(Delay, RunsMatchThePerSampleLoopAcrossWrapsAndShortenedLengths) {
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> blockSize(0, 700);
+    for (int trial = 0; trial < 30; ++trial) {
+        const int capacity = 1000;
+        Delay d(capacity);
+        ReferenceDelay ref;
+        ref.line.assign(capacity, kZero);
+        const int length = trial % 5 == 0 ? trial % 3 : 1 + (trial * 97) % capacity;
+        d.setLength(length);
+        ref.length = length;
+        d.setWet(sampleOf(0.7));
+        d.setFeedback(sampleOf(0.9));
+        ref.wet = sampleOf(0.7);
+        ref.feedback = sampleOf(0.9);
+        for (int block = 0; block < 12; ++block) {
+            if (block == 6) {  // a program load shortens the line below the index
+                int size = 0;
+                auto blob = d.state(&size);
+                putInt(blob.get(), length / 3);
+                d.setState(blob.get());
+                ref.length = length / 3;
+            }
+            std::vector<Sample> buffer(blockSize(rng));
+            std::vector<Sample> expected(buffer.size());
+            for (size_t i = 0; i < buffer.size(); ++i) {
+                buffer[i] = Sample(u(rng));
+                expected[i] = ref.step(buffer[i]);
+            }
+            d.process(buffer.data(), buffer.data(), static_cast<int>(buffer.size()));
+            ASSERT_EQ(buffer, expected) << "trial " << trial << " block " << block;
+            ASSERT_EQ(d.position(), ref.position);
+        }
+    }
+}
+
+TEST(Delay, StateKeepsTheLineAndRefusesAnOversizedLength) {
+    Delay d(44100);
+    d.setLength(1000);
+    d.setWet(kHalf);
+    EngineTestAccess::setLine(d, 5, kHalf);
+    EngineTestAccess::setPosition(d, 700);
+    int size = 0;
+    auto blob = d.state(&size);
+    ASSERT_EQ(size, 12);
+    EXPECT_EQ(getInt(blob.get()), 1000);
+
+    putInt(blob.get(), 300);
+    d.setState(blob.get());
+    EXPECT_EQ(d.length(), 300);
+    EXPECT_EQ(d.position(), 700);  // kept; the next sample wraps it to 0
+    EXPECT_EQ(d.line()[5], kHalf);
+
+    putInt(blob.get(), 44101);
+    putSample(blob.get() + 8, sampleOf(0.25));
+    d.setState(blob.get());
+    EXPECT_EQ(d.length(), 300);
+    EXPECT_EQ(d.feedback(), sampleOf(0.25));
+    Sample x = kZero;
+    d.process(&x, &x, 1);
+    EXPECT_EQ(d.position(), 0);
+}
+
+}  // namespace

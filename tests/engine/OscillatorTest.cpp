@@ -1,0 +1,212 @@
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "EngineTestAccess.h"
+#include "engine/Oscillator.h"
+#include "engine/tables/Tables.h"
+
+namespace {
+
+std::vector<Sample> renderOf(Oscillator& o, int count) {
+    std::vector<Sample> out(count, kZero);
+    o.render(out.data(), out.data(), count, 1);
+    return out;
+}
+
+TEST(Oscillator, ResetGivesSawAtNote12FullAmplitude) {
+    Oscillator o;
+    EXPECT_EQ(o.waveform(), Saw);
+    EXPECT_EQ(o.transpose(), 0);
+    EXPECT_EQ(o.note(), 12);
+    EXPECT_EQ(o.amplitude(), kOne);
+    EXPECT_EQ(o.width(), kZero);
+    EXPECT_EQ(o.polarity(), kOne);
+    EXPECT_EQ(o.period(), entryOf(pitchTable[1536].period));
+    EXPECT_EQ(o.increment(), entryOf(pitchTable[1536].increment));
+}
+
+TEST(Oscillator, SawWrapsOnceAboveOne) {
+    Oscillator o;
+    EngineTestAccess::setPhase(o, sampleOf(0.99));
+    EngineTestAccess::setIncrement(o, sampleOf(0.02));
+    const std::vector<Sample> out = renderOf(o, 2);
+    EXPECT_EQ(out[0], kOne * sampleOf(0.99));
+    const Sample wrapped = (sampleOf(0.99) + sampleOf(0.02)) - kTwo;  // 1.01 wraps to -0.99
+    EXPECT_EQ(out[1], kOne * wrapped);
+    EXPECT_NEAR(valueOf(wrapped), -0.99, 1e-6);
+}
+
+TEST(Oscillator, TriangleReflectsAtTheTopAndTurnsDown) {
+    Oscillator o;
+    o.setWaveform(Triangle);
+    EngineTestAccess::setPhase(o, sampleOf(0.98));
+    EngineTestAccess::setIncrement(o, sampleOf(0.02));
+    renderOf(o, 1);
+    EXPECT_NEAR(valueOf(o.phase()), 0.98, 2e-6);
+    EXPECT_LT(o.increment(), kZero);
+    EXPECT_EQ(o.increment(), -sampleOf(0.02));
+    // Falling from there it reflects at the bottom too and rises again.
+    renderOf(o, 100);
+    EXPECT_GT(o.increment(), kZero);
+}
+
+TEST(Oscillator, PulseSquareRunsOneThen24Then25And25) {
+    Oscillator o;
+    o.setWaveform(Pulse);
+    EngineTestAccess::setPeriod(o, sampleOf(100.0));
+    const std::vector<Sample> out = renderOf(o, 1 + 24 + 25 * 6);
+    std::vector<int> runs;
+    for (size_t i = 0; i < out.size();) {
+        size_t j = i;
+        while (j < out.size() && out[j] == out[i]) ++j;
+        runs.push_back(static_cast<int>(j - i));
+        EXPECT_EQ(out[i], (runs.size() % 2 == 1) ? kOne : kMinusOne) << "run " << runs.size();
+        i = j;
+    }
+    const std::vector<int> expected = {1, 24, 25, 25, 25, 25, 25, 25};
+    EXPECT_EQ(runs, expected);
+}
+
+TEST(Oscillator, PulseWidthSetsTheDutyOfTheHalves) {
+    Oscillator o;
+    o.setWaveform(Pulse);
+    EngineTestAccess::setPeriod(o, sampleOf(200.0));
+    o.setWidth(sampleOf(0.5));  // duty 0.75 of a 100-sample cycle
+    const std::vector<Sample> out = renderOf(o, 1000);
+    int high = 0;
+    for (int i = 100; i < 1000; ++i) high += out[i] > kZero;
+    EXPECT_NEAR(high / 900.0, 0.75, 0.02);
+}
+
+TEST(Oscillator, SetNoteReadsTheTransposedEntry) {
+    struct Case {
+        int note, transpose, entry;
+    } cases[] = {{69, 1536, 10368}, {69, -1536, 7296}, {57, 0, 7296}, {0, -1536, 0}, {11, -1536, 0},
+                 {500, 0, 16383}, {-3, 0, 0}, {127, 1536, 16383}};
+    for (const Case& c : cases) {
+        Oscillator o;
+        o.setTranspose(c.transpose);
+        o.setNote(c.note);
+        EXPECT_EQ(o.period(), entryOf(pitchTable[c.entry].period)) << c.note << " " << c.transpose;
+        EXPECT_EQ(o.increment(), entryOf(pitchTable[c.entry].increment)) << c.note << " " << c.transpose;
+    }
+}
+
+TEST(Oscillator, SetNoteRestartsPhaseOnlyFromSilence) {
+    Oscillator o;
+    EngineTestAccess::setPhase(o, sampleOf(0.4));
+    o.setAmplitude(sampleOf(0.3));
+    o.setNote(40);
+    EXPECT_EQ(o.phase(), sampleOf(0.4));
+    o.setAmplitude(kZero);
+    o.setNote(41);
+    EXPECT_EQ(o.phase(), kZero);
+}
+
+TEST(Oscillator, TransposeRetunesAtOnceButLoadedStateWaitsForTheNextNote) {
+    Oscillator o;
+    o.setNote(60);
+    o.setTranspose(1536);
+    EXPECT_EQ(o.period(), entryOf(pitchTable[60 * 128 + 1536].period));
+
+    Oscillator source;
+    source.setTranspose(-1536);
+    int size = 0;
+    auto blob = source.state(&size);
+    o.setState(blob.get());
+    EXPECT_EQ(o.transpose(), -1536);
+    EXPECT_EQ(o.period(), entryOf(pitchTable[60 * 128 + 1536].period));
+    o.setNote(60);
+    EXPECT_EQ(o.period(), entryOf(pitchTable[60 * 128 - 1536].period));
+}
+
+TEST(Oscillator, AmplitudeIsClampedWidthIsNot) {
+    Oscillator o;
+    o.setAmplitude(sampleOf(1.5));
+    EXPECT_EQ(o.amplitude(), kOne);
+    o.setAmplitude(sampleOf(-3.0));
+    EXPECT_EQ(o.amplitude(), kMinusOne);
+    o.setWidth(sampleOf(1.5));
+    EXPECT_EQ(o.width(), sampleOf(1.5));
+}
+
+TEST(Oscillator, AddFormAddsToTheInput) {
+    for (int w : {Pulse, Triangle, Saw}) {
+        Oscillator a, b;
+        a.setWaveform(w);
+        b.setWaveform(w);
+        a.setNote(50);
+        b.setNote(50);
+        std::vector<Sample> in(300), added(300), alone(300);
+        for (int i = 0; i < 300; ++i) in[i] = sampleOf(0.001 * (i % 17));
+        a.render(in.data(), added.data(), 300, 0);
+        b.render(in.data(), alone.data(), 300, 1);
+        for (int i = 0; i < 300; ++i) ASSERT_EQ(added[i], in[i] + alone[i]) << "waveform " << w << " sample " << i;
+    }
+}
+
+TEST(Oscillator, ZeroCountRecomputesPulsePolarity) {
+    Oscillator o;
+    o.setWaveform(Pulse);
+    EngineTestAccess::setPolarity(o, kMinusOne);
+    o.setAmplitude(sampleOf(0.5));
+    Sample dummy = kZero;
+    o.render(&dummy, &dummy, 0, 1);
+    EXPECT_EQ(o.polarity(), kMinusOne);
+    o.setAmplitude(kZero);  // silent: the level has no sign, so the polarity returns to +1
+    o.render(&dummy, &dummy, 0, 1);
+    EXPECT_EQ(o.polarity(), kOne);
+    EXPECT_EQ(dummy, kZero);
+}
+
+TEST(Oscillator, UnknownWaveformLeavesTheBufferUntouched) {
+    Oscillator o;
+    o.setWaveform(3);
+    std::vector<Sample> out(64, sampleOf(0.25));
+    o.render(out.data(), out.data(), 64, 1);
+    for (Sample s : out) EXPECT_EQ(s, sampleOf(0.25));
+}
+
+TEST(Oscillator, SawAfterAFallingTriangleStillRises) {
+    Oscillator o;
+    o.setWaveform(Triangle);
+    o.setNote(60);
+    renderOf(o, 200);
+    while (!(o.increment() < kZero)) renderOf(o, 1);
+    o.setWaveform(Saw);
+    const std::vector<Sample> out = renderOf(o, 20000);
+    int rises = 0;
+    double sum = 0;
+    for (size_t i = 1; i < out.size(); ++i) {
+        rises += out[i] > out[i - 1];
+        sum += valueOf(out[i]);
+        ASSERT_LE(valueOf(out[i]), 1.0);
+        ASSERT_GE(valueOf(out[i]), -1.0);
+    }
+    EXPECT_GT(rises, 19000);
+    EXPECT_NEAR(sum / 20000.0, 0.0, 0.05);
+}
+
+TEST(Oscillator, StateBlobHoldsWaveformTransposeWidthAmplitude) {
+    Oscillator o;
+    o.setWaveform(Pulse);
+    o.setTranspose(1536);
+    o.setWidth(sampleOf(-0.25));
+    o.setAmplitude(sampleOf(0.5));
+    int size = 0;
+    auto blob = o.state(&size);
+    ASSERT_EQ(size, 16);
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(blob.get());
+    EXPECT_EQ(b[0], 0);
+    EXPECT_EQ(b[4] | b[5] << 8, 1536);
+    Oscillator copy;
+    copy.setState(blob.get());
+    EXPECT_EQ(copy.waveform(), Pulse);
+    EXPECT_EQ(copy.transpose(), 1536);
+    EXPECT_EQ(copy.width(), sampleOf(-0.25));
+    EXPECT_EQ(copy.amplitude(), sampleOf(0.5));
+}
+
+}  // namespace

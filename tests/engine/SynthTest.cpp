@@ -1,0 +1,179 @@
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "EngineTestAccess.h"
+#include "engine/StateBytes.h"
+#include "engine/Synth.h"
+#include "engine/tables/Tables.h"
+
+namespace {
+
+TEST(Synth, FreshSynthRendersSilence) {
+    Synth synth(64, 44100);
+    std::vector<Sample> buffer(2048, kOne);
+    synth.render(buffer.data(), 2048);
+    for (Sample s : buffer) ASSERT_EQ(s, kZero);
+}
+
+TEST(Synth, SubBlocksNeverCrossAControlStep) {
+    // An LFO moving a known amount per step counts the sub-blocks.
+    Synth synth(64, 44100);
+    const Sample perStep = synth.lfo(0)->speed() * 64;
+    std::vector<Sample> buffer(512);
+    synth.render(buffer.data(), 100);  // 64 + 36
+    EXPECT_EQ(synth.countdown(), 28);
+    synth.render(buffer.data(), 100);  // 28 + 64 + 8
+    EXPECT_EQ(synth.countdown(), 56);
+    EXPECT_EQ(synth.lfo(0)->value(), perStep + perStep + perStep + perStep + perStep);
+
+    Synth whole(64, 44100);
+    whole.render(buffer.data(), 512);
+    EXPECT_EQ(whole.countdown(), 64);
+    Sample eight = kZero;
+    for (int i = 0; i < 8; ++i) eight += perStep;
+    EXPECT_EQ(whole.lfo(0)->value(), eight);
+
+    whole.render(buffer.data(), 0);
+    whole.render(buffer.data(), -5);
+    EXPECT_EQ(whole.lfo(0)->value(), eight);
+}
+
+TEST(Synth, NoteOnOscillatorPairsOneOscillatorWithItsEnvelope) {
+    Synth synth(64, 44100);
+    synth.noteOnOscillator(1, 40);
+    EXPECT_EQ(synth.envelope(1)->stage(), Attack);
+    EXPECT_EQ(synth.envelope(0)->stage(), Idle);
+    EXPECT_EQ(synth.oscillator(1)->note(), 40);
+    EXPECT_EQ(synth.oscillator(0)->note(), 12);
+    std::vector<Sample> buffer(256);
+    synth.render(buffer.data(), 256);
+    for (Sample s : buffer) EXPECT_EQ(s, kZero);  // envelope 1 sets the level: still silent
+    synth.noteOnOscillator(2, 50);                 // no third voice
+    synth.noteOnOscillator(-1, 50);
+    EXPECT_EQ(synth.oscillator(0)->note(), 12);
+}
+
+TEST(Synth, NoteSoundsAndReleasesToSilence) {
+    Synth synth(64, 44100);
+    synth.noteOn(57);
+    std::vector<Sample> buffer(4410);
+    synth.render(buffer.data(), 4410);
+    Sample peak = kZero;
+    for (Sample s : buffer) peak = s > peak ? s : peak;
+    EXPECT_GT(valueOf(peak), 0.4);
+    synth.noteOff();
+    EXPECT_EQ(synth.envelope(0)->stage(), Release);
+    EXPECT_EQ(synth.envelope(1)->stage(), Release);
+    synth.render(buffer.data(), 4410);
+    EXPECT_EQ(synth.envelope(0)->stage(), Idle);
+    synth.render(buffer.data(), 64);
+    for (int i = 0; i < 64; ++i) EXPECT_EQ(buffer[i], kZero);
+}
+
+TEST(Synth, HeldNoteRetriggeredEveryPassStillReachesFullLevel) {
+    Synth synth(64, 44100);
+    std::vector<Sample> buffer(44);
+    for (int pass = 0; pass < 20; ++pass) {
+        synth.noteOnOscillator(0, 60);
+        synth.noteOnOscillator(1, 60);
+        synth.render(buffer.data(), 44);
+    }
+    EXPECT_EQ(synth.envelope(0)->output(), kOne);  // attack -1.0 rises within one step
+}
+
+TEST(Synth, LevelIsClampedPerOscillatorAndSplitByTheMix) {
+    struct Case {
+        float mix, tremolo;
+        Sample amplitude1, amplitude2;
+    } cases[] = {
+        {0.0f, 1.0f, kOne, kZero},  // level 2.0: oscillator 1 clamped to 1
+        {0.0f, 0.0f, kOne, kZero},
+        {1.0f, 0.0f, kZero, kOne},
+        {0.5f, 0.0f, kHalf, kHalf},
+    };
+    for (const Case& c : cases) {
+        Synth synth(64, 44100);
+        synth.setParam(OscillatorMix, Sample(c.mix));
+        synth.setParam(Lfo1ToAmplitude, Sample(c.tremolo));
+        EngineTestAccess::setOutput(*synth.envelope(0), kOne, Sustain);
+        EngineTestAccess::setValue(*synth.lfo(0), kOne, kZero, 1);
+        Sample buffer[64];
+        synth.render(buffer, 64);
+        EXPECT_EQ(synth.oscillator(0)->amplitude(), c.amplitude1) << c.mix << " " << c.tremolo;
+        EXPECT_EQ(synth.oscillator(1)->amplitude(), c.amplitude2) << c.mix << " " << c.tremolo;
+    }
+}
+
+TEST(Synth, ParametersByCode) {
+    Synth synth(64, 44100);
+    for (int code = 0; code < 9; ++code) {
+        synth.setParam(static_cast<SynthParam>(code), sampleOf(0.125 * code - 0.5));
+        EXPECT_EQ(synth.param(static_cast<SynthParam>(code)), sampleOf(0.125 * code - 0.5));
+    }
+    int size = 0;
+    auto before = synth.state(&size);
+    synth.setParam(static_cast<SynthParam>(9), kOne);
+    synth.setParam(static_cast<SynthParam>(-1), kOne);
+    EXPECT_EQ(synth.param(static_cast<SynthParam>(9)), kZero);
+    auto after = synth.state(&size);
+    EXPECT_EQ(std::vector<char>(before.get(), before.get() + 40), std::vector<char>(after.get(), after.get() + 40));
+    synth.setSecondFilter(5);
+    EXPECT_EQ(synth.secondFilter(), 1);
+    synth.setSecondFilter(0);
+    EXPECT_EQ(synth.secondFilter(), 0);
+    EXPECT_EQ(synth.oscillator(2), nullptr);
+    EXPECT_EQ(synth.lfo(7), nullptr);
+}
+
+TEST(Synth, DefaultStateBlob) {
+    Synth synth(64, 44100);
+    int size = 0;
+    auto blob = synth.state(&size);
+    ASSERT_EQ(size, 40);
+    const Sample expected[9] = {kOne, kOne, kMinusOne, kZero, kHalf, kZero, kZero, kZero, kZero};
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(getSample(blob.get() + 4 * i), expected[i]) << "field " << i;
+    EXPECT_EQ(getInt(blob.get() + 36), 0);
+    EXPECT_EQ(getU32(blob.get()), kFixedPoint ? 0x00100000u : 0x3F800000u);
+
+    Synth other(64, 44100);
+    putSample(blob.get() + 8, sampleOf(0.25));  // resonance
+    putInt(blob.get() + 36, 1);
+    other.setState(blob.get());
+    EXPECT_EQ(other.param(Resonance), sampleOf(0.25));
+    EXPECT_EQ(other.secondFilter(), 1);
+}
+
+TEST(Synth, SecondFilterDarkensTheSound) {
+    auto energy = [](int second) {
+        Synth synth(64, 44100);
+        synth.setParam(Cutoff, sampleOf(-0.2));
+        synth.setSecondFilter(second);
+        synth.noteOn(60);
+        std::vector<Sample> buffer(8192);
+        synth.render(buffer.data(), 8192);
+        double e = 0;
+        for (int i = 1; i < 8192; ++i) {
+            const double d = valueOf(buffer[i]) - valueOf(buffer[i - 1]);
+            e += d * d;
+        }
+        return e;
+    };
+    EXPECT_LT(energy(1), 0.5 * energy(0));
+}
+
+TEST(Synth, SetDefaultsRestoresComponentsButKeepsTheCountdown) {
+    Synth synth(64, 44100);
+    synth.setParam(Volume, kHalf);
+    synth.oscillator(0)->setWaveform(Pulse);
+    synth.delay()->setLength(100);
+    std::vector<Sample> buffer(40);
+    synth.render(buffer.data(), 40);
+    synth.setDefaults();
+    EXPECT_EQ(synth.param(Volume), kOne);
+    EXPECT_EQ(synth.oscillator(0)->waveform(), Saw);
+    EXPECT_EQ(synth.delay()->length(), 22050);
+    EXPECT_EQ(synth.countdown(), 24);
+}
+
+}  // namespace

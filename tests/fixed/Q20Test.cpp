@@ -1,0 +1,102 @@
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <type_traits>
+
+#include <gtest/gtest.h>
+
+#include "fixed/Q20.h"
+#include "fixed/Sample.h"
+
+namespace {
+
+Q20 raw(std::int32_t r) { return Q20::fromRaw(r); }
+
+TEST(Q20, FromFloatTruncatesTowardZeroAndSaturates) {
+    struct Case {
+        float in;
+        std::int32_t raw;
+    } cases[] = {
+        {1.0f, 0x100000},       {-1.0f, -0x100000},     {0.5f, 0x80000},         {0.1f, 104857},
+        {0.000026f, 27},        {-0.30255f, -317246},   {1.980327f, 2076523},    {-0.980432f, -1028057},
+        {2048.0f, INT32_MAX},   {2500.0f, INT32_MAX},   {3000.0f, INT32_MAX},    {-2048.0f, INT32_MIN},
+        {-2500.0f, INT32_MIN},  {-5000.0f, INT32_MIN},  {0.0000005f, 0},         {-0.0000005f, 0},
+        {std::numeric_limits<float>::quiet_NaN(), 0},   {std::numeric_limits<float>::infinity(), INT32_MAX},
+        {-std::numeric_limits<float>::infinity(), INT32_MIN},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Q20(c.in).raw(), c.raw) << "from " << c.in;
+}
+
+TEST(Q20, ToFloatScalesBy2ToMinus20) {
+    EXPECT_EQ(static_cast<float>(raw(0x100000)), 1.0f);
+    EXPECT_EQ(static_cast<float>(raw(1)), std::ldexp(1.0f, -20));
+    EXPECT_EQ(static_cast<float>(raw(-0x100000)), -1.0f);
+    EXPECT_EQ(Q20(3).raw(), 3 << 20);
+    EXPECT_EQ(Q20(-1).raw(), -0x100000);
+}
+
+TEST(Q20, ProductShiftsBothOperandsBy10First) {
+    struct Case {
+        std::int32_t a, b, product;
+    } cases[] = {
+        {0x100000, 0x100000, 0x100000},
+        {0x80000, 0x80000, 0x40000},
+        {104857, 104857, 10404},    // 0.1 * 0.1 loses about 0.8%
+        {-104857, 104857, -10506},  // the floor of the negative operand grows its magnitude
+        {1023, 0x100000, 0},        // below 2^-10 a positive factor has no effect
+        {1, 0x100000, 0},
+        {-1, 0x100000, -1024},      // a negative one never shifts to 0
+        {-1025, 0x100000, -2048},
+    };
+    for (const Case& c : cases) EXPECT_EQ((raw(c.a) * raw(c.b)).raw(), c.product) << c.a << " * " << c.b;
+}
+
+TEST(Q20, SumsWrapAndIntegerOperationsTruncate) {
+    EXPECT_EQ((raw(INT32_MAX) + raw(1)).raw(), INT32_MIN);
+    EXPECT_EQ((raw(INT32_MIN) - raw(1)).raw(), INT32_MAX);
+    EXPECT_EQ((-raw(INT32_MIN)).raw(), INT32_MIN);
+    EXPECT_EQ((raw(3) / 2).raw(), 1);
+    EXPECT_EQ((raw(-3) / 2).raw(), -1);  // division truncates; a shift would give -2
+    EXPECT_EQ((raw(9) * 64).raw(), 576);  // times an integer: no shift at all
+    EXPECT_TRUE(raw(-1) < raw(0));
+    EXPECT_TRUE(raw(5) == raw(5));
+}
+
+TEST(Q20, MixedExpressionWithFloatLiteralIsSinglePrecision) {
+    static_assert(std::is_same_v<decltype(1.0f - raw(0)), float>);
+    static_assert(std::is_same_v<decltype(raw(0) * 0.5f), float>);
+    static_assert(std::is_same_v<decltype(raw(0) + raw(0)), Q20>);
+    static_assert(std::is_same_v<decltype(raw(0) * 64), Q20>);
+    // 1.0 - x through float and back: exact for these values.
+    const Q20 x = raw(0x110000);
+    const Q20 reflected = 1.0f - (x - Q20(1.0f));
+    EXPECT_EQ(reflected.raw(), 0xF0000);
+}
+
+TEST(TableIndex, BothFlavoursTruncateTheScaledControl) {
+    struct Case {
+        float k;
+        int n;
+        int index;
+    } cases[] = {
+        {-1.0f, 128, 0},   {1.0f, 128, 127},   {0.999f, 128, 126},  {1.5f, 128, 127},  {-7.0f, 128, 0},
+        {-0.5f, 128, 31},  {0.0f, 1024, 511},  {0.999f, 1024, 1022}, {1.0f, 1024, 1023}, {2.5f, 1024, 1023},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(tableIndex(c.k, c.n), c.index) << "float " << c.k << " of " << c.n;
+        EXPECT_EQ(tableIndex(Q20(c.k), c.n), c.index) << "Q20 " << c.k << " of " << c.n;
+    }
+    EXPECT_EQ(tableIndex(std::numeric_limits<float>::quiet_NaN(), 128), 0);
+    EXPECT_EQ(tableIndex(raw(INT32_MIN), 1024), 0);
+    EXPECT_EQ(tableIndex(raw(INT32_MAX), 1024), 1023);
+}
+
+TEST(SampleBits, FloatBitsAndRawQ20) {
+    EXPECT_EQ(sampleBits(1.0f), 0x3F800000u);
+    EXPECT_EQ(sampleBits(Q20(1.0f)), 0x00100000u);
+    EXPECT_EQ(sampleBits(Q20(-1.0f)), 0xFFF00000u);
+    EXPECT_EQ(halved(raw(-3)).raw(), -2);
+    EXPECT_EQ(halved(3.0f), 1.5f);
+}
+
+}  // namespace
