@@ -1,0 +1,109 @@
+#include "gui/art/ArtPreview.h"
+
+#include "gui/art/Artwork.h"
+#include "gui/art/PanelControls.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr int kPitch = kPanelWidth;
+
+std::uint8_t spriteEntry(std::uint8_t p) {
+    return static_cast<std::uint8_t>((p + kSpritePaletteOffset + 256) % 256);
+}
+
+std::uint8_t lcdEntry(std::uint8_t p) {
+    return static_cast<std::uint8_t>((p + kLcdPaletteOffset + 256) % 256);
+}
+
+void drawSprite(std::vector<std::uint8_t>& target, int offset, int w, int h, int x, int y, bool transparent) {
+    for (int row = 0; row < h; ++row) {
+        for (int col = 0; col < w; ++col) {
+            const std::uint8_t p = spriteSheet[offset + row * kSpriteSheetWidth + col];
+            if (transparent && p == kSpriteTransparent) {
+                continue;
+            }
+            target[static_cast<std::size_t>((y + row) * kPitch + x + col)] = spriteEntry(p);
+        }
+    }
+}
+
+void drawGlyph(std::vector<std::uint8_t>& target, int glyph, int x, int y) {
+    for (int row = 0; row < kLcdGlyphHeight; ++row) {
+        for (int col = 0; col < kLcdGlyphWidth; ++col) {
+            const std::uint8_t p = lcdFont[glyph * kLcdGlyphWidth * kLcdGlyphHeight + row * kLcdGlyphWidth + col];
+            target[static_cast<std::size_t>((y + row) * kPitch + x + col)] = lcdEntry(p);
+        }
+    }
+}
+
+int glyphFor(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    return c == '-' ? kLcdMinusGlyph : kLcdBlankGlyph;
+}
+
+}  // namespace
+
+int knobFrameForValue(int value, bool bipolar) {
+    const int q = (value + 1) / 4;
+    return std::clamp(bipolar ? q + 15 : q - 1, 0, kKnobFrames - 1);
+}
+
+PreviewImage composePanelPreview() {
+    PreviewImage image{kPanelWidth, kPanelHeight, std::vector<std::uint8_t>(panelBackground, panelBackground + kPanelWidth * kPanelHeight)};
+    for (const ArtControl& c : kArtControls) {
+        switch (c.kind) {
+        case ArtControlKind::Button:
+            drawSprite(image.pixels, c.initialValue ? kButtonPressedOffset : kButtonReleasedOffset, 16, 8, c.x, c.y,
+                       false);
+            break;
+        case ArtControlKind::Led:
+            drawSprite(image.pixels, c.initialValue ? kLedOnOffset : kLedOffOffset, 8, 8, c.x, c.y, true);
+            break;
+        case ArtControlKind::Knob:
+            drawSprite(image.pixels, kKnobFrameOffset + 256 * knobFrameForValue(c.initialValue, c.bipolar), 16, 16,
+                       c.x, c.y, true);
+            break;
+        case ArtControlKind::Lcd: {
+            // Right-aligned in three cells, as the display shows a number.
+            char text[8];
+            std::snprintf(text, sizeof text, "%3d", c.initialValue);
+            for (int i = 0; i < kLcdDigits; ++i) {
+                drawGlyph(image.pixels, glyphFor(text[i]), c.x + kLcdGlyphWidth * i, c.y);
+            }
+            break;
+        }
+        }
+    }
+    return image;
+}
+
+PreviewImage scalePreview(const PreviewImage& image, int scale) {
+    PreviewImage scaled{image.width * scale, image.height * scale, {}};
+    scaled.pixels.resize(static_cast<std::size_t>(scaled.width) * static_cast<std::size_t>(scaled.height));
+    for (int y = 0; y < scaled.height; ++y) {
+        for (int x = 0; x < scaled.width; ++x) {
+            scaled.pixels[static_cast<std::size_t>(y * scaled.width + x)] =
+                image.pixels[static_cast<std::size_t>((y / scale) * image.width + x / scale)];
+        }
+    }
+    return scaled;
+}
+
+PngPalette previewPalette() {
+    PngPalette palette{};
+    const auto fill = [&](const std::uint8_t* table, int colours, int base) {
+        for (int i = 0; i < colours; ++i) {
+            palette[static_cast<std::size_t>(base + i)] = {table[3 * i], table[3 * i + 1], table[3 * i + 2]};
+        }
+    };
+    fill(backgroundPalette, kBackgroundColours, 0);
+    fill(lcdPalette, kLcdColours, kLcdPaletteBase);
+    fill(widgetPalette, kWidgetColours, kWidgetPaletteBase);
+    return palette;
+}

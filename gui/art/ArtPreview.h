@@ -1,0 +1,28 @@
+// The panel composed from the generated artwork the way the widgets draw it,
+// for the preview tool and the tests.
+#pragma once
+
+#include "gui/PngExport.h"
+
+#include <cstdint>
+#include <vector>
+
+struct PreviewImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;  // screen palette entries, row by row
+};
+
+// Knob frame for a value, chosen as the knob widget does.
+int knobFrameForValue(int value, bool bipolar);
+
+// Background plus every control of the layout at its initial value; the LCD
+// shows "  0". Pixels are entries of previewPalette().
+PreviewImage composePanelPreview();
+
+// Each pixel becomes a scale x scale block.
+PreviewImage scalePreview(const PreviewImage& image, int scale);
+
+// The screen palette: background 0..127, LCD 128..131, widgets 238..255,
+// the rest black.
+PngPalette previewPalette();
