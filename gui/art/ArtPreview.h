@@ -20,6 +20,14 @@ int knobFrameForValue(int value, bool bipolar);
 // shows "  0". Pixels are entries of previewPalette().
 PreviewImage composePanelPreview();
 
+// Every image of the sprite sheet and every LCD glyph side by side on a
+// plain background: knob frames 0..31 in rows of eight, then the button
+// released and pressed, the LEDs off and on and the pointer, then the glyphs.
+PreviewImage composeSpritePreview();
+
+// The part (x, y, w, h) of an image, clipped to it.
+PreviewImage cropPreview(const PreviewImage& image, int x, int y, int w, int h);
+
 // Each pixel becomes a scale x scale block.
 PreviewImage scalePreview(const PreviewImage& image, int scale);
 

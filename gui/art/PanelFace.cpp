@@ -12,13 +12,17 @@ namespace {
 
 using namespace panel_colour;
 
-constexpr std::array<PanelRamp, 6> kRamps{{
-    {0, 16, {12, 13, 16}, {128, 132, 140}},     // face: blue-black anthracite to pale steel
-    {16, 16, {70, 70, 66}, {244, 240, 226}},    // ink: warm off-white lettering
-    {32, 16, {52, 20, 6}, {255, 186, 96}},      // accent: amber
-    {48, 16, {0, 0, 0}, {40, 40, 44}},          // shadow
-    {64, 16, {40, 42, 46}, {230, 232, 236}},    // metal
-    {80, 16, {36, 18, 8}, {176, 112, 64}},      // wood
+constexpr std::array<PanelRamp, 8> kRamps{{
+    {0, 16, {12, 13, 16}, {128, 132, 140}},   // face: blue-black anthracite to pale steel
+    {16, 16, {70, 70, 66}, {244, 240, 226}},  // ink: warm off-white lettering
+    {32, 16, {52, 20, 6}, {255, 186, 96}},    // accent: amber
+    {48, 16, {0, 0, 0}, {40, 40, 44}},        // shadow
+    {64, 16, {40, 42, 46}, {230, 232, 236}},  // metal
+    // The LCD window's glass: the display's own background colour, so the
+    // digits sit in a wider red window, and two shades for its sheen.
+    {80, 1, {66, 0, 0}, {66, 0, 0}},
+    {81, 1, {74, 0, 0}, {74, 0, 0}},
+    {82, 1, {90, 8, 8}, {90, 8, 8}},
 }};
 
 // Colours of the picture's elements.
@@ -27,9 +31,17 @@ constexpr std::uint8_t kPlatePaint = face(6);
 constexpr std::uint8_t kPlateLight = face(9);
 constexpr std::uint8_t kPlateDark = face(2);
 constexpr std::uint8_t kTitleStrip = accent(10);
+constexpr std::uint8_t kTitleStripLight = accent(13);
+constexpr std::uint8_t kTitleStripDark = accent(6);
 constexpr std::uint8_t kTitleInk = shadow(2);
 constexpr std::uint8_t kLabelInk = ink(14);
-constexpr std::uint8_t kScaleInk = ink(9);
+constexpr std::uint8_t kLegendInk = ink(9);
+constexpr std::uint8_t kScaleInk = ink(8);
+constexpr std::uint8_t kSymbolInk = ink(11);
+
+// The upper and lower rows of sections are parted by a metal trim.
+constexpr int kTrimTop = 121;
+constexpr int kTrimHeight = 13;
 
 struct Section {
     std::string_view title;
@@ -37,8 +49,8 @@ struct Section {
 };
 
 // Section frames, laid out around the controls: each top edge lies 13 rows
-// above the section's first row of knobs, so the title strip fits above the
-// labels of its buttons.
+// above the section's first row of knobs, which leaves room for the title
+// strip and the labels above the buttons.
 constexpr std::array<Section, 10> kSections{{
     {"OSCILLATOR 1", {3, 21, 136, 48}},
     {"OSCILLATOR 2", {3, 71, 136, 48}},
@@ -52,6 +64,12 @@ constexpr std::array<Section, 10> kSections{{
     {"PROGRAM", {209, 176, 108, 63}},
 }};
 
+// Small pictures as row strings, '#' ink and '.' paper.
+using Symbol = std::array<const char*, 5>;
+constexpr Symbol kSawSymbol{"....#....#", "...##...##", "..#.#..#.#", ".#..#.#..#", "#...##...#"};
+constexpr Symbol kTriangleSymbol{"....#....", "...#.#...", "..#...#..", ".#.....#.", "#.......#"};
+constexpr Symbol kPulseSymbol{"..###...##", "..#.#...#.", "..#.#...#.", "..#.#...#.", "###.#####."};
+
 class FacePainter {
 public:
     explicit FacePainter(PanelFace& face) : face_(face) {}
@@ -60,36 +78,40 @@ public:
 
     void text(int x, int y, std::string_view s, std::uint8_t colour, LabelFace f = LabelFace::Small) {
         drawLabel(face_.image, &face_.textMask, x, y, s, f, colour);
+        face_.texts.emplace_back(s);
     }
 
     void textCentred(int centreX, int y, std::string_view s, std::uint8_t colour, LabelFace f = LabelFace::Small) {
         text(centreX - labelWidth(s, f) / 2, y, s, colour, f);
     }
 
-    // A small symbol from row strings, '#' ink; it counts as label text.
-    template <std::size_t N>
-    void symbol(int x, int y, const std::array<const char*, N>& rows, std::uint8_t colour) {
-        for (std::size_t row = 0; row < N; ++row) {
+    // Text pressed into metal: dark letters with a light edge below them.
+    void engravedCentred(int centreX, int y, std::string_view s, std::uint8_t dark, std::uint8_t light) {
+        const int x = centreX - labelWidth(s, LabelFace::Small) / 2;
+        drawLabel(face_.image, nullptr, x, y + 1, s, LabelFace::Small, light);
+        text(x, y, s, dark);
+    }
+
+    // A symbol counts as label text: no control may cover it.
+    void symbol(int x, int y, const Symbol& rows, std::uint8_t colour) {
+        for (std::size_t row = 0; row < rows.size(); ++row) {
             for (int col = 0; rows[row][col] != '\0'; ++col) {
                 if (rows[row][col] == '#') {
-                    face_.image.set(x + col, y + static_cast<int>(row), colour);
-                    face_.textMask.set(x + col, y + static_cast<int>(row), 1);
+                    mark(x + col, y + static_cast<int>(row), colour);
                 }
             }
         }
     }
 
-    void line(int x0, int y0, int x1, int y1, std::uint8_t colour, bool isText) {
+    // A one-pixel line from (x0, y0) to (x1, y1), part of a symbol.
+    void line(int x0, int y0, int x1, int y1, std::uint8_t colour) {
         const int dx = std::abs(x1 - x0);
         const int dy = -std::abs(y1 - y0);
         const int sx = x0 < x1 ? 1 : -1;
         const int sy = y0 < y1 ? 1 : -1;
         int err = dx + dy;
         while (true) {
-            face_.image.set(x0, y0, colour);
-            if (isText) {
-                face_.textMask.set(x0, y0, 1);
-            }
+            mark(x0, y0, colour);
             if (x0 == x1 && y0 == y1) {
                 break;
             }
@@ -106,6 +128,11 @@ public:
     }
 
 private:
+    void mark(int x, int y, std::uint8_t colour) {
+        face_.image.set(x, y, colour);
+        face_.textMask.set(x, y, 1);
+    }
+
     PanelFace& face_;
 };
 
@@ -118,6 +145,45 @@ const ArtControl& control(int id) {
     std::abort();  // the artwork names a control the layout does not have
 }
 
+ArtRect rectOf(int id) {
+    return controlRect(control(id));
+}
+
+// Cheap repeatable noise for the brushed finishes: a hash of the position.
+int grain(int x, int y) {
+    unsigned h = static_cast<unsigned>(x) * 374761393u + static_cast<unsigned>(y) * 668265263u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return static_cast<int>((h ^ (h >> 16)) & 0xFFu);
+}
+
+// The panel paint has a faint horizontal brushing: streaks one shade lighter
+// or darker that run a few pixels along a row.
+void paintBrushedFace(ArtCanvas& img) {
+    for (int y = 0; y < img.height(); ++y) {
+        for (int x = 0; x < img.width(); ++x) {
+            const int g = grain(x / 6, y);
+            img.set(x, y, g < 24 ? face(3) : g > 236 ? face(5) : kPanelPaint);
+        }
+    }
+}
+
+void paintScrew(ArtCanvas& img, int x, int y) {
+    // 5 x 5 pan-head screw lit from above, with a slot; '.' keeps the paint.
+    static constexpr std::array<const char*, 5> kScrew{".abc.", "abbbc", "sssss", "bcccd", ".cdd."};
+    for (int row = 0; row < 5; ++row) {
+        for (int col = 0; col < 5; ++col) {
+            switch (kScrew[static_cast<std::size_t>(row)][col]) {
+            case 'a': img.set(x + col, y + row, metal(14)); break;
+            case 'b': img.set(x + col, y + row, metal(11)); break;
+            case 'c': img.set(x + col, y + row, metal(8)); break;
+            case 'd': img.set(x + col, y + row, metal(5)); break;
+            case 's': img.set(x + col, y + row, metal(1)); break;
+            default: break;
+            }
+        }
+    }
+}
+
 void paintSection(FacePainter& p, const Section& s) {
     ArtCanvas& img = p.image();
     const ArtRect& a = s.area;
@@ -126,59 +192,129 @@ void paintSection(FacePainter& p, const Section& s) {
     img.vLine(a.x, a.y, a.h, kPlateLight);
     img.hLine(a.x, a.y + a.h - 1, a.w, kPlateDark);
     img.vLine(a.x + a.w - 1, a.y, a.h, kPlateDark);
-    img.fillRect(a.x + 2, a.y + 2, a.w - 4, 7, kTitleStrip);
-    p.text(a.x + 4, a.y + 3, s.title, kTitleInk);
+    // Title strip: 7 rows, a light top edge and a dark bottom edge.
+    img.fillRect(a.x + 2, a.y + 1, a.w - 4, 7, kTitleStrip);
+    img.hLine(a.x + 2, a.y + 1, a.w - 4, kTitleStripLight);
+    img.hLine(a.x + 2, a.y + 7, a.w - 4, kTitleStripDark);
+    p.text(a.x + 4, a.y + 2, s.title, kTitleInk);
+}
+
+void paintTrim(FacePainter& p) {
+    ArtCanvas& img = p.image();
+    for (int y = kTrimTop; y < kTrimTop + kTrimHeight; ++y) {
+        for (int x = 0; x < img.width(); ++x) {
+            const int g = grain(x / 9, y);
+            img.set(x, y, metal(g < 40 ? 8 : g > 215 ? 10 : 9));
+        }
+    }
+    img.hLine(0, kTrimTop, img.width(), metal(13));
+    img.hLine(0, kTrimTop + kTrimHeight - 1, img.width(), metal(4));
+    img.hLine(0, kTrimTop + kTrimHeight, img.width(), shadow(3));
+    paintScrew(img, 4, kTrimTop + 4);
+    paintScrew(img, img.width() - 9, kTrimTop + 4);
+    p.engravedCentred(img.width() / 2, kTrimTop + 4, "TWO OSCILLATOR SUBTRACTIVE SYNTHESIZER", metal(3), metal(12));
+}
+
+void paintNameplate(FacePainter& p) {
+    ArtCanvas& img = p.image();
+    paintScrew(img, 4, 8);
+    paintScrew(img, img.width() - 9, 8);
+    p.text(14, 7, "MONO", ink(15), LabelFace::Title);
+    p.text(14 + labelWidth("MONO ", LabelFace::Title), 7, "SYNTH", kTitleStrip, LabelFace::Title);
+    // A thin amber rule that runs from the name to the right-hand screw.
+    const int ruleStart = 14 + labelWidth("MONO SYNTH", LabelFace::Title) + 6;
+    img.hLine(ruleStart, 10, img.width() - 13 - ruleStart, kTitleStripDark);
+    img.hLine(ruleStart, 11, img.width() - 13 - ruleStart, kTitleStrip);
 }
 
 // Labels placed relative to a control's rectangle.
 void labelBelow(FacePainter& p, int id, std::string_view s) {
-    const ArtRect r = controlRect(control(id));
+    const ArtRect r = rectOf(id);
     p.textCentred(r.x + r.w / 2, r.y + r.h + 2, s, kLabelInk);
 }
 
 void labelAbove(FacePainter& p, int id, std::string_view s) {
-    const ArtRect r = controlRect(control(id));
+    const ArtRect r = rectOf(id);
     p.textCentred(r.x + r.w / 2, r.y - 7, s, kLabelInk);
 }
 
 void labelRight(FacePainter& p, int id, std::string_view s) {
-    const ArtRect r = controlRect(control(id));
+    const ArtRect r = rectOf(id);
     p.text(r.x + r.w + 3, r.y + (r.h - 5) / 2, s, kLabelInk);
 }
 
 void labelLeft(FacePainter& p, int id, std::string_view s) {
-    const ArtRect r = controlRect(control(id));
+    const ArtRect r = rectOf(id);
     p.text(r.x - 3 - labelWidth(s, LabelFace::Small), r.y + (r.h - 5) / 2, s, kLabelInk);
 }
 
-// Dots around a knob where its pointer can stop. A crowded row gets only the
-// two end marks, which fall into the transparent corners of the knob image.
+// Dots around a knob where its pointer can stop: eleven on a ring, the ends
+// (and the centre of a bipolar knob) brighter. Knobs packed 20 pixels apart
+// get only the end dots, which fall into the transparent corners of the knob
+// image.
 void knobScale(FacePainter& p, int id, bool full) {
     const ArtControl& c = control(id);
     constexpr double kPi = 3.14159265358979323846;
     const double cx = c.x + 8.0;
     const double cy = c.y + 8.0;
-    const int steps = 10;
-    for (int i = 0; i <= steps; ++i) {
-        const bool end = i == 0 || i == steps;
-        const bool centre = i == steps / 2;
+    constexpr int kSteps = 10;
+    for (int i = 0; i <= kSteps; ++i) {
+        const bool end = i == 0 || i == kSteps;
+        const bool centre = i == kSteps / 2;
         if (!full && !end) {
             continue;
         }
-        const double a = (-135.0 + 270.0 * i / steps) * kPi / 180.0;
+        const double a = (-135.0 + 270.0 * i / kSteps) * kPi / 180.0;
         const double radius = full ? 10.0 : 9.3;
         const int px = static_cast<int>(std::floor(cx + radius * std::sin(a)));
         const int py = static_cast<int>(std::floor(cy - radius * std::cos(a)));
-        const std::uint8_t colour = end || (centre && c.bipolar) ? kLabelInk : kScaleInk;
-        p.image().set(px, py, colour);
+        p.image().set(px, py, end || (centre && c.bipolar) ? kLabelInk : kScaleInk);
     }
 }
 
-void paintLcdBezel(ArtCanvas& img, const ArtRect& lcd) {
-    img.fillRect(lcd.x - 4, lcd.y - 4, lcd.w + 8, lcd.h + 8, face(9));
-    img.fillRect(lcd.x - 4, lcd.y - 4, lcd.w + 7, lcd.h + 7, face(2));
-    img.fillRect(lcd.x - 3, lcd.y - 3, lcd.w + 6, lcd.h + 6, shadow(6));
-    img.fillRect(lcd.x - 1, lcd.y - 1, lcd.w + 2, lcd.h + 2, shadow(0));
+void paintOscillator(FacePainter& p, int waveButton, int transposeButton, int widthKnob) {
+    labelAbove(p, waveButton, "WAVE");
+    const ArtRect saw = rectOf(waveButton + 1);
+    const ArtRect triangle = rectOf(waveButton + 2);
+    const ArtRect pulse = rectOf(waveButton + 3);
+    p.symbol(saw.x + 11, saw.y + 2, kSawSymbol, kSymbolInk);
+    p.symbol(triangle.x + 11, triangle.y + 2, kTriangleSymbol, kSymbolInk);
+    p.symbol(pulse.x + 11, pulse.y + 2, kPulseSymbol, kSymbolInk);
+
+    labelAbove(p, transposeButton, "OCTAVE");
+    labelRight(p, transposeButton + 1, "-1");
+    labelRight(p, transposeButton + 2, "0");
+    labelRight(p, transposeButton + 3, "+1");
+
+    labelBelow(p, widthKnob, "PW MOD");
+    knobScale(p, widthKnob, true);
+}
+
+// An attack-decay-sustain-release outline to the right of an envelope's knobs.
+void paintEnvelopeShape(FacePainter& p, int releaseKnob) {
+    const ArtRect r = rectOf(releaseKnob);
+    const int x = r.x + r.w + 6;
+    const int bottom = r.y + 13;
+    const int top = r.y + 2;
+    const int sustain = r.y + 7;
+    p.line(x, bottom, x + 4, top, kSymbolInk);
+    p.line(x + 4, top, x + 8, sustain, kSymbolInk);
+    p.line(x + 8, sustain, x + 13, sustain, kSymbolInk);
+    p.line(x + 13, sustain, x + 18, bottom, kSymbolInk);
+}
+
+void paintLcdWindow(FacePainter& p) {
+    ArtCanvas& img = p.image();
+    const ArtRect lcd = rectOf(43);
+    // The glass reaches 7 pixels past the digits at the sides and one row
+    // above and below; a recessed edge surrounds it.
+    const ArtRect glassArea{lcd.x - 7, lcd.y - 1, lcd.w + 14, lcd.h + 2};
+    img.fillRect(glassArea.x, glassArea.y, glassArea.w, glassArea.h, glass(0));
+    img.hLine(glassArea.x, glassArea.y, glassArea.w, glass(1));
+    img.hLine(glassArea.x - 1, glassArea.y - 1, glassArea.w + 2, shadow(1));
+    img.vLine(glassArea.x - 1, glassArea.y - 1, glassArea.h + 2, shadow(1));
+    img.hLine(glassArea.x - 1, glassArea.y + glassArea.h, glassArea.w + 2, kPlateLight);
+    img.vLine(glassArea.x + glassArea.w, glassArea.y - 1, glassArea.h + 2, kPlateLight);
 }
 
 }  // namespace
@@ -191,37 +327,15 @@ PanelFace paintPanelFace() {
     PanelFace face;
     FacePainter p(face);
     ArtCanvas& img = face.image;
-    img.fillRect(0, 0, 320, 240, kPanelPaint);
-
-    p.text(6, 6, "MONO SYNTH", ink(15), LabelFace::Title);
-    p.text(120, 8, "TWO OSCILLATOR SUBTRACTIVE SYNTHESIZER", ink(11));
-
+    paintBrushedFace(img);
+    paintNameplate(p);
+    paintTrim(p);
     for (const Section& s : kSections) {
         paintSection(p, s);
     }
 
-    // Waveform symbols beside the waveform LEDs, 9 x 5 each.
-    static constexpr std::array<const char*, 5> kSaw{"...#...#.", "..##..##.", ".#.#.#.#.", "#..##..#.", "...#...#."};
-    static constexpr std::array<const char*, 5> kTriangle{"..#...#..", ".#.#.#.#.", "#...#...#", ".........",
-                                                          "........."};
-    static constexpr std::array<const char*, 5> kPulse{"###..###.", "#.#..#.#.", "#.#..#.#.", "#.#..#.#.",
-                                                       "#.####.##"};
-    for (int osc = 0; osc < 2; ++osc) {
-        const int base = osc == 0 ? 10 : 20;
-        labelAbove(p, base, "WAVE");
-        labelAbove(p, base + 4, "OCTAVE");
-        const ArtRect saw = controlRect(control(base + 1));
-        p.symbol(saw.x + 11, saw.y + 2, kSaw, kLabelInk);
-        const ArtRect tri = controlRect(control(base + 2));
-        p.symbol(tri.x + 11, tri.y + 2, kTriangle, kLabelInk);
-        const ArtRect pulse = controlRect(control(base + 3));
-        p.symbol(pulse.x + 11, pulse.y + 2, kPulse, kLabelInk);
-        labelRight(p, base + 5, "-1");
-        labelRight(p, base + 6, "0");
-        labelRight(p, base + 7, "+1");
-        labelBelow(p, osc == 0 ? 19 : 29, "PW MOD");
-        knobScale(p, osc == 0 ? 19 : 29, true);
-    }
+    paintOscillator(p, 10, 14, 19);
+    paintOscillator(p, 20, 24, 29);
 
     labelAbove(p, 30, "SLOPE");
     labelRight(p, 31, "12dB");
@@ -242,15 +356,20 @@ PanelFace paintPanelFace() {
     }
 
     static constexpr std::array<std::string_view, 4> kAdsr{"A", "D", "S", "R"};
-    for (int i = 0; i < 4; ++i) {
-        labelBelow(p, i, kAdsr[static_cast<std::size_t>(i)]);
-        labelBelow(p, 4 + i, kAdsr[static_cast<std::size_t>(i)]);
-        knobScale(p, i, false);
-        knobScale(p, 4 + i, false);
+    for (int envelope = 0; envelope < 2; ++envelope) {
+        for (int i = 0; i < 4; ++i) {
+            const int id = 4 * envelope + i;
+            labelBelow(p, id, kAdsr[static_cast<std::size_t>(i)]);
+            knobScale(p, id, false);
+        }
+        paintEnvelopeShape(p, 4 * envelope + 3);
     }
 
     for (int id : {8, 9}) {
+        const ArtRect r = rectOf(id);
         labelBelow(p, id, "RATE");
+        p.text(r.x - 4 - labelWidth("SLOW", LabelFace::Small), r.y + 10, "SLOW", kLegendInk);
+        p.text(r.x + r.w + 4, r.y + 10, "FAST", kLegendInk);
         knobScale(p, id, true);
     }
 
@@ -261,9 +380,14 @@ PanelFace paintPanelFace() {
         knobScale(p, id, false);
     }
 
-    paintLcdBezel(img, controlRect(control(43)));
+    paintLcdWindow(p);
     labelLeft(p, 44, "-");
     labelRight(p, 45, "+");
+    labelAbove(p, 46, "SAVE");
+
+    // How the console's buttons play the instrument, under the envelopes.
+    p.text(6, 219, "B PLAY   B+PAD NOTE   A CLICK   L R FINE", kLegendInk);
+    p.text(6, 228, "X ARP   Y VOICE   VOL- HOLD   START+SELECT QUIT", kLegendInk);
 
     return face;
 }

@@ -7,8 +7,11 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
-// The background palette is made of ramps of 16 colours, dark to light.
+// The background palette is made of ramps, dark to light; entries no ramp
+// covers stay black and are not used.
 struct PanelRamp {
     int first;   // first palette entry
     int count;
@@ -23,12 +26,13 @@ constexpr std::uint8_t ink(int step) { return static_cast<std::uint8_t>(16 + ste
 constexpr std::uint8_t accent(int step) { return static_cast<std::uint8_t>(32 + step); }  // title strips
 constexpr std::uint8_t shadow(int step) { return static_cast<std::uint8_t>(48 + step); }  // bezel, grooves
 constexpr std::uint8_t metal(int step) { return static_cast<std::uint8_t>(64 + step); }   // screws, trims
-constexpr std::uint8_t wood(int step) { return static_cast<std::uint8_t>(80 + step); }    // end cheeks
+constexpr std::uint8_t glass(int step) { return static_cast<std::uint8_t>(80 + step); }   // LCD window, 0..2
 }  // namespace panel_colour
 
 struct PanelFace {
     ArtCanvas image{320, 240};     // palette entries 0..127
     ArtCanvas textMask{320, 240};  // 1 where a label, title or symbol pixel is
+    std::vector<std::string> texts;  // every string lettered on the panel
 };
 
 PanelFace paintPanelFace();

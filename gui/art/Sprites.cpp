@@ -29,7 +29,8 @@ constexpr double kKnobCentre = 8.0;
 constexpr double kKnobRadius = 7.95;       // just inside the frame, so every edge is touched
 constexpr double kCapRadius = 5.2;         // flat top; the skirt lies between it and the rim
 constexpr double kIndicatorLength = 6.0;   // stops short of the rim so frames 15/16 stay in one column
-constexpr double kIndicatorHalfWidth = 0.5;
+constexpr double kIndicatorStart = 0.3;
+constexpr double kIndicatorEdge = 0.9;
 
 bool insideKnob(int col, int row) {
     const double dx = col + 0.5 - kKnobCentre;
@@ -83,23 +84,38 @@ ArtCanvas paintKnobFrame(int frame) {
                 // shadow at the bottom. Lighting from above keeps frame f the
                 // mirror image of frame 31 - f.
                 const double up = -dy / r;  // 1 at the top, -1 at the bottom
-                colour = grey(static_cast<int>(std::lround(8.0 + 4.5 * up)));
+                colour = grey(static_cast<int>(std::lround(8.5 + 5.0 * up)));
+            } else if (r > kCapRadius - 1.0) {
+                // The cap's edge: a step down to the skirt, in shadow at the
+                // top and catching the light at the bottom.
+                const double up = -dy / r;
+                colour = grey(static_cast<int>(std::lround(9.0 - 2.0 * up)));
             } else {
-                colour = grey(static_cast<int>(std::lround(11.5 - 1.0 * dy / kCapRadius)));
+                colour = grey(static_cast<int>(std::lround(12.0 - 0.8 * dy / kCapRadius)));
             }
-            if (distanceToRay(dx, dy, ux, uy, kIndicatorLength) < kIndicatorHalfWidth) {
-                colour = kBlack;
+            // The indicator's dark grey edge, softening the steps of the
+            // black core drawn below.
+            if (distanceToRay(dx, dy, ux, uy, kIndicatorLength) < kIndicatorEdge && !rim) {
+                colour = grey(3);
             }
             knob.set(col, row, colour);
         }
+    }
+    // The black core: every pixel the centre line passes through. Taking the
+    // pixel that contains each point (rather than the nearest pixel centre)
+    // keeps frames apart whose lines differ by less than a pixel, and puts the
+    // straight-up frames 15 and 16 one column left and right of the centre.
+    for (double t = kIndicatorStart; t <= kIndicatorLength; t += 0.05) {
+        knob.set(static_cast<int>(std::floor(kKnobCentre + t * ux)), static_cast<int>(std::floor(kKnobCentre + t * uy)),
+                 kBlack);
     }
     return knob;
 }
 
 ArtCanvas paintButton(bool pressed) {
     using namespace widget_colour;
-    const std::uint8_t face = pressed ? grey(6) : grey(11);
-    const std::uint8_t topLeft = pressed ? grey(3) : grey(14);
+    const std::uint8_t face = pressed ? grey(4) : grey(11);
+    const std::uint8_t topLeft = pressed ? grey(2) : grey(14);
     const std::uint8_t bottomRight = pressed ? grey(12) : grey(4);
     ArtCanvas button(16, 8, face);
     button.hLine(1, 1, 14, topLeft);
