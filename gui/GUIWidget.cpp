@@ -29,9 +29,10 @@ int truncatedPosition(float p) {
     if (span == 0.0f) return 0;
     return truncatedPosition(127.0f * difference / span);
 }
-// Q20: both differences formed through single precision, then a Q20 quotient
-// of the differences with their low 4 bits dropped (a 16.16 numerator over a
-// Q10 divisor), scaled by 127 and truncated through single precision.
+// Q20: both differences formed through single precision, then their Q20
+// quotient from the differences without their low 4 bits (the numerator
+// raised to Q26, the divisor lowered to Q6), scaled by 127 and truncated
+// through single precision.
 // The integer steps run in 64 bits: the same results as 32-bit arithmetic
 // wherever that does not overflow (every engine value in [-1, 1] and well
 // beyond), and still defined for the values only a damaged file brings.
