@@ -55,7 +55,7 @@ constexpr std::array<Section, 10> kSections{{
     {"OSCILLATOR 1", {3, 21, 136, 48}},
     {"OSCILLATOR 2", {3, 71, 136, 48}},
     {"FILTER", {142, 21, 88, 98}},
-    {"OUTPUT", {233, 21, 84, 98}},
+    {"AMPLIFIER", {233, 21, 84, 98}},
     {"ENVELOPE 1", {3, 136, 120, 38}},
     {"ENVELOPE 2", {3, 176, 120, 38}},
     {"LFO 1", {126, 136, 80, 38}},
@@ -156,13 +156,13 @@ int grain(int x, int y) {
     return static_cast<int>((h ^ (h >> 16)) & 0xFFu);
 }
 
-// The panel paint has a faint horizontal brushing: streaks one shade lighter
-// or darker that run a few pixels along a row.
+// The panel paint has a faint horizontal brushing: sparse streaks one shade
+// lighter that run a few pixels along a row.
 void paintBrushedFace(ArtCanvas& img) {
     for (int y = 0; y < img.height(); ++y) {
         for (int x = 0; x < img.width(); ++x) {
-            const int g = grain(x / 6, y);
-            img.set(x, y, g < 24 ? face(3) : g > 236 ? face(5) : kPanelPaint);
+            const int g = grain(x / 5, y);
+            img.set(x, y, g > 240 ? face(5) : kPanelPaint);
         }
     }
 }
@@ -203,8 +203,8 @@ void paintTrim(FacePainter& p) {
     ArtCanvas& img = p.image();
     for (int y = kTrimTop; y < kTrimTop + kTrimHeight; ++y) {
         for (int x = 0; x < img.width(); ++x) {
-            const int g = grain(x / 9, y);
-            img.set(x, y, metal(g < 40 ? 8 : g > 215 ? 10 : 9));
+            const int g = grain(x / 7, y);
+            img.set(x, y, metal(g < 48 ? 7 : g > 224 ? 9 : 8));
         }
     }
     img.hLine(0, kTrimTop, img.width(), metal(13));
@@ -212,7 +212,7 @@ void paintTrim(FacePainter& p) {
     img.hLine(0, kTrimTop + kTrimHeight, img.width(), shadow(3));
     paintScrew(img, 4, kTrimTop + 4);
     paintScrew(img, img.width() - 9, kTrimTop + 4);
-    p.engravedCentred(img.width() / 2, kTrimTop + 4, "TWO OSCILLATOR SUBTRACTIVE SYNTHESIZER", metal(3), metal(12));
+    p.engravedCentred(img.width() / 2, kTrimTop + 4, "TWO OSCILLATOR SUBTRACTIVE SYNTHESIZER", metal(1), metal(12));
 }
 
 void paintNameplate(FacePainter& p) {
@@ -227,7 +227,8 @@ void paintNameplate(FacePainter& p) {
     img.hLine(ruleStart, 11, img.width() - 13 - ruleStart, kTitleStrip);
 }
 
-// Labels placed relative to a control's rectangle.
+// Labels placed relative to a control's rectangle. Beside an 8-pixel LED or
+// button, the 5-row label takes rows 2..6, level with the diamond's middle.
 void labelBelow(FacePainter& p, int id, std::string_view s) {
     const ArtRect r = rectOf(id);
     p.textCentred(r.x + r.w / 2, r.y + r.h + 2, s, kLabelInk);
@@ -240,12 +241,12 @@ void labelAbove(FacePainter& p, int id, std::string_view s) {
 
 void labelRight(FacePainter& p, int id, std::string_view s) {
     const ArtRect r = rectOf(id);
-    p.text(r.x + r.w + 3, r.y + (r.h - 5) / 2, s, kLabelInk);
+    p.text(r.x + r.w + 3, r.y + (r.h - 4) / 2, s, kLabelInk);
 }
 
 void labelLeft(FacePainter& p, int id, std::string_view s) {
     const ArtRect r = rectOf(id);
-    p.text(r.x - 3 - labelWidth(s, LabelFace::Small), r.y + (r.h - 5) / 2, s, kLabelInk);
+    p.text(r.x - 3 - labelWidth(s, LabelFace::Small), r.y + (r.h - 4) / 2, s, kLabelInk);
 }
 
 // Dots around a knob where its pointer can stop: eleven on a ring, the ends
@@ -272,6 +273,13 @@ void knobScale(FacePainter& p, int id, bool full) {
     }
 }
 
+// Small marks at the two ends of a knob's travel, just outside its image.
+void knobEnds(FacePainter& p, int id, std::string_view low, std::string_view high) {
+    const ArtRect r = rectOf(id);
+    p.text(r.x - 2 - labelWidth(low, LabelFace::Small), r.y + 11, low, kLegendInk);
+    p.text(r.x + r.w + 2, r.y + 11, high, kLegendInk);
+}
+
 void paintOscillator(FacePainter& p, int waveButton, int transposeButton, int widthKnob) {
     labelAbove(p, waveButton, "WAVE");
     const ArtRect saw = rectOf(waveButton + 1);
@@ -288,6 +296,7 @@ void paintOscillator(FacePainter& p, int waveButton, int transposeButton, int wi
 
     labelBelow(p, widthKnob, "PW MOD");
     knobScale(p, widthKnob, true);
+    knobEnds(p, widthKnob, "-", "+");
 }
 
 // An attack-decay-sustain-release outline to the right of an envelope's knobs.
@@ -301,6 +310,20 @@ void paintEnvelopeShape(FacePainter& p, int releaseKnob) {
     p.line(x + 4, top, x + 8, sustain, kSymbolInk);
     p.line(x + 8, sustain, x + 13, sustain, kSymbolInk);
     p.line(x + 13, sustain, x + 18, bottom, kSymbolInk);
+}
+
+// Echoes dying away, to the right of the delay's knobs: impulses of falling
+// height standing on a base line.
+void paintEchoShape(FacePainter& p, int levelKnob) {
+    const ArtRect r = rectOf(levelKnob);
+    const int x = r.x + r.w + 7;
+    const int base = r.y + 13;
+    constexpr std::array<int, 4> kHeights{10, 7, 4, 2};
+    for (std::size_t i = 0; i < kHeights.size(); ++i) {
+        const int col = x + 4 * static_cast<int>(i);
+        p.line(col, base - kHeights[i], col, base, kSymbolInk);
+    }
+    p.line(x, base, x + 13, base, kSymbolInk);
 }
 
 void paintLcdWindow(FacePainter& p) {
@@ -347,6 +370,8 @@ PanelFace paintPanelFace() {
     for (int id : {33, 34, 35, 36}) {
         knobScale(p, id, true);
     }
+    knobEnds(p, 35, "-", "+");
+    knobEnds(p, 36, "-", "+");
 
     labelBelow(p, 37, "VOLUME");
     labelBelow(p, 38, "LFO 1");
@@ -354,6 +379,8 @@ PanelFace paintPanelFace() {
     for (int id : {37, 38, 39}) {
         knobScale(p, id, true);
     }
+    knobEnds(p, 38, "-", "+");
+    knobEnds(p, 39, "1", "2");  // oscillator 1 alone at the left end, oscillator 2 at the right
 
     static constexpr std::array<std::string_view, 4> kAdsr{"A", "D", "S", "R"};
     for (int envelope = 0; envelope < 2; ++envelope) {
@@ -379,15 +406,32 @@ PanelFace paintPanelFace() {
     for (int id : {40, 41, 42}) {
         knobScale(p, id, false);
     }
+    paintEchoShape(p, 42);
 
     paintLcdWindow(p);
     labelLeft(p, 44, "-");
     labelRight(p, 45, "+");
     labelAbove(p, 46, "SAVE");
 
-    // How the console's buttons play the instrument, under the envelopes.
-    p.text(6, 219, "B PLAY   B+PAD NOTE   A CLICK   L R FINE", kLegendInk);
-    p.text(6, 228, "X ARP   Y VOICE   VOL- HOLD   START+SELECT QUIT", kLegendInk);
+    // How the console's buttons play the instrument, under the envelopes:
+    // the button's name in amber, what it does in grey.
+    struct Key {
+        std::string_view button, action;
+    };
+    constexpr std::array<std::array<Key, 4>, 2> kLegend{{
+        {{{"B", "PLAY"}, {"B+PAD", "NOTE"}, {"A", "CLICK"}, {"L R", "FINE"}}},
+        {{{"X", "ARP"}, {"Y", "VOICE"}, {"VOL-", "HOLD"}, {"START+SELECT", "QUIT"}}},
+    }};
+    for (std::size_t line = 0; line < kLegend.size(); ++line) {
+        int x = 7;
+        const int y = 219 + 9 * static_cast<int>(line);
+        for (const Key& key : kLegend[line]) {
+            p.text(x, y, key.button, kTitleStrip);
+            x += labelWidth(key.button, LabelFace::Small) + 3;
+            p.text(x, y, key.action, kLegendInk);
+            x += labelWidth(key.action, LabelFace::Small) + 9;
+        }
+    }
 
     return face;
 }
