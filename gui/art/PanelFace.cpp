@@ -1,3 +1,9 @@
+// The panel's background picture. Everything is placed relative to the
+// controls of PanelControls.h: the section frames in kSections, then, in
+// paintPanelFace, one call per label ("labelBelow(p, 33, "CUTOFF")" puts the
+// text under the control with id 33). To restyle, change the ramps and the
+// element colours below; to move or rename a label, change its call. The
+// layout tests check that no control covers any lettering.
 #include "gui/art/PanelFace.h"
 
 #include "gui/art/LabelFont.h"
@@ -12,17 +18,16 @@ namespace {
 
 using namespace panel_colour;
 
-constexpr std::array<PanelRamp, 8> kRamps{{
+constexpr std::array<PanelRamp, 7> kRamps{{
     {0, 16, {12, 13, 16}, {128, 132, 140}},   // face: blue-black anthracite to pale steel
     {16, 16, {70, 70, 66}, {244, 240, 226}},  // ink: warm off-white lettering
     {32, 16, {52, 20, 6}, {255, 186, 96}},    // accent: amber
     {48, 16, {0, 0, 0}, {40, 40, 44}},        // shadow
     {64, 16, {40, 42, 46}, {230, 232, 236}},  // metal
     // The LCD window's glass: the display's own background colour, so the
-    // digits sit in a wider red window, and two shades for its sheen.
+    // digits sit in a wider red window, and the shade of its top sheen.
     {80, 1, {66, 0, 0}, {66, 0, 0}},
     {81, 1, {74, 0, 0}, {74, 0, 0}},
-    {82, 1, {90, 8, 8}, {90, 8, 8}},
 }};
 
 // Colours of the picture's elements.
@@ -78,7 +83,7 @@ public:
 
     void text(int x, int y, std::string_view s, std::uint8_t colour, LabelFace f = LabelFace::Small) {
         drawLabel(face_.image, &face_.textMask, x, y, s, f, colour);
-        face_.texts.emplace_back(s);
+        face_.texts.push_back({std::string(s), f});
     }
 
     void textCentred(int centreX, int y, std::string_view s, std::uint8_t colour, LabelFace f = LabelFace::Small) {

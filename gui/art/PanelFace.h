@@ -4,6 +4,7 @@
 
 #include "gui/art/ArtCanvas.h"
 #include "gui/art/ArtPalettes.h"
+#include "gui/art/LabelFont.h"
 
 #include <cstdint>
 #include <span>
@@ -26,13 +27,18 @@ constexpr std::uint8_t ink(int step) { return static_cast<std::uint8_t>(16 + ste
 constexpr std::uint8_t accent(int step) { return static_cast<std::uint8_t>(32 + step); }  // title strips
 constexpr std::uint8_t shadow(int step) { return static_cast<std::uint8_t>(48 + step); }  // bezel, grooves
 constexpr std::uint8_t metal(int step) { return static_cast<std::uint8_t>(64 + step); }   // screws, trims
-constexpr std::uint8_t glass(int step) { return static_cast<std::uint8_t>(80 + step); }   // LCD window, 0..2
+constexpr std::uint8_t glass(int step) { return static_cast<std::uint8_t>(80 + step); }   // LCD window, 0..1
 }  // namespace panel_colour
+
+struct PanelText {
+    std::string text;
+    LabelFace face;
+};
 
 struct PanelFace {
     ArtCanvas image{320, 240};     // palette entries 0..127
     ArtCanvas textMask{320, 240};  // 1 where a label, title or symbol pixel is
-    std::vector<std::string> texts;  // every string lettered on the panel
+    std::vector<PanelText> texts;  // everything lettered on the panel
 };
 
 PanelFace paintPanelFace();

@@ -143,6 +143,9 @@ ArtCanvas paintLed(bool on) {
             }
         }
     }
+    if (on) {
+        led.set(3, 2, kWhite);  // the glint of a lit lens
+    }
     return led;
 }
 

@@ -80,7 +80,7 @@ TEST(ArtworkPalette, LcdColoursAreExact) {
     }
 }
 
-TEST(ArtworkPalette, BackgroundUsesOnlyItsOwnEntriesAndTheyAreDistinctWhereUsed) {
+TEST(ArtworkPalette, BackgroundUsesOnlyEntries0To127AndEachUsedOneHasAColour) {
     std::array<bool, 256> used{};
     for (std::uint8_t p : panelBackground) {
         used[p] = true;

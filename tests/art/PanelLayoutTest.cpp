@@ -80,10 +80,9 @@ TEST(PanelLayout, EveryControlHasLetteringRightBesideIt) {
 TEST(PanelLayout, LetteringUsesOnlyLettersTheFontHas) {
     // A missing letter would be drawn as a box.
     ASSERT_FALSE(face().texts.empty());
-    for (const std::string& text : face().texts) {
-        for (char c : text) {
-            EXPECT_TRUE(labelHasGlyph(c, LabelFace::Small) || labelHasGlyph(c, LabelFace::Title))
-                << "'" << c << "' in \"" << text << "\"";
+    for (const PanelText& text : face().texts) {
+        for (char c : text.text) {
+            EXPECT_TRUE(labelHasGlyph(c, text.face)) << "'" << c << "' in \"" << text.text << "\"";
         }
     }
 }
