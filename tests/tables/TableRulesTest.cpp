@@ -1,0 +1,152 @@
+// The table rules themselves: the fast radius search against the reference
+// that takes every step, the generated tables against the rules, and the
+// six-decimal rounding against printing and reading back.
+#include "engine/tables/TableRules.h"
+#include "engine/tables/Tables.h"
+#include "tests/tables/TableTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+using tabletest::nearestSixDecimal;
+using tabletest::Violations;
+
+struct Entry {
+    int resonance;
+    int cutoff;
+};
+
+// Rows 0, 64 and 127 across the cutoffs (with both sides of 899, where the
+// test stops mattering), the lowest cutoffs where the searches are longest
+// (about 9,800 steps at [0][0]), and random entries from a fixed seed.
+std::vector<Entry> searchSample() {
+    std::vector<Entry> sample;
+    for (int r : {0, 64, 127}) {
+        for (int c : {0, 1, 2, 50, 100, 219, 300, 511, 512, 640, 800, 898, 899, 1000, 1023}) {
+            sample.push_back({r, c});
+        }
+    }
+    for (int r : {1, 2, 31, 63, 65, 100, 117, 118, 126}) {
+        for (int c = 0; c < 6; ++c) {
+            sample.push_back({r, c});
+        }
+    }
+    std::mt19937 random(20240611);
+    std::uniform_int_distribution<int> resonance(0, kFilterResonanceSteps - 1);
+    std::uniform_int_distribution<int> cutoff(0, kFilterCutoffSteps - 1);
+    for (int i = 0; i < 300; ++i) {
+        sample.push_back({resonance(random), cutoff(random)});
+    }
+    return sample;
+}
+
+TEST(TableRules, FastRadiusSearchTakesTheSameStepsAsTheReference) {
+    Violations v;
+    for (const Entry& e : searchSample()) {
+        const int reference = tablerules::radiusSearchStepsReference(e.resonance, e.cutoff);
+        const int fast = tablerules::radiusSearchSteps(e.resonance, e.cutoff);
+        if (fast != reference || reference < 1) {
+            v.add("[", e.resonance, "][", e.cutoff, "] reference ", reference, " fast ", fast);
+        }
+    }
+    EXPECT_EQ(v.count(), 0) << v.summary();
+}
+
+// 2.5 f reaches 22,050 Hz between cutoffs 898 and 899; from there on the stop
+// test is not evaluated at all.
+TEST(TableRules, StopTestIsSkippedFromCutoff899) {
+    for (int r : {0, 127}) {
+        EXPECT_FALSE(tablerules::filterDesign(r, 898).testAlwaysPasses) << "row " << r;
+        EXPECT_TRUE(tablerules::filterDesign(r, 899).testAlwaysPasses) << "row " << r;
+    }
+}
+
+// The generated source must hold exactly what the rules compute: this catches
+// a fault in how the generator writes or orders the values.
+TEST(TableRules, GeneratedTablesHoldExactlyWhatTheRulesCompute) {
+    Violations v;
+    for (int r = 0; r < kFilterResonanceSteps; ++r) {
+        for (int c = 0; c < kFilterCutoffSteps; ++c) {
+            const std::array<float, 5> k = tablerules::filterCoefficients(r, c);
+            if (std::memcmp(k.data(), filterTable[r][c], sizeof k) != 0) {
+                v.add("filterTable[", r, "][", c, "]");
+            }
+        }
+    }
+    for (int i = 0; i < kRateSteps; ++i) {
+        if (tablerules::envelopeRate(i) != envelopeRateTable[i]) {
+            v.add("envelopeRateTable[", i, "]");
+        }
+        if (tablerules::lfoRate(i) != lfoRateTable[i]) {
+            v.add("lfoRateTable[", i, "]");
+        }
+    }
+    for (int k = 0; k < kPitchSteps; ++k) {
+        const PitchEntry entry = tablerules::pitchEntry(k);
+        if (entry.period != pitchTable[k].period || entry.increment != pitchTable[k].increment) {
+            v.add("pitchTable[", k, "]");
+        }
+    }
+    EXPECT_EQ(v.count(), 0) << v.summary();
+}
+
+TEST(TableRules, SixDecimalRoundingOfListedCases) {
+    struct Case {
+        double value;
+        float rounded;
+    };
+    constexpr Case kCases[] = {
+        {0.0000262, 0.000026f},           // the gain at [0][0]
+        {0.0078125, 0.007812f},           // 2^-7: an exact tie, to even
+        {0.0234375, 0.023438f},           // 3 * 2^-7: an exact tie, to even
+        {-0.0078125, -0.007812f},
+        {2696.98388671875, 2696.983887f}, // the float period of C0
+        {2.0, 2.0f},
+        {1.13776549, 1.137765f},
+        {1.13776551, 1.137766f},
+        {-0.3025504, -0.302550f},
+    };
+    for (const Case& c : kCases) {
+        EXPECT_EQ(tablerules::roundToSixDecimals(c.value), c.rounded) << c.value;
+    }
+    // A value that rounds to zero keeps its sign, as the printed "-0.000000" does.
+    EXPECT_TRUE(std::signbit(tablerules::roundToSixDecimals(-0.0000004)));
+}
+
+// Random doubles and floats over the magnitudes the tables hold, and values
+// within a few ulps of the halfway points, where the quick path must hand over
+// to the exact one.
+TEST(TableRules, SixDecimalRoundingAgreesWithPrintingAndReadingBack) {
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+    std::uniform_int_distribution<int> exponent(-24, 13);
+    std::uniform_int_distribution<long> decimal(-4000000000L, 4000000000L);
+    std::vector<double> values;
+    for (int i = 0; i < 50000; ++i) {
+        const double value = std::ldexp(mantissa(random), exponent(random));
+        values.push_back(value);
+        values.push_back(static_cast<float>(value));
+        const double halfway = (static_cast<double>(decimal(random)) + 0.5) / 1e6;
+        for (double near = std::nextafter(halfway, -1e9), n = 0; n < 5; ++n) {
+            values.push_back(near);
+            near = std::nextafter(near, 1e9);
+        }
+    }
+    Violations v;
+    for (double value : values) {
+        const float fast = tablerules::roundToSixDecimals(value);
+        const float exact = nearestSixDecimal(value);
+        if (std::memcmp(&fast, &exact, sizeof fast) != 0) {
+            v.add(value, ": ", fast, " instead of ", exact);
+        }
+    }
+    EXPECT_EQ(v.count(), 0) << v.summary();
+}
+
+}  // namespace
