@@ -99,14 +99,18 @@ bool writePalettedPng(const std::string& path, const std::uint8_t* pixels, int w
     }
 
     PngErrorState state{};
-    const bool encoded = encode(file, pixels, width, height, palette, &state);
-    const bool flushed = encoded && std::fflush(file) == 0 && fsync(fileno(file)) == 0;
-    const int flushErrno = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!encoded || !flushed || !closed) {
+    std::string failure;
+    if (!encode(file, pixels, width, height, palette, &state)) {
+        failure = state.message;
+    } else if (std::fflush(file) != 0 || fsync(fileno(file)) != 0) {
+        failure = std::strerror(errno);
+    }
+    if (std::fclose(file) != 0 && failure.empty()) {
+        failure = std::strerror(errno);
+    }
+    if (!failure.empty()) {
         unlink(temporary.c_str());
-        setError(error, "cannot write " + path + ": " +
-                            (encoded ? std::string(std::strerror(flushed ? errno : flushErrno)) : std::string(state.message)));
+        setError(error, "cannot write " + path + ": " + failure);
         return false;
     }
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {

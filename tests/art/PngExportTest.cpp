@@ -6,12 +6,15 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -186,6 +189,40 @@ TEST_F(PngExport, FailedWriteReturnsFalseAndLeavesNoFile) {
         EXPECT_EQ(left, (std::vector<std::string>{"not-a-directory", "occupied.png"}));
         EXPECT_TRUE(fs::is_empty(dir_ / "occupied.png"));
     }
+}
+
+TEST_F(PngExport, WriteErrorPartWayKeepsThePreviousFile) {
+    const fs::path path = dir_ / "panel.png";
+    const std::vector<std::uint8_t> first = testPixels(8, 8);
+    ASSERT_TRUE(writePalettedPng(path.string(), first.data(), 8, 8, testPalette()));
+    const auto before = fs::file_size(path);
+
+    // Files may grow to 2 kB only: the PNG of a noisy 320 x 240 image is
+    // larger, so a write fails in the middle of the pixel data.
+    std::vector<std::uint8_t> noisy(320 * 240);
+    unsigned seed = 12345;
+    std::generate(noisy.begin(), noisy.end(), [&] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<std::uint8_t>(seed >> 16);
+    });
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 2048;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string error;
+    const bool written = writePalettedPng(path.string(), noisy.data(), 320, 240, testPalette(), &error);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(entriesOf(dir_), std::vector<std::string>{"panel.png"});
+    EXPECT_EQ(fs::file_size(path), before);
+    const DecodedPng back = decode(path);
+    ASSERT_TRUE(back.ok);
+    EXPECT_EQ(back.pixels, first);
 }
 
 TEST_F(PngExport, RefusesAnEmptyImage) {
