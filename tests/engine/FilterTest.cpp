@@ -95,7 +95,9 @@ TEST(Filter, RingingDiesAwayAtTheLowestCutoffs) {
                 std::vector<Sample> silence(44100, kZero);
                 f.process(silence.data(), silence.data(), 44100);
                 EXPECT_LT(std::fabs(valueOf(silence.back())), 1e-6) << "row " << row << " cutoff " << cutoff;
-                if (kFixedPoint) EXPECT_EQ(silence.back(), kZero) << "row " << row << " cutoff " << cutoff;
+                if (kFixedPoint) {
+                    EXPECT_EQ(silence.back(), kZero) << "row " << row << " cutoff " << cutoff;
+                }
             }
         }
     }
