@@ -1,5 +1,6 @@
 #include "engine/Synth.h"
 
+#include "engine/ProgramFile.h"
 #include "engine/StateBytes.h"
 
 Synth::Synth(int controlPeriod, int delayCapacity) : countdown_(controlPeriod), controlPeriod_(controlPeriod) {
@@ -140,4 +141,49 @@ void Synth::setState(const char* data) {
                         &env1ToWidth1_, &env1ToWidth2_, &lfo1ToAmplitude_, &lfo2ToCutoff_};
     for (int i = 0; i < 9; ++i) *fields[i] = getSample(data + 4 * i);
     secondFilter_ = getInt(data + 36);  // copied as it is, like every field
+}
+
+int Synth::loadProgram(const char* path, NotePlayerSettings* player) {
+    // The whole file is read and checked before any owner changes, so a
+    // damaged file leaves the synth as it was. The buffer is bounded by the
+    // largest file the layout allows; anything after that is never read.
+    const std::unique_ptr<char[]> file(new char[kMaxProgramFileBytes]);
+    const int size = readProgramFile(path, file.get(), kMaxProgramFileBytes);
+    if (size < 0) return 1;
+    const ProgramParse parse = parseProgram(file.get(), size, kFixedPoint ? SamplesQ20 : SamplesFloat);
+    if (parse.damaged) return 1;
+    const ProgramImage& image = parse.image;
+    setState(image.block(BlockSynth));
+    oscillator_[0]->setState(image.block(BlockOscillator1));
+    oscillator_[1]->setState(image.block(BlockOscillator2));
+    envelope_[0]->setState(image.block(BlockEnvelope1));
+    envelope_[1]->setState(image.block(BlockEnvelope2));
+    filter_[0]->setState(image.block(BlockFilter1));
+    filter_[1]->setState(image.block(BlockFilter2));
+    lfo_[0]->setState(image.block(BlockLfo1));
+    lfo_[1]->setState(image.block(BlockLfo2));
+    delay_->setState(image.block(BlockDelay));
+    if (player) *player = parse.player;
+    return 0;
+}
+
+int Synth::saveProgram(const char* path, const NotePlayerSettings& player) const {
+    int size[kProgramCountedBlocks];
+    const std::unique_ptr<char[]> blocks[kProgramCountedBlocks] = {
+        state(&size[0]),
+        oscillator_[0]->state(&size[1]),
+        oscillator_[1]->state(&size[2]),
+        envelope_[0]->state(&size[3]),
+        envelope_[1]->state(&size[4]),
+        filter_[0]->state(&size[5]),
+        filter_[1]->state(&size[6]),
+        lfo_[0]->state(&size[7]),
+        lfo_[1]->state(&size[8]),
+        delay_->state(&size[9]),
+    };
+    ProgramImage image;
+    for (int b = 0; b < kProgramCountedBlocks; ++b)
+        if (!image.setBlock(b, blocks[b].get(), size[b])) return 1;
+    image.setNotePlayer(player);
+    return writeProgramFile(path, image.bytes(), kProgramFileSize);
 }

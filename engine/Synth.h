@@ -11,6 +11,7 @@
 #include "engine/Envelope.h"
 #include "engine/Filter.h"
 #include "engine/Lfo.h"
+#include "engine/NotePlayerSettings.h"
 #include "engine/Oscillator.h"
 #include "fixed/Sample.h"
 
@@ -64,6 +65,16 @@ public:
     // env1ToWidth2, lfo1ToAmplitude, lfo2ToCutoff, secondFilter: 40 bytes.
     std::unique_ptr<char[]> state(int* size) const;
     void setState(const char* data);
+
+    // Reads the program file at path (layout in engine/ProgramFile.h) into
+    // the components and, unless player is null, the note-player values.
+    // Returns 0, or 1 when the file cannot be opened or is damaged, and then
+    // nothing has changed.
+    int loadProgram(const char* path, NotePlayerSettings* player);
+    // Writes the program with the note-player values to path, replacing the
+    // old file only once the new one is complete. Returns 0, or 1 when
+    // anything fails, and then the old file is as it was.
+    int saveProgram(const char* path, const NotePlayerSettings& player) const;
 
 private:
     friend struct EngineTestAccess;  // lets the tests set running state directly

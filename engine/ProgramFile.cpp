@@ -1,0 +1,263 @@
+#include "engine/ProgramFile.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "engine/Delay.h"
+#include "engine/Envelope.h"
+#include "engine/Filter.h"
+#include "engine/Lfo.h"
+#include "engine/Oscillator.h"
+#include "engine/StateBytes.h"
+#include "engine/Synth.h"
+
+namespace {
+
+constexpr int kOwnerStateSize[kProgramCountedBlocks] = {
+    Synth::kStateSize,    Oscillator::kStateSize, Oscillator::kStateSize, Envelope::kStateSize,
+    Envelope::kStateSize, Filter::kStateSize,     Filter::kStateSize,     Lfo::kStateSize,
+    Lfo::kStateSize,      Delay::kStateSize};
+
+constexpr bool blockSizesAreTheOwners() {
+    for (int b = 0; b < kProgramCountedBlocks; ++b)
+        if (kProgramBlockSize[b] != kOwnerStateSize[b]) return false;
+    return true;
+}
+static_assert(blockSizesAreTheOwners(), "each block holds exactly its owner's state");
+
+// The field table must tile the 208 bytes in order, 4 bytes a field, with
+// each block's count just before its first state byte.
+constexpr bool fieldsTileTheLayout() {
+    for (int i = 0; i < kProgramFieldCount; ++i) {
+        const ProgramField& f = kProgramFields[i];
+        if (f.offset != 4 * i) return false;
+        if (f.block < 0 || f.block >= kProgramBlocks) return false;
+        const int start = programBlockOffset(f.block);
+        if (f.type == FieldCount) {
+            if (f.block >= kProgramCountedBlocks || f.offset != start - 4) return false;
+        } else if (f.offset < start || f.offset >= start + kProgramBlockSize[f.block]) {
+            return false;
+        }
+    }
+    return 4 * kProgramFieldCount == kProgramFileSize &&
+           programBlockOffset(BlockNotePlayer) + kProgramBlockSize[BlockNotePlayer] == kProgramFileSize;
+}
+static_assert(fieldsTileTheLayout(), "the field table describes the layout of 208 bytes");
+
+// The first field of a block: its count, or for the note player its first value.
+constexpr int firstFieldOf(int block) {
+    for (int i = 0; i < kProgramFieldCount; ++i)
+        if (kProgramFields[i].block == block) return i;
+    return -1;
+}
+
+float floatFromBits(std::uint32_t u) {
+    float f;
+    std::memcpy(&f, &u, sizeof f);
+    return f;
+}
+
+class Parser {
+public:
+    Parser(const char* data, int size, ProgramSampleFormat format, ProgramParse* out)
+        : data_(data), size_(size), format_(format), out_(out) {}
+
+    void run() {
+        int position = 0;
+        for (int b = 0; b < kProgramCountedBlocks; ++b) {
+            const int countField = firstFieldOf(b);
+            if (size_ - position < 4) return damage(position, countField, ProblemEndsEarly, 0);
+            const std::int32_t count = getInt(data_ + position);
+            const std::uint32_t countBits = static_cast<std::uint32_t>(count);
+            if (count < kProgramBlockSize[b]) return damage(position, countField, ProblemCountTooSmall, countBits);
+            if (count > kMaxProgramBlockBytes) return damage(position, countField, ProblemCountTooLarge, countBits);
+            position += 4;
+            if (size_ - position < count) return endsInsideBlock(b, position);
+            std::memcpy(out_->image.block(b), data_ + position, static_cast<std::size_t>(kProgramBlockSize[b]));
+            checkSamples(b, position);
+            position += count;
+        }
+        if (size_ - position < kProgramBlockSize[BlockNotePlayer]) return endsInsideBlock(BlockNotePlayer, position);
+        std::memcpy(out_->image.block(BlockNotePlayer), data_ + position,
+                    static_cast<std::size_t>(kProgramBlockSize[BlockNotePlayer]));
+        checkNotePlayer(position);
+        out_->length = position + kProgramBlockSize[BlockNotePlayer];
+    }
+
+private:
+    void report(int offset, int field, ProgramProblem problem, std::uint32_t bits) {
+        if (out_->issueCount >= kProgramFieldCount) return;  // one per field at most; kept as a guard
+        out_->issues[out_->issueCount++] = {offset, field, problem, bits};
+        if (programProblemIsDamage(problem)) out_->damaged = true;
+    }
+
+    void damage(int offset, int field, ProgramProblem problem, std::uint32_t bits) {
+        report(offset, field, problem, bits);
+        out_->length = 0;
+    }
+
+    // The file ends after the count of a block (or before the note-player
+    // values end): name the first of its fields that is not complete, or the
+    // count itself when only skipped bytes are missing.
+    void endsInsideBlock(int block, int start) {
+        const int available = size_ - start;
+        const int first = firstFieldOf(block);
+        const int firstValue = block < kProgramCountedBlocks ? first + 1 : first;
+        const int blockStart = programBlockOffset(block);
+        for (int i = firstValue; i < kProgramFieldCount && kProgramFields[i].block == block; ++i) {
+            const int within = kProgramFields[i].offset - blockStart;
+            if (within + 4 > available) return damage(start + within, i, ProblemEndsEarly, 0);
+        }
+        damage(start - 4, first, ProblemEndsEarly, 0);
+    }
+
+    // Float files only: every bit pattern is a Q20 value, but not every one
+    // is a float the engine can compute with.
+    void checkSamples(int block, int start) {
+        if (format_ != SamplesFloat) return;
+        const int blockStart = programBlockOffset(block);
+        for (int i = firstFieldOf(block) + 1; i < kProgramFieldCount && kProgramFields[i].block == block; ++i) {
+            if (kProgramFields[i].type != FieldSample) continue;
+            const int offset = start + kProgramFields[i].offset - blockStart;
+            const std::uint32_t bits = getU32(data_ + offset);
+            const float v = floatFromBits(bits);
+            if (!std::isfinite(v)) report(offset, i, ProblemNotFinite, bits);
+            else if (std::fabs(v) > kMaxFloatSampleMagnitude) report(offset, i, ProblemSampleTooLarge, bits);
+        }
+    }
+
+    // The note-player values are stored as they are in the image; the ones
+    // that load are brought into their ranges, and each change is reported.
+    void checkNotePlayer(int start) {
+        const NotePlayerSettings read = out_->image.notePlayer();
+        out_->player = safeNotePlayerSettings(read);
+        ProgramImage loaded;
+        loaded.setNotePlayer(out_->player);
+        const char* asRead = out_->image.block(BlockNotePlayer);
+        const char* asLoaded = loaded.block(BlockNotePlayer);
+        const int first = firstFieldOf(BlockNotePlayer);
+        for (int k = 0; 4 * k < kProgramBlockSize[BlockNotePlayer]; ++k) {
+            if (getU32(asRead + 4 * k) != getU32(asLoaded + 4 * k))
+                report(start + 4 * k, first + k, ProblemMadeSafe, getU32(asRead + 4 * k));
+        }
+    }
+
+    const char* data_;
+    int size_;
+    ProgramSampleFormat format_;
+    ProgramParse* out_;
+};
+
+bool writeAll(int fd, const char* data, int size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<std::size_t>(size));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;  // an error, or a medium that takes nothing more
+        data += n;
+        size -= static_cast<int>(n);
+    }
+    return true;
+}
+
+// Makes a rename in the directory of path durable. Best effort: some file
+// systems cannot sync a directory, and the new file is complete either way.
+void syncDirectoryOf(const std::string& path) {
+    const std::string::size_type slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+ProgramImage::ProgramImage() {
+    std::memset(bytes_, 0, sizeof bytes_);
+    for (int b = 0; b < kProgramCountedBlocks; ++b) putInt(block(b) - 4, kProgramBlockSize[b]);
+}
+
+bool ProgramImage::setBlock(int b, const char* state, int size) {
+    if (b < 0 || b >= kProgramBlocks || size != kProgramBlockSize[b]) return false;
+    std::memcpy(block(b), state, static_cast<std::size_t>(size));
+    return true;
+}
+
+NotePlayerSettings ProgramImage::notePlayer() const {
+    const char* p = block(BlockNotePlayer);
+    NotePlayerSettings s;
+    s.arpMode = getInt(p + 0);
+    s.arpStepMs = getInt(p + 4);
+    s.arpRange = getInt(p + 8);
+    s.voiceOctave[0] = getInt(p + 12);
+    s.voiceOctave[1] = getInt(p + 16);
+    s.voiceNote[0] = getInt(p + 20);
+    s.voiceNote[1] = getInt(p + 24);
+    return s;
+}
+
+void ProgramImage::setNotePlayer(const NotePlayerSettings& s) {
+    char* p = block(BlockNotePlayer);
+    putInt(p + 0, s.arpMode);
+    putInt(p + 4, s.arpStepMs);
+    putInt(p + 8, s.arpRange);
+    putInt(p + 12, s.voiceOctave[0]);
+    putInt(p + 16, s.voiceOctave[1]);
+    putInt(p + 20, s.voiceNote[0]);
+    putInt(p + 24, s.voiceNote[1]);
+}
+
+std::uint32_t ProgramImage::fieldBits(const ProgramField& field) const { return getU32(bytes_ + field.offset); }
+
+const char* programProblemText(ProgramProblem p) {
+    switch (p) {
+    case ProblemEndsEarly: return "the file ends before this field";
+    case ProblemCountTooSmall: return "byte count smaller than the block's state";
+    case ProblemCountTooLarge: return "byte count beyond 4096";
+    case ProblemNotFinite: return "not a finite number";
+    case ProblemSampleTooLarge: return "magnitude beyond 2048";
+    case ProblemMadeSafe: return "out of range: loaded as the nearest end of the range";
+    }
+    return "unknown problem";
+}
+
+ProgramParse parseProgram(const char* data, int size, ProgramSampleFormat format) {
+    ProgramParse parse;
+    Parser(data, size < 0 ? 0 : size, format, &parse).run();
+    return parse;
+}
+
+int readProgramFile(const char* path, char* buffer, int capacity) {
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) return -1;
+    const std::size_t n = std::fread(buffer, 1, static_cast<std::size_t>(capacity > 0 ? capacity : 0), f);
+    const bool failed = std::ferror(f) != 0;  // e.g. path is a directory
+    std::fclose(f);
+    return failed ? -1 : static_cast<int>(n);
+}
+
+int writeProgramFile(const char* path, const char* data, int size) {
+    std::string temporary = std::string(path) + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) return 1;  // no such directory, or one we may not write
+    // mkstemp makes the file private; a program file keeps the mode of the
+    // one it replaces, or gets the usual rw-r--r--.
+    struct stat old;
+    static_cast<void>(::fchmod(fd, ::stat(path, &old) == 0 ? (old.st_mode & 07777) : 0644));
+    bool ok = writeAll(fd, data, size) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok && std::rename(temporary.c_str(), path) == 0) {
+        syncDirectoryOf(path);
+        return 0;
+    }
+    ::unlink(temporary.c_str());
+    return 1;
+}

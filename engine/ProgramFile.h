@@ -1,0 +1,192 @@
+// The program file: ten counted blocks of component state (synth, oscillator
+// 1 and 2, envelope 1 and 2, filter 1 and 2, LFO 1 and 2, delay) and then the
+// note player's values, 208 bytes as written. This header is the one
+// description of that layout: the synth's load and save, the tests and the
+// command-line librarian all read it from here. A program file comes from
+// outside, so parsing checks the whole file before anyone applies it.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/NotePlayerSettings.h"
+
+enum ProgramBlock : int {
+    BlockSynth = 0,
+    BlockOscillator1 = 1,
+    BlockOscillator2 = 2,
+    BlockEnvelope1 = 3,
+    BlockEnvelope2 = 4,
+    BlockFilter1 = 5,
+    BlockFilter2 = 6,
+    BlockLfo1 = 7,
+    BlockLfo2 = 8,
+    BlockDelay = 9,
+    BlockNotePlayer = 10,  // the raw values after the counted blocks; it has no count
+};
+inline constexpr int kProgramCountedBlocks = 10;
+inline constexpr int kProgramBlocks = 11;
+
+// Bytes of each block's owner state (the note player's: seven int32).
+inline constexpr int kProgramBlockSize[kProgramBlocks] = {40, 16, 16, 16, 16, 8, 8, 4, 4, 12, 28};
+inline constexpr int kProgramFileSize = 208;
+
+// The largest byte count a file may give a block. The owners store 4 to 40
+// bytes; a count above this is damage, not a newer kind of block, and the
+// limit bounds what a load reads and holds.
+inline constexpr int kMaxProgramBlockBytes = 4096;
+inline constexpr int kMaxProgramFileBytes =
+    kProgramCountedBlocks * (4 + kMaxProgramBlockBytes) + kProgramBlockSize[BlockNotePlayer];
+
+// Offset of a block's first state byte in a file of 208 bytes (past its count).
+constexpr int programBlockOffset(int block) {
+    int offset = 0;
+    for (int b = 0; b < block; ++b) offset += 4 + kProgramBlockSize[b];
+    return block < kProgramCountedBlocks ? offset + 4 : offset;
+}
+
+enum ProgramFieldType : int {
+    FieldCount = 0,   // a block's byte count, int32
+    FieldInt = 1,     // int32
+    FieldSample = 2,  // Sample: float bits or a Q20 raw value, by the program that wrote it
+};
+
+struct ProgramField {
+    const char* name;
+    int offset;  // in a file of 208 bytes
+    int block;   // the ProgramBlock it belongs to; a count belongs to the block it counts
+    ProgramFieldType type;
+};
+
+inline constexpr ProgramField kProgramFields[] = {
+    {"synth count", 0, BlockSynth, FieldCount},
+    {"volume", 4, BlockSynth, FieldSample},
+    {"cutoff", 8, BlockSynth, FieldSample},
+    {"resonance", 12, BlockSynth, FieldSample},
+    {"env2ToCutoff", 16, BlockSynth, FieldSample},
+    {"oscillatorMix", 20, BlockSynth, FieldSample},
+    {"env1ToWidth1", 24, BlockSynth, FieldSample},
+    {"env1ToWidth2", 28, BlockSynth, FieldSample},
+    {"lfo1ToAmplitude", 32, BlockSynth, FieldSample},
+    {"lfo2ToCutoff", 36, BlockSynth, FieldSample},
+    {"secondFilter", 40, BlockSynth, FieldInt},
+    {"oscillator 1 count", 44, BlockOscillator1, FieldCount},
+    {"oscillator 1 waveform", 48, BlockOscillator1, FieldInt},
+    {"oscillator 1 transposition", 52, BlockOscillator1, FieldInt},
+    {"oscillator 1 width", 56, BlockOscillator1, FieldSample},
+    {"oscillator 1 amplitude", 60, BlockOscillator1, FieldSample},
+    {"oscillator 2 count", 64, BlockOscillator2, FieldCount},
+    {"oscillator 2 waveform", 68, BlockOscillator2, FieldInt},
+    {"oscillator 2 transposition", 72, BlockOscillator2, FieldInt},
+    {"oscillator 2 width", 76, BlockOscillator2, FieldSample},
+    {"oscillator 2 amplitude", 80, BlockOscillator2, FieldSample},
+    {"envelope 1 count", 84, BlockEnvelope1, FieldCount},
+    {"envelope 1 attack", 88, BlockEnvelope1, FieldSample},
+    {"envelope 1 decay", 92, BlockEnvelope1, FieldSample},
+    {"envelope 1 sustain", 96, BlockEnvelope1, FieldSample},
+    {"envelope 1 release", 100, BlockEnvelope1, FieldSample},
+    {"envelope 2 count", 104, BlockEnvelope2, FieldCount},
+    {"envelope 2 attack", 108, BlockEnvelope2, FieldSample},
+    {"envelope 2 decay", 112, BlockEnvelope2, FieldSample},
+    {"envelope 2 sustain", 116, BlockEnvelope2, FieldSample},
+    {"envelope 2 release", 120, BlockEnvelope2, FieldSample},
+    {"filter 1 count", 124, BlockFilter1, FieldCount},
+    {"filter 1 cutoff", 128, BlockFilter1, FieldSample},
+    {"filter 1 resonance", 132, BlockFilter1, FieldSample},
+    {"filter 2 count", 136, BlockFilter2, FieldCount},
+    {"filter 2 cutoff", 140, BlockFilter2, FieldSample},
+    {"filter 2 resonance", 144, BlockFilter2, FieldSample},
+    {"lfo 1 count", 148, BlockLfo1, FieldCount},
+    {"lfo 1 rate", 152, BlockLfo1, FieldSample},
+    {"lfo 2 count", 156, BlockLfo2, FieldCount},
+    {"lfo 2 rate", 160, BlockLfo2, FieldSample},
+    {"delay count", 164, BlockDelay, FieldCount},
+    {"delay length", 168, BlockDelay, FieldInt},
+    {"delay wet", 172, BlockDelay, FieldSample},
+    {"delay feedback", 176, BlockDelay, FieldSample},
+    {"arpMode", 180, BlockNotePlayer, FieldInt},
+    {"arpStepMs", 184, BlockNotePlayer, FieldInt},
+    {"arpRange", 188, BlockNotePlayer, FieldInt},
+    {"voiceOctave[0]", 192, BlockNotePlayer, FieldInt},
+    {"voiceOctave[1]", 196, BlockNotePlayer, FieldInt},
+    {"voiceNote[0]", 200, BlockNotePlayer, FieldInt},
+    {"voiceNote[1]", 204, BlockNotePlayer, FieldInt},
+};
+inline constexpr int kProgramFieldCount = static_cast<int>(sizeof kProgramFields / sizeof kProgramFields[0]);
+
+// How the Sample fields of a file are read: the float program stores IEEE
+// single-precision bits, the fixed program Q20 raw values.
+enum ProgramSampleFormat : int { SamplesFloat = 0, SamplesQ20 = 1 };
+
+// The largest magnitude a float Sample field may hold: the range of Q20, which
+// no engine value leaves. Beyond it the synth's level and cutoff products can
+// overflow to infinity and from there to NaN.
+inline constexpr float kMaxFloatSampleMagnitude = 2048.0f;
+
+// A program in the layout of 208 bytes: the counts the owners' sizes, then
+// each block's state bytes and the note-player values.
+class ProgramImage {
+public:
+    ProgramImage();  // counts in place, every value 0
+
+    const char* bytes() const { return bytes_; }
+
+    // The state bytes of a block, kProgramBlockSize[block] of them.
+    const char* block(int block) const { return bytes_ + programBlockOffset(block); }
+    char* block(int block) { return bytes_ + programBlockOffset(block); }
+    // Copies an owner's state in; false (and nothing copied) unless size is
+    // the block's.
+    bool setBlock(int block, const char* state, int size);
+
+    NotePlayerSettings notePlayer() const;
+    void setNotePlayer(const NotePlayerSettings& player);
+
+    std::uint32_t fieldBits(const ProgramField& field) const;
+
+private:
+    char bytes_[kProgramFileSize];
+};
+
+enum ProgramProblem : int {
+    ProblemEndsEarly = 0,       // the file stops inside a count, a block or the note-player values
+    ProblemCountTooSmall = 1,   // a block holds fewer bytes than its owner stores (or a negative count)
+    ProblemCountTooLarge = 2,   // a block count above kMaxProgramBlockBytes
+    ProblemNotFinite = 3,       // a float Sample field holding NaN or infinity
+    ProblemSampleTooLarge = 4,  // a float Sample field beyond kMaxFloatSampleMagnitude
+    ProblemMadeSafe = 5,        // a note-player value outside its range, loaded as the nearest end
+};
+
+// Every problem but ProblemMadeSafe makes the file damaged: it is not loaded.
+constexpr bool programProblemIsDamage(ProgramProblem p) { return p != ProblemMadeSafe; }
+const char* programProblemText(ProgramProblem p);
+
+struct ProgramIssue {
+    int offset;  // where in the file the field starts
+    int field;   // index into kProgramFields
+    ProgramProblem problem;
+    std::uint32_t bits;  // the four bytes found there; 0 where the file ended
+};
+
+struct ProgramParse {
+    bool damaged = false;
+    int length = 0;            // bytes the program takes in the file; what follows is ignored
+    ProgramImage image;        // every field as read, in the layout of 208 bytes
+    NotePlayerSettings player; // the note-player values as they load, each within its range
+    int issueCount = 0;
+    ProgramIssue issues[kProgramFieldCount];  // in file order; at most one per field
+};
+
+// Reads a program from size bytes. Each block's first kProgramBlockSize bytes
+// are its state; bytes beyond them up to its count are skipped. The parse
+// stops at the first fault in the structure, but reports every bad Sample
+// field and every note-player value out of range.
+ProgramParse parseProgram(const char* data, int size, ProgramSampleFormat format);
+
+// Reads up to capacity bytes of the file at path into buffer. Returns the
+// number of bytes read, or -1 when the file cannot be opened or read.
+int readProgramFile(const char* path, char* buffer, int capacity);
+
+// Replaces the file at path with size bytes, never destroying what was there
+// before: the bytes go to a new file of a unique name in the same directory,
+// are flushed to the medium and then renamed over path. Returns 0, or 1 on any
+// failure, which leaves the old file as it was and no new file behind.
+int writeProgramFile(const char* path, const char* data, int size);
