@@ -14,19 +14,32 @@ void biquad(const S coefficient[5], S x[3], S y[3], const S* in, S* out, int cou
     const Factor k0 = loopFactor(coefficient[0]), k1 = loopFactor(coefficient[1]),
                  k2 = loopFactor(coefficient[2]), k3 = loopFactor(coefficient[3]),
                  k4 = loopFactor(coefficient[4]);
-    S x0 = x[0], x1 = x[1], x2 = x[2], y0 = y[0], y1 = y[1], y2 = y[2];
-    for (int i = 0; i < count; ++i) {
-        x2 = x1;
-        y2 = y1;
-        x1 = x0;
-        y1 = y0;
-        x0 = in[i];
-        const S acc = k0 * x0 + k1 * x1 + k2 * x2 + k3 * y1 + k4 * y2;
-        out[i] = acc;
-        y0 = acc;
+    // x1, x2, x3 are x[n], x[n-1], x[n-2] of the last sample done; likewise y.
+    S x1 = x[0], x2 = x[1], x3 = x[2], y1 = y[0], y2 = y[1], y3 = y[2];
+    int i = 0;
+    // Three samples a turn: the histories then trade places by naming alone.
+    for (; i + 2 < count; i += 3) {
+        const S xa = in[i];
+        const S ya = k0 * xa + k1 * x1 + k2 * x2 + k3 * y1 + k4 * y2;
+        out[i] = ya;
+        const S xb = in[i + 1];
+        const S yb = k0 * xb + k1 * xa + k2 * x1 + k3 * ya + k4 * y1;
+        out[i + 1] = yb;
+        const S xc = in[i + 2];
+        const S yc = k0 * xc + k1 * xb + k2 * xa + k3 * yb + k4 * ya;
+        out[i + 2] = yc;
+        x3 = xa, x2 = xb, x1 = xc;
+        y3 = ya, y2 = yb, y1 = yc;
     }
-    x[0] = x0, x[1] = x1, x[2] = x2;
-    y[0] = y0, y[1] = y1, y[2] = y2;
+    for (; i < count; ++i) {
+        const S xa = in[i];
+        const S ya = k0 * xa + k1 * x1 + k2 * x2 + k3 * y1 + k4 * y2;
+        out[i] = ya;
+        x3 = x2, x2 = x1, x1 = xa;
+        y3 = y2, y2 = y1, y1 = ya;
+    }
+    x[0] = x1, x[1] = x2, x[2] = x3;
+    y[0] = y1, y[1] = y2, y[2] = y3;
 }
 
 [[maybe_unused]] void processBlock(const float coefficient[5], float x[3], float y[3], const float* in, float* out,

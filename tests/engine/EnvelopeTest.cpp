@@ -50,8 +50,8 @@ TEST(Envelope, SustainIsClampedAndFollowedDuringTheHold) {
     e.setSustain(sampleOf(-2.0));
     EXPECT_EQ(e.sustainLevel(), kMinusOne);
 
-    e.setSustain(sampleOf(0.2));
-    e.setDecay(sampleOf(0.5));
+    e.setSustain(sampleOf(-0.5));
+    e.setDecay(sampleOf(4.5 / 63.5 - 1.0));  // index 4: about 0.47 a step
     e.gateOn();
     e.step();
     e.step();

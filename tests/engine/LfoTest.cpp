@@ -33,11 +33,11 @@ TEST(Lfo, ReflectsAtBothBounds) {
     const Sample speed = sampleOf(0.1 / 64);
     EngineTestAccess::setValue(l, sampleOf(0.98), speed, 1);
     l.step();
-    EXPECT_NEAR(valueOf(l.value()), 0.98 + 0.1 - 2 * (0.98 + 0.1 - 1.0), 1e-5);
+    EXPECT_NEAR(valueOf(l.value()), 0.98 + 0.1 - 2 * (0.98 + 0.1 - 1.0), 5e-5);
     EXPECT_EQ(l.rising(), 0);
     EngineTestAccess::setValue(l, sampleOf(-0.95), speed, 0);
     l.step();
-    EXPECT_NEAR(valueOf(l.value()), -0.95, 1e-5);
+    EXPECT_NEAR(valueOf(l.value()), -0.95, 5e-5);  // the speed is truncated to whole raw units in Q20
     EXPECT_EQ(l.rising(), 1);
     EngineTestAccess::setValue(l, kOne, kZero, 1);  // at the bound itself: no reflection
     l.step();

@@ -48,7 +48,7 @@ TEST(Oscillator, TriangleReflectsAtTheTopAndTurnsDown) {
     EXPECT_LT(o.increment(), kZero);
     EXPECT_EQ(o.increment(), -sampleOf(0.02));
     // Falling from there it reflects at the bottom too and rises again.
-    renderOf(o, 100);
+    renderOf(o, 60);  // 1.98 down to -1 takes 49.5 samples
     EXPECT_GT(o.increment(), kZero);
 }
 
