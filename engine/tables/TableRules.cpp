@@ -137,23 +137,22 @@ double minSquaredDistance(double c, double lo, double hi) {
 // 1. With exact coefficients K3 = 2 R c (c = cos t) and K4 = -R^2, the ratio
 //    rho(R) = Hu(w) / Hu(0) at w = 2.5 t falls strictly as R grows in (0, 1):
 //    den(0) = g_t(R) and |den(w)|^2 = g_{w-t}(R) g_{w+t}(R), with
-//    g_a(R) = 1 - 2 R cos a + R^2, so
+//    g_a(R) = 1 - 2 R cos a + R^2 = |1 - R e^{ja}|^2, so
 //      d/dR log rho^2 = 2 (2 h(t) - h(w - t) - h(w + t)),  h(a) = (R - cos a) / g_a(R),
-//    and dh/da = sin a (1 - R^2) / g_a^2 > 0 on (0, pi). With w < pi (the test
-//    is only made when 2.5 f < 22050 Hz) both w - t = 1.5 t and w + t = 3.5 t,
-//    folded into [0, pi], lie above t, so the derivative is negative.
+//    and dh/da = sin a (1 - R^2) / g_a^2 > 0 on (0, pi); h depends on a only
+//    through cos a. The test is only made when 2.5 f < 22050 Hz, so t < 2 pi / 5
+//    and w < pi; then w - t = 1.5 t and w + t = 3.5 t, folded into [0, pi], both
+//    lie above t, and the derivative is negative.
 // 2. The radius never falls from one step to the next (x grows, and every
-//    rounding on the way to R is monotonic).
-// 3. The test actually evaluated differs from the exact ratio only through the
-//    float rounding of k3 and k4 (at most 2^-24 of each) and double rounding:
-//    den(0) and den(w) each move by at most delta, so the evaluated ratio is at
-//    least rho(R) (1 - delta / |den(0)|) / (1 + delta / |den(w)|), less a few
-//    double ulps.
-// So if, at step m, the exact ratio with these margins (taken with the smallest
-// |den| over [R_1, R_m]) still exceeds 0.7, no step up to m can pass, and the
-// search may resume at step m + 1 with the exact single-precision steps. All
-// quantities below are computed in double; the margins cover their rounding
-// many times over.
+//    rounding on the way to R is monotonic), so R_1 <= R_n <= R_m for n <= m.
+// 3. A step evaluates den(0) and den(w) from the float k3 and k4, each within
+//    2^-24 of its exact value, in double: each den is off by at most delta, so
+//    the evaluated ratio is at least rho(R) (1 - a) / (1 + b) with a and b
+//    delta over the smallest |den(0)| and |den(w)| on [R_1, R_m].
+// So if rho(R_m), itself evaluated with the same margins, still exceeds 0.7,
+// no step up to m can pass, and the search may resume at step m + 1 with the
+// exact single-precision steps. The margins cover the double rounding of all
+// these quantities many times over.
 class FastSearch {
 public:
     explicit FastSearch(const FilterDesign& design)
@@ -214,13 +213,16 @@ private:
         // plus the double product before it), and 1e-14 for the double
         // evaluation of den and the rounding of the sines and cosines.
         const double delta = 0x1p-24 * (2.0 * r * std::fabs(c) + r * r) * (1.0 + 0x1p-20) + 1e-14;
-        const double low = 1.0 - delta / den0;
-        const double high = 1.0 + delta / denW;
-        if (!(low > 0.0)) {
+        const double a = delta / den0;
+        const double b = delta / denW;
+        if (!(a < 1.0 && b < 1.0)) {
             return false;
         }
-        // Squared: one margin for the evaluated test, one for this evaluation.
-        return ratio * (low * low) / (high * high) * (1.0 - 1e-12) > 0.7 * (1.0 + 1e-12);
+        // A step up to m evaluates at least rho(R) (1 - a) / (1 + b), and rho(R)
+        // is at least rho(R_m), which this evaluation gives as at least
+        // ratio (1 - b) / (1 + a); the last factors cover a few double ulps.
+        const double margin = ((1.0 - a) * (1.0 - b)) / ((1.0 + a) * (1.0 + b));
+        return ratio * margin * (1.0 - 1e-12) > 0.7 * (1.0 + 1e-12);
     }
 
     FilterDesign design_;
