@@ -89,7 +89,7 @@ public:
         std::memcpy(out_->image.block(BlockNotePlayer), data_ + position,
                     static_cast<std::size_t>(kProgramBlockSize[BlockNotePlayer]));
         checkNotePlayer(position);
-        out_->length = position + kProgramBlockSize[BlockNotePlayer];
+        if (!out_->damaged) out_->length = position + kProgramBlockSize[BlockNotePlayer];
     }
 
 private:

@@ -1,0 +1,119 @@
+// libFuzzer target for program files: every input goes through the parser in
+// both Sample formats and, as a file on disk, through Synth::loadProgram.
+// A crash, a sanitizer report or a broken promise below is a finding:
+//  - a refused file changes nothing in the synth or the note player;
+//  - an accepted file gives a parse that serialises to 208 bytes and parses
+//    back to the same image, and note-player values inside their ranges;
+//  - after an accepted load the synth renders only finite samples.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "engine/ProgramFile.h"
+#include "engine/StateBytes.h"
+#include "engine/Synth.h"
+
+namespace {
+
+void check(bool ok, const char* what) {
+    if (ok) return;
+    std::fprintf(stderr, "program fuzz: %s\n", what);
+    std::abort();
+}
+
+bool inRanges(const NotePlayerSettings& p) { return safeNotePlayerSettings(p) == p; }
+
+void checkParse(const char* data, int size, ProgramSampleFormat format) {
+    const ProgramParse p = parseProgram(data, size, format);
+    check(p.issueCount >= 0 && p.issueCount <= kProgramFieldCount, "issue count");
+    bool anyDamage = false;
+    for (int i = 0; i < p.issueCount; ++i) {
+        const ProgramIssue& issue = p.issues[i];
+        check(issue.field >= 0 && issue.field < kProgramFieldCount, "issue field");
+        check(issue.offset >= 0 && issue.offset <= size, "issue offset");
+        check(i == 0 || issue.offset > p.issues[i - 1].offset, "issues in file order");
+        anyDamage = anyDamage || programProblemIsDamage(issue.problem);
+    }
+    check(anyDamage == p.damaged, "damage reported as an issue");
+    if (p.damaged) {
+        check(p.length == 0, "length of a damaged file");
+        return;
+    }
+    check(p.length >= kProgramFileSize && p.length <= size && p.length <= kMaxProgramFileBytes, "length");
+    check(inRanges(p.player), "note-player values in range");
+
+    const ProgramParse again = parseProgram(p.image.bytes(), kProgramFileSize, format);
+    check(!again.damaged && again.length == kProgramFileSize, "image parses");
+    check(std::memcmp(again.image.bytes(), p.image.bytes(), kProgramFileSize) == 0, "image round trip");
+    check(again.player == p.player, "player round trip");
+}
+
+std::string blobs(const Synth& s) {
+    std::string all;
+    int n = 0;
+    const auto add = [&](std::unique_ptr<char[]> d) { all.append(d.get(), static_cast<std::size_t>(n)); };
+    add(s.state(&n));
+    for (unsigned i = 0; i < 2; ++i) {
+        add(s.oscillator(i)->state(&n));
+        add(s.envelope(i)->state(&n));
+        add(s.filter(i)->state(&n));
+        add(s.lfo(i)->state(&n));
+    }
+    add(s.delay()->state(&n));
+    all += std::to_string(s.delay()->position());
+    return all;
+}
+
+const std::string& scratchPath() {
+    static const std::string path = [] {
+        const char* dir = std::getenv("TMPDIR");
+        return std::string(dir && *dir ? dir : "/tmp") + "/program-fuzz-" + std::to_string(::getpid()) + ".qrb";
+    }();
+    return path;
+}
+
+void checkLoad(const char* data, std::size_t size) {
+    const std::string& path = scratchPath();
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    check(f != nullptr, "scratch file");
+    check(std::fwrite(data, 1, size, f) == size, "scratch write");
+    check(std::fclose(f) == 0, "scratch close");
+
+    Synth synth(64, 44100);
+    synth.noteOn(30);
+    Sample buffer[256];
+    synth.render(buffer, 256);
+    const std::string before = blobs(synth);
+    NotePlayerSettings player = {5, 123, 2, {3, 4}, {5, 6}};
+    const NotePlayerSettings playerBefore = player;
+
+    if (synth.loadProgram(path.c_str(), &player) != 0) {
+        check(blobs(synth) == before, "refused file changed the synth");
+        check(player == playerBefore, "refused file changed the note player");
+        return;
+    }
+    check(inRanges(player), "loaded note-player values in range");
+    for (int block = 0; block < 8; ++block) {
+        synth.noteOnOscillator(0, 12 * player.voiceOctave[0] + player.voiceNote[0]);
+        synth.noteOnOscillator(1, 12 * player.voiceOctave[1] + player.voiceNote[1]);
+        synth.render(buffer, 256);
+        for (Sample s : buffer) check(std::isfinite(static_cast<float>(s)), "non-finite output");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > static_cast<std::size_t>(2 * kMaxProgramFileBytes)) return 0;
+    const char* bytes = reinterpret_cast<const char*>(data);
+    checkParse(bytes, static_cast<int>(size), SamplesFloat);
+    checkParse(bytes, static_cast<int>(size), SamplesQ20);
+    checkLoad(bytes, size);
+    return 0;
+}
