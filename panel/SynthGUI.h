@@ -1,0 +1,104 @@
+// The synthesizer's control panel: 45 knobs, buttons, LEDs and the LCD over
+// the panel artwork, the Synth it owns, the coupling of controls and synth
+// values in both directions, and the sixteen program slots.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/NotePlayerSettings.h"
+#include "engine/Synth.h"
+#include "fixed/Sample.h"
+#include "gui/GUI.h"
+
+// Called before and after every call the panel makes into its Synth, so the
+// shell can serialise them with render on the audio thread. SDL's
+// SDL_LockAudio and SDL_UnlockAudio have this type as they are.
+using SynthLockFunction = void (*)();
+
+// The LEDs that together show one discrete setting.
+enum LedGroup : int {
+    GroupWaveform1 = 0,     // LEDs 11, 12, 13: Saw, Triangle, Pulse
+    GroupTranspose1 = 1,    // LEDs 15, 16, 17: an octave down, none, up
+    GroupWaveform2 = 2,     // LEDs 21, 22, 23
+    GroupTranspose2 = 3,    // LEDs 25, 26, 27
+    GroupSecondFilter = 4,  // LEDs 31, 32: off, on (no third LED)
+};
+
+class SynthGUI : public GUI {
+public:
+    static constexpr int kProgramCount = 16;
+    static constexpr int kControlPeriod = 64;    // samples per modulation step
+    static constexpr int kDelayCapacity = 44100; // one second of delay line
+    static constexpr int kFileNameSize = 256;    // buffer programFileName writes into
+    static constexpr int kLcdId = 43;
+
+    // notePlayer: the shell's note-player values, which programs load and
+    // save; with null the panel keeps a set of its own. programDirectory:
+    // where the slot files live; null or empty is the working directory.
+    // The panel ends its construction with program 0 selected.
+    SynthGUI(int width, int height, NotePlayerSettings* notePlayer = nullptr, const char* programDirectory = nullptr);
+    // Deletes the Synth; the GUI destructor then deletes the widgets.
+    ~SynthGUI() override;
+
+    // Background colours into 0..127, LCD colours into 128..131, sprite
+    // colours into 238..255; only r, g and b, everything else as it was.
+    void fillPalette(PaletteEntry* entries) override;
+    // A knob turned: its value to the synth and onto the LCD. A button
+    // clicked: its action.
+    void widgetChanged(GUIWidget* widget) override;
+
+    Synth* synth() const { return synth_.get(); }
+    int program() const { return program_; }
+    int programCount() const { return kProgramCount; }
+    NotePlayerSettings* notePlayer() const { return notePlayer_; }
+    const std::string& programDirectory() const { return programDirectory_; }
+
+    // Both null (the default) or both set; the lock must not be held by the
+    // caller when the panel calls it.
+    void setSynthLock(SynthLockFunction lock, SynthLockFunction unlock);
+
+    // Knob to synth, by the knob's id; ids without a target do nothing.
+    void applyControl(GUIWidget* knob);
+    // Button action, by the button's id.
+    void buttonPressed(GUIWidget* button);
+    // Every knob and LED from the synth's current values, then markDirty.
+    void refreshFromSynth();
+    // The control value of a knob's integer position: -1 .. 1 unipolar,
+    // -1 .. 0.984375 bipolar. The knob's range plays no part.
+    Sample normalizedValue(const GUIWidget* knob) const;
+
+    // Which LED of the group is lit: the first lit one, or 0 when none is.
+    int ledGroupIndex(LedGroup group) const;
+    // Lights LED k of the group and darkens the others.
+    void showLedGroupIndex(LedGroup group, int k);
+
+    // Makes slot n current and loads its file, or the synth defaults when it
+    // has none; a slot outside 0..15 changes nothing. Either way the LCD
+    // shows the current slot and the controls are refreshed.
+    void selectProgram(int n);
+    // Writes the current slot's file; 0, or 1 when it could not be written.
+    int saveCurrentProgram();
+    // "PRG%02d.QRB" with n into buffer, which holds kFileNameSize bytes.
+    static void programFileName(char* buffer, int n);
+
+    // The widget kind a control id has on this panel, or -1 when no control
+    // has that id; read from the control table, no panel needed.
+    static int controlKind(int id);
+
+private:
+    class SynthLocked;
+
+    GUIWidget* control(int id) const { return widgetById(id); }
+    GUIWidget* lcd() const { return widgetById(kLcdId); }
+    void showOnLcd(int value);
+    std::string programPath(int n) const;
+
+    int program_;                     // current slot, 0..15
+    std::unique_ptr<Synth> synth_;    // owned; deleted before the widgets
+    NotePlayerSettings ownNotePlayer_;  // used when the shell hands none over
+    NotePlayerSettings* notePlayer_;    // the values programs carry; not owned unless ownNotePlayer_
+    std::string programDirectory_;      // empty: the working directory
+    SynthLockFunction lock_;
+    SynthLockFunction unlock_;
+};
