@@ -45,15 +45,21 @@ void Delay::process(const Sample* in, Sample* out, int count) {
         int run = length_ - position;
         if (run < 1) run = 1;
         if (run > count - i) run = count - i;
-        for (const int end = i + run; i < end; ++i, ++position) {
-            const Sample d = line[position];
-            const Sample x = in[i];
+        Sample* cell = line + position;
+        const Sample* source = in + i;
+        Sample* target = out + i;
+        #pragma GCC unroll 4  // the loop's own counting then costs a quarter per sample
+        for (int j = 0; j < run; ++j) {
+            const Sample d = cell[j];
+            const Sample x = source[j];
             Sample s = x + d;
-            if (s < kMinusOne) s = kMinusOne;
-            else if (s > kOne) s = kOne;
-            line[position] = feedback * s;
-            out[i] = x + wet * d;
+            s = s < kMinusOne ? kMinusOne : s;
+            s = kOne < s ? kOne : s;
+            cell[j] = feedback * s;
+            target[j] = x + wet * d;
         }
+        i += run;
+        position += run;
         if (position >= length_) position = 0;
     }
     position_ = position;

@@ -101,6 +101,12 @@ void Filter::setCutoffResonance(Sample cutoff, Sample resonance) {
     for (int i = 0; i < 5; ++i) coefficients_[i] = Sample(entry[i]);
 }
 
+void Filter::tuneLike(const Filter& other) {
+    cutoff_ = other.cutoff_;
+    resonance_ = other.resonance_;
+    for (int i = 0; i < 5; ++i) coefficients_[i] = other.coefficients_[i];
+}
+
 void Filter::process(const Sample* in, Sample* out, int count) {
     processBlock(coefficients_, inputs_, outputs_, in, out, count);
 }

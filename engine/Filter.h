@@ -17,6 +17,8 @@ public:
 
     // Both controls clamped to [-1, 1]; the histories are kept.
     void setCutoffResonance(Sample cutoff, Sample resonance);
+    // The same tuning as another filter's, without looking it up again.
+    void tuneLike(const Filter& other);
     Sample cutoff() const { return cutoff_; }
     Sample resonance() const { return resonance_; }
     const Sample* coefficients() const { return coefficients_; }

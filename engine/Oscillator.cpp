@@ -86,6 +86,7 @@ void Oscillator::renderSaw(const Sample* in, Sample* out, int count) {
     const auto amplitude = loopFactor(amplitude_);
     const Sample increment = increment_;
     Sample phase = phase_;
+    #pragma GCC unroll 4  // the loop's own counting then costs a quarter per sample
     for (int i = 0; i < count; ++i) {
         const Sample s = amplitude * phase;
         if constexpr (Replace) out[i] = s;
@@ -102,6 +103,7 @@ void Oscillator::renderTriangle(const Sample* in, Sample* out, int count) {
     Sample increment = increment_;
     Sample step = increment + increment;
     Sample phase = phase_;
+    #pragma GCC unroll 4
     for (int i = 0; i < count; ++i) {
         const Sample s = amplitude * phase;
         if constexpr (Replace) out[i] = s;
@@ -130,6 +132,7 @@ void Oscillator::renderPulse(const Sample* in, Sample* out, int count) {
     Sample level = amplitude_ * polarity_;
     Sample counter = counter_;
     int halfIndex = halfIndex_;
+    #pragma GCC unroll 4
     for (int i = 0; i < count; ++i) {
         if constexpr (Replace) out[i] = level;
         else out[i] = in[i] + level;

@@ -65,9 +65,10 @@ void Synth::render(Sample* buffer, int count) {
         osc1.setAmplitude(level * (1.0f - oscillatorMix_));
         osc2.setAmplitude(level * oscillatorMix_);
         const Sample cut = (env2.output() * env2ToCutoff_ + cutoff_) + lfo2ToCutoff_ * lfo_[1]->value();
-        // Filter 2 is tuned even while off, so switching it on takes the current tuning.
+        // Filter 2 is tuned even while off, so switching it on takes the
+        // current tuning; it is the same as filter 1's.
         filter_[0]->setCutoffResonance(cut, resonance_);
-        filter_[1]->setCutoffResonance(cut, resonance_);
+        filter_[1]->tuneLike(*filter_[0]);
 
         Sample* p = buffer + offset;
         osc1.render(p, p, len, 1);

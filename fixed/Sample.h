@@ -77,3 +77,4 @@ inline Sample sampleFromBits(std::uint32_t u) {
     return f;
 #endif
 }
+

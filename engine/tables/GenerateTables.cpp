@@ -9,8 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
-#include <system_error>
-#include <vector>
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The engine's four lookup tables: constant single-precision data, the same in
-// both flavours, made at build time by generate_tables (the generated source
+// both flavours, made at build time by generate-tables (the generated source
 // lives in the build tree). Readers take one entry per parameter change or
 // note; nothing reads them per sample.
 #pragma once
