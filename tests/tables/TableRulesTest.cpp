@@ -133,7 +133,8 @@ TEST(TableRules, SixDecimalRoundingAgreesWithPrintingAndReadingBack) {
         values.push_back(value);
         values.push_back(static_cast<float>(value));
         const double halfway = (static_cast<double>(decimal(random)) + 0.5) / 1e6;
-        for (double near = std::nextafter(halfway, -1e9), n = 0; n < 5; ++n) {
+        double near = std::nextafter(std::nextafter(halfway, -1e9), -1e9);
+        for (int n = 0; n < 5; ++n) {
             values.push_back(near);
             near = std::nextafter(near, 1e9);
         }
