@@ -85,7 +85,9 @@ void checkLoad(const char* data, std::size_t size) {
     check(std::fwrite(data, 1, size, f) == size, "scratch write");
     check(std::fclose(f) == 0, "scratch close");
 
-    Synth synth(64, 44100);
+    // A tenth of the panel's delay line: clearing it dominates each run
+    // otherwise, and lengths above the capacity are still found either way.
+    Synth synth(64, 4410);
     synth.noteOn(30);
     Sample buffer[256];
     synth.render(buffer, 256);
