@@ -1,0 +1,74 @@
+// Shared helpers of the panel tests: a private directory for program files,
+// the pointer gestures a user makes, and the synth's stored state.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "panel/SynthGUI.h"
+
+// A new empty directory, removed with everything in it at the end.
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "panel-test-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot create a temporary directory";
+        path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// The knob turned to position as with L and R: pointer to its centre, nudge.
+inline void turnKnob(SynthGUI& panel, int id, int position) {
+    GUIWidget* knob = panel.widgetById(id);
+    panel.pointerMove(knob->x() + 8, knob->y() + 8);
+    panel.nudgeAtPointer(position - knob->value());
+}
+
+// A click on the button: pointer to its centre, down, up.
+inline void pressButton(SynthGUI& panel, int id) {
+    GUIWidget* button = panel.widgetById(id);
+    panel.pointerMove(button->x() + 8, button->y() + 4);
+    panel.pointerDown();
+    panel.pointerUp();
+}
+
+inline int valueOf(const SynthGUI& panel, int id) { return panel.widgetById(id)->value(); }
+
+// Every stored field of the synth and its components, as the state blobs
+// give them: what a program file holds besides the note-player values.
+inline std::vector<char> storedState(const Synth& synth) {
+    std::vector<char> all;
+    const auto append = [&all](auto&& component) {
+        int size = 0;
+        const std::unique_ptr<char[]> data = component.state(&size);
+        all.insert(all.end(), data.get(), data.get() + size);
+    };
+    append(synth);
+    for (unsigned i = 0; i < 2; ++i) {
+        append(*synth.oscillator(i));
+        append(*synth.envelope(i));
+        append(*synth.filter(i));
+        append(*synth.lfo(i));
+    }
+    append(*synth.delay());
+    return all;
+}
+
+// The Q20 raw value of a Sample, or of its float through the Q20 conversion.
+inline std::int32_t rawOf(Sample s) { return Q20(s).raw(); }
