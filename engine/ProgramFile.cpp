@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+// The engine's one use of the platform: replacing a file safely needs
+// fsync, which the standard library does not offer.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,11 +76,11 @@ public:
         int position = 0;
         for (int b = 0; b < kProgramCountedBlocks; ++b) {
             const int countField = firstFieldOf(b);
-            if (size_ - position < 4) return damage(position, countField, ProblemEndsEarly, 0);
+            if (size_ - position < 4) return report(position, countField, ProblemEndsEarly, 0);
             const std::int32_t count = getInt(data_ + position);
             const std::uint32_t countBits = static_cast<std::uint32_t>(count);
-            if (count < kProgramBlockSize[b]) return damage(position, countField, ProblemCountTooSmall, countBits);
-            if (count > kMaxProgramBlockBytes) return damage(position, countField, ProblemCountTooLarge, countBits);
+            if (count < kProgramBlockSize[b]) return report(position, countField, ProblemCountTooSmall, countBits);
+            if (count > kMaxProgramBlockBytes) return report(position, countField, ProblemCountTooLarge, countBits);
             position += 4;
             if (size_ - position < count) return endsInsideBlock(b, position);
             std::memcpy(out_->image.block(b), data_ + position, static_cast<std::size_t>(kProgramBlockSize[b]));
@@ -99,11 +101,6 @@ private:
         if (programProblemIsDamage(problem)) out_->damaged = true;
     }
 
-    void damage(int offset, int field, ProgramProblem problem, std::uint32_t bits) {
-        report(offset, field, problem, bits);
-        out_->length = 0;
-    }
-
     // The file ends after the count of a block (or before the note-player
     // values end): name the first of its fields that is not complete, or the
     // count itself when only skipped bytes are missing.
@@ -114,9 +111,9 @@ private:
         const int blockStart = programBlockOffset(block);
         for (int i = firstValue; i < kProgramFieldCount && kProgramFields[i].block == block; ++i) {
             const int within = kProgramFields[i].offset - blockStart;
-            if (within + 4 > available) return damage(start + within, i, ProblemEndsEarly, 0);
+            if (within + 4 > available) return report(start + within, i, ProblemEndsEarly, 0);
         }
-        damage(start - 4, first, ProblemEndsEarly, 0);
+        report(start - 4, first, ProblemEndsEarly, 0);
     }
 
     // Float files only: every bit pattern is a Q20 value, but not every one
