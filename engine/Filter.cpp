@@ -7,44 +7,99 @@
 
 namespace {
 
+// x[n], x[n-1], x[n-2] after a block of count new values, from the block and
+// the history before it (for blocks of fewer than three samples).
+template <class S>
+void historyAfter(const S* block, int count, const S before[3], S after[3]) {
+    for (int j = 0; j < 3; ++j) after[j] = count - 1 - j >= 0 ? block[count - 1 - j] : before[j - count];
+}
+
 // y = k0 x[n] + k1 x[n-1] + k2 x[n-2] + k3 y[n-1] + k4 y[n-2], summed in this
-// order; the coefficients are loop factors (in Q20 shifted once, here).
-template <class Factor, class S>
-void biquad(const S coefficient[5], S x[3], S y[3], const S* in, S* out, int count) {
-    const Factor k0 = loopFactor(coefficient[0]), k1 = loopFactor(coefficient[1]),
-                 k2 = loopFactor(coefficient[2]), k3 = loopFactor(coefficient[3]),
-                 k4 = loopFactor(coefficient[4]);
-    // x1, x2, x3 are x[n], x[n-1], x[n-2] of the last sample done; likewise y.
-    S x1 = x[0], x2 = x[1], x3 = x[2], y1 = y[0], y2 = y[1], y3 = y[2];
+// order. The loop carries only the two histories each product needs; the
+// three values of each that the filter keeps between calls are taken from the
+// block itself.
+void biquadFloat(const float k[5], float x[3], float y[3], const float* in, float* out, int count) {
+    const float k0 = k[0], k1 = k[1], k2 = k[2], k3 = k[3], k4 = k[4];
+    float lastInputs[3], previousOutputs[3] = {y[0], y[1], y[2]};
+    historyAfter(in, count, x, lastInputs);  // before the block is overwritten in place
+    float x1 = x[0], x2 = x[1], y1 = y[0], y2 = y[1];
     int i = 0;
-    // Three samples a turn: the histories then trade places by naming alone.
-    for (; i + 2 < count; i += 3) {
-        const S xa = in[i];
-        const S ya = k0 * xa + k1 * x1 + k2 * x2 + k3 * y1 + k4 * y2;
+    // Four samples a turn: the histories then trade places by naming alone.
+    for (; i + 3 < count; i += 4) {
+        const float xa = in[i];
+        const float ya = k0 * xa + k1 * x1 + k2 * x2 + k3 * y1 + k4 * y2;
         out[i] = ya;
-        const S xb = in[i + 1];
-        const S yb = k0 * xb + k1 * xa + k2 * x1 + k3 * ya + k4 * y1;
+        const float xb = in[i + 1];
+        const float yb = k0 * xb + k1 * xa + k2 * x1 + k3 * ya + k4 * y1;
         out[i + 1] = yb;
-        const S xc = in[i + 2];
-        const S yc = k0 * xc + k1 * xb + k2 * xa + k3 * yb + k4 * ya;
+        const float xc = in[i + 2];
+        const float yc = k0 * xc + k1 * xb + k2 * xa + k3 * yb + k4 * ya;
         out[i + 2] = yc;
-        x3 = xa, x2 = xb, x1 = xc;
-        y3 = ya, y2 = yb, y1 = yc;
+        const float xd = in[i + 3];
+        const float yd = k0 * xd + k1 * xc + k2 * xb + k3 * yc + k4 * yb;
+        out[i + 3] = yd;
+        x2 = xc, x1 = xd;
+        y2 = yc, y1 = yd;
     }
     for (; i < count; ++i) {
-        const S xa = in[i];
-        const S ya = k0 * xa + k1 * x1 + k2 * x2 + k3 * y1 + k4 * y2;
+        const float xa = in[i];
+        const float ya = k0 * xa + k1 * x1 + k2 * x2 + k3 * y1 + k4 * y2;
         out[i] = ya;
-        x3 = x2, x2 = x1, x1 = xa;
-        y3 = y2, y2 = y1, y1 = ya;
+        x2 = x1, x1 = xa;
+        y2 = y1, y1 = ya;
     }
-    x[0] = x1, x[1] = x2, x[2] = x3;
-    y[0] = y1, y[1] = y2, y[2] = y3;
+    for (int j = 0; j < 3; ++j) x[j] = lastInputs[j];
+    historyAfter(out, count, previousOutputs, y);
 }
 
 [[maybe_unused]] void processBlock(const float coefficient[5], float x[3], float y[3], const float* in, float* out,
                                    int count) {
-    biquad<float>(coefficient, x, y, in, out, count);
+    biquadFloat(coefficient, x, y, in, out, count);
+}
+
+// The Q20 biquad: every product shifts both operands right by 10 bits, so the
+// loop carries the histories already shifted; the full values of the last
+// samples, which the filter keeps between calls, are taken from the block.
+void biquadQ20(const Q20 coefficient[5], Q20 x[3], Q20 y[3], const Q20* in, Q20* out, int count) {
+    const auto k = [&](int i) { return static_cast<std::uint32_t>(coefficient[i].raw() >> 10); };
+    const std::uint32_t k0 = k(0), k1 = k(1), k2 = k(2), k3 = k(3), k4 = k(4);
+    const auto shifted = [](Q20 v) { return static_cast<std::uint32_t>(v.raw() >> 10); };
+    const auto shiftedRaw = [](std::uint32_t v) { return static_cast<std::uint32_t>(static_cast<std::int32_t>(v) >> 10); };
+    Q20 lastInputs[3], previousOutputs[3] = {y[0], y[1], y[2]};
+    historyAfter(in, count, x, lastInputs);  // before the block is overwritten in place
+
+    // Sums of products in 32-bit wrapping arithmetic, in unsigned to keep
+    // the wrap defined.
+    std::uint32_t sx1 = shifted(x[0]), sx2 = shifted(x[1]), sy1 = shifted(y[0]), sy2 = shifted(y[1]);
+    int i = 0;
+    for (; i + 3 < count; i += 4) {
+        const std::uint32_t sxa = shifted(in[i]);
+        const std::uint32_t ya = k0 * sxa + k1 * sx1 + k2 * sx2 + k3 * sy1 + k4 * sy2;
+        out[i] = Q20::fromRaw(static_cast<std::int32_t>(ya));
+        const std::uint32_t sya = shiftedRaw(ya);
+        const std::uint32_t sxb = shifted(in[i + 1]);
+        const std::uint32_t yb = k0 * sxb + k1 * sxa + k2 * sx1 + k3 * sya + k4 * sy1;
+        out[i + 1] = Q20::fromRaw(static_cast<std::int32_t>(yb));
+        const std::uint32_t syb = shiftedRaw(yb);
+        const std::uint32_t sxc = shifted(in[i + 2]);
+        const std::uint32_t yc = k0 * sxc + k1 * sxb + k2 * sxa + k3 * syb + k4 * sya;
+        out[i + 2] = Q20::fromRaw(static_cast<std::int32_t>(yc));
+        const std::uint32_t syc = shiftedRaw(yc);
+        const std::uint32_t sxd = shifted(in[i + 3]);
+        const std::uint32_t yd = k0 * sxd + k1 * sxc + k2 * sxb + k3 * syc + k4 * syb;
+        out[i + 3] = Q20::fromRaw(static_cast<std::int32_t>(yd));
+        sx2 = sxc, sx1 = sxd;
+        sy2 = syc, sy1 = shiftedRaw(yd);
+    }
+    for (; i < count; ++i) {
+        const std::uint32_t sxa = shifted(in[i]);
+        const std::uint32_t ya = k0 * sxa + k1 * sx1 + k2 * sx2 + k3 * sy1 + k4 * sy2;
+        out[i] = Q20::fromRaw(static_cast<std::int32_t>(ya));
+        sx2 = sx1, sx1 = sxa;
+        sy2 = sy1, sy1 = shiftedRaw(ya);
+    }
+    for (int j = 0; j < 3; ++j) x[j] = lastInputs[j];
+    historyAfter(out, count, previousOutputs, y);
 }
 
 // The Q20 product shifts y right by 10 bits, rounding toward minus infinity.
@@ -58,7 +113,7 @@ void biquad(const S coefficient[5], S x[3], S y[3], const S* in, S* out, int cou
     const std::int32_t k0 = coefficient[0].raw() >> 10, k1 = coefficient[1].raw() >> 10,
                        k2 = coefficient[2].raw() >> 10;
     if ((k0 | k1 | k2) != 0) {
-        biquad<Q20Factor>(coefficient, x, y, in, out, count);
+        biquadQ20(coefficient, x, y, in, out, count);
         return;
     }
     const Q20Factor k3 = loopFactor(coefficient[3]), k4 = loopFactor(coefficient[4]);
