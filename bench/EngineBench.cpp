@@ -27,9 +27,11 @@ void renderPatch(benchmark::State& state, BenchPatch patch) {
     }
     const double samples = static_cast<double>(state.iterations()) * kBlock;
     state.SetItemsProcessed(static_cast<int64_t>(samples));
-    state.counters["ns_per_sample"] =
-        benchmark::Counter(samples * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["realtime_x"] = benchmark::Counter(samples / kSampleRate, benchmark::Counter::kIsRate);
+    // Time per sample (shown as e.g. "5.8ns") and seconds of audio rendered
+    // per second of computing (shown as e.g. "3.9k/s": 3,900 times real time).
+    state.counters["per_sample"] =
+        benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["realtime"] = benchmark::Counter(samples / kSampleRate, benchmark::Counter::kIsRate);
 }
 
 BENCHMARK_CAPTURE(renderPatch, defaults, BenchPatch::Defaults);
