@@ -84,6 +84,7 @@ public:
             position += 4;
             if (size_ - position < count) return endsInsideBlock(b, position);
             std::memcpy(out_->image.block(b), data_ + position, static_cast<std::size_t>(kProgramBlockSize[b]));
+            if (b == BlockDelay) checkDelayLength(position);  // the length comes first in the block
             checkSamples(b, position);
             position += count;
         }
@@ -131,19 +132,27 @@ private:
         }
     }
 
-    // The note-player values are stored as they are in the image; the ones
-    // that load are brought into their ranges, and each change is reported.
+    // A negative length loads as 0, the shortest delay. Far below 0 the
+    // delay's index arithmetic would overflow. A length above the capacity
+    // is left to the delay, which keeps its current length then.
+    void checkDelayLength(int start) {
+        char* length = out_->image.block(BlockDelay);
+        const std::int32_t read = getInt(length);
+        if (read >= 0) return;
+        report(start, firstFieldOf(BlockDelay) + 1, ProblemMadeSafe, static_cast<std::uint32_t>(read));
+        putInt(length, 0);
+    }
+
+    // The note-player values load brought into their ranges; each change is
+    // reported with the value the file held.
     void checkNotePlayer(int start) {
-        const NotePlayerSettings read = out_->image.notePlayer();
-        out_->player = safeNotePlayerSettings(read);
-        ProgramImage loaded;
-        loaded.setNotePlayer(out_->player);
-        const char* asRead = out_->image.block(BlockNotePlayer);
-        const char* asLoaded = loaded.block(BlockNotePlayer);
+        char* values = out_->image.block(BlockNotePlayer);
+        std::uint32_t asRead[7];
+        for (int k = 0; k < 7; ++k) asRead[k] = getU32(values + 4 * k);
+        out_->image.setNotePlayer(safeNotePlayerSettings(out_->image.notePlayer()));
         const int first = firstFieldOf(BlockNotePlayer);
-        for (int k = 0; 4 * k < kProgramBlockSize[BlockNotePlayer]; ++k) {
-            if (getU32(asRead + 4 * k) != getU32(asLoaded + 4 * k))
-                report(start + 4 * k, first + k, ProblemMadeSafe, getU32(asRead + 4 * k));
+        for (int k = 0; k < 7; ++k) {
+            if (getU32(values + 4 * k) != asRead[k]) report(start + 4 * k, first + k, ProblemMadeSafe, asRead[k]);
         }
     }
 
@@ -221,7 +230,7 @@ const char* programProblemText(ProgramProblem p) {
     case ProblemCountTooLarge: return "byte count beyond 4096";
     case ProblemNotFinite: return "not a finite number";
     case ProblemSampleTooLarge: return "magnitude beyond 2048";
-    case ProblemMadeSafe: return "out of range: loaded as the nearest end of the range";
+    case ProblemMadeSafe: return "out of range: loads as the nearest end of its range";
     }
     return "unknown problem";
 }

@@ -152,7 +152,7 @@ enum ProgramProblem : int {
     ProblemCountTooLarge = 2,   // a block count above kMaxProgramBlockBytes
     ProblemNotFinite = 3,       // a float Sample field holding NaN or infinity
     ProblemSampleTooLarge = 4,  // a float Sample field beyond kMaxFloatSampleMagnitude
-    ProblemMadeSafe = 5,        // a note-player value outside its range, loaded as the nearest end
+    ProblemMadeSafe = 5,        // a note-player value or delay length outside its range: loads as the nearest end
 };
 
 // Every problem but ProblemMadeSafe makes the file damaged: it is not loaded.
@@ -168,17 +168,19 @@ struct ProgramIssue {
 
 struct ProgramParse {
     bool damaged = false;
-    int length = 0;            // bytes the program takes in the file; what follows is ignored
-    ProgramImage image;        // every field as read, in the layout of 208 bytes
-    NotePlayerSettings player; // the note-player values as they load, each within its range
+    int length = 0;      // bytes the program takes in the file, 0 when damaged; what follows is ignored
+    ProgramImage image;  // every field as it loads, in the layout of 208 bytes (valid unless damaged)
     int issueCount = 0;
     ProgramIssue issues[kProgramFieldCount];  // in file order; at most one per field
 };
 
 // Reads a program from size bytes. Each block's first kProgramBlockSize bytes
-// are its state; bytes beyond them up to its count are skipped. The parse
+// are its state; bytes beyond them up to its count are skipped. Values that
+// could break the engine or the note player are made safe in the image (a
+// ProblemMadeSafe issue keeps what the file held): note-player values and a
+// negative delay length load as the nearest end of their ranges. The parse
 // stops at the first fault in the structure, but reports every bad Sample
-// field and every note-player value out of range.
+// field and every value made safe.
 ProgramParse parseProgram(const char* data, int size, ProgramSampleFormat format);
 
 // Reads up to capacity bytes of the file at path into buffer. Returns the

@@ -164,7 +164,7 @@ int Synth::loadProgram(const char* path, NotePlayerSettings* player) {
     lfo_[0]->setState(image.block(BlockLfo1));
     lfo_[1]->setState(image.block(BlockLfo2));
     delay_->setState(image.block(BlockDelay));
-    if (player) *player = parse.player;
+    if (player) *player = image.notePlayer();
     return 0;
 }
 

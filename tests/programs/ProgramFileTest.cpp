@@ -55,7 +55,7 @@ TEST(ProgramFile, ValidFileGivesItsImageAndIgnoresWhatFollows) {
     EXPECT_EQ(plain.issueCount, 0);
     EXPECT_EQ(plain.length, kProgramFileSize);
     EXPECT_EQ(0, std::memcmp(plain.image.bytes(), bytes.data(), kProgramFileSize));
-    EXPECT_EQ(plain.player, validProgram::kPlayer);
+    EXPECT_EQ(plain.image.notePlayer(), validProgram::kPlayer);
 
     bytes.resize(bytes.size() + 100, static_cast<char>(0xFF));
     const ProgramParse trailing = parse(bytes, SamplesFloat);
@@ -81,8 +81,7 @@ TEST(ProgramFile, SkippedBlockBytesMoveEverythingAfterThem) {
     ASSERT_FALSE(p.damaged) << describe(p);
     EXPECT_EQ(p.length, kProgramFileSize + 20);
     EXPECT_EQ(0, std::memcmp(p.image.bytes(), valid.data(), 188));
-    EXPECT_EQ(p.image.notePlayer().arpRange, 12);
-    EXPECT_EQ(p.player.arpRange, kArpRangeLast);
+    EXPECT_EQ(p.image.notePlayer().arpRange, kArpRangeLast);
     ASSERT_EQ(p.issueCount, 1);
     EXPECT_EQ(p.issues[0].offset, 208);
     EXPECT_STREQ(kProgramFields[p.issues[0].field].name, "arpRange");
@@ -164,15 +163,36 @@ TEST(ProgramFile, NotePlayerValuesOutsideTheirRangesLoadAtTheNearestEnd) {
         ASSERT_FALSE(p.damaged);
         NotePlayerSettings expected = validProgram::kPlayer;
         *playerValue(expected, k) = c.loaded;
-        EXPECT_EQ(p.player, expected);
-        NotePlayerSettings asRead = validProgram::kPlayer;  // the image keeps what the file holds
-        *playerValue(asRead, k) = c.value;
-        EXPECT_EQ(p.image.notePlayer(), asRead);
+        EXPECT_EQ(p.image.notePlayer(), expected);
         EXPECT_EQ(p.issueCount, c.value == c.loaded ? 0 : 1);
         if (p.issueCount == 1) {
             EXPECT_EQ(p.issues[0].offset, offset);
             EXPECT_EQ(p.issues[0].problem, ProblemMadeSafe);
-            EXPECT_EQ(p.issues[0].bits, static_cast<std::uint32_t>(c.value));
+            EXPECT_EQ(p.issues[0].bits, static_cast<std::uint32_t>(c.value));  // what the file held
+        }
+    }
+}
+
+TEST(ProgramFile, NegativeDelayLengthLoadsAsZero) {
+    // Far below 0 the delay's index arithmetic would overflow; a length above
+    // any capacity is the delay's to ignore.
+    struct Case {
+        std::int32_t value, loaded;
+        bool reported;
+    } cases[] = {{-1, 0, true}, {std::numeric_limits<std::int32_t>::min(), 0, true}, {0, 0, false},
+                 {1000000, 1000000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        std::vector<char> bytes = validProgramBytes();
+        putLe(bytes, 168, static_cast<std::uint32_t>(c.value));
+        const ProgramParse p = parse(bytes, SamplesQ20);
+        ASSERT_FALSE(p.damaged);
+        EXPECT_EQ(p.image.fieldBits(kProgramFields[42]), static_cast<std::uint32_t>(c.loaded));
+        ASSERT_EQ(p.issueCount, c.reported ? 1 : 0);
+        if (c.reported) {
+            EXPECT_STREQ(kProgramFields[p.issues[0].field].name, "delay length");
+            EXPECT_EQ(p.issues[0].offset, 168);
+            EXPECT_EQ(p.issues[0].problem, ProblemMadeSafe);
         }
     }
 }

@@ -126,6 +126,11 @@ std::vector<ProgramFixture> programFixtures() {
         putInt(b, 168, 1000000);                                  // delay length
         add("engine-values-out-of-range.qrb", b, FixtureLoads);
     }
+    {
+        std::vector<char> b = validProgramBytes();
+        putInt(b, 168, std::numeric_limits<std::int32_t>::min());  // delay length
+        add("negative-delay-length.qrb", b, FixtureLoads);
+    }
 
     add("empty.qrb", {}, FixtureDamaged, ProblemEndsEarly, 0, "synth count");
     add("truncated-in-count.qrb", truncated(66), FixtureDamaged, ProblemEndsEarly, 64, "oscillator 2 count");

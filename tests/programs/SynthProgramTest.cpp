@@ -275,6 +275,9 @@ TEST(ProgramLoad, OutOfRangeValuesAreMadeSafe) {
     synth.delay()->setLength(3000);
     ASSERT_EQ(synth.loadProgram(fixture("engine-values-out-of-range.qrb").c_str(), &player), 0);
     EXPECT_EQ(synth.delay()->length(), 3000);  // a length beyond the line is ignored
+    ASSERT_EQ(synth.loadProgram(fixture("negative-delay-length.qrb").c_str(), nullptr), 0);
+    EXPECT_EQ(synth.delay()->length(), 0);  // below the line's start: the shortest delay
+    ASSERT_EQ(synth.loadProgram(fixture("engine-values-out-of-range.qrb").c_str(), nullptr), 0);
     // Transpositions at the int32 limits play the ends of the pitch table.
     synth.noteOnOscillator(0, 95);
     synth.noteOnOscillator(1, 0);

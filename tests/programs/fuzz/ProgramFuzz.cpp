@@ -2,8 +2,8 @@
 // both Sample formats and, as a file on disk, through Synth::loadProgram.
 // A crash, a sanitizer report or a broken promise below is a finding:
 //  - a refused file changes nothing in the synth or the note player;
-//  - an accepted file gives a parse that serialises to 208 bytes and parses
-//    back to the same image, and note-player values inside their ranges;
+//  - an accepted file gives an image of 208 bytes that parses back to itself
+//    without an issue, with every value made safe inside its range;
 //  - after an accepted load the synth renders only finite samples.
 #include <cmath>
 #include <cstdint>
@@ -46,12 +46,14 @@ void checkParse(const char* data, int size, ProgramSampleFormat format) {
         return;
     }
     check(p.length >= kProgramFileSize && p.length <= size && p.length <= kMaxProgramFileBytes, "length");
-    check(inRanges(p.player), "note-player values in range");
+    check(inRanges(p.image.notePlayer()), "note-player values in range");
+    check(getInt(p.image.block(BlockDelay)) >= 0, "delay length not negative");
 
+    // What loads is already safe: as a file of its own it parses without a
+    // single issue and gives itself back.
     const ProgramParse again = parseProgram(p.image.bytes(), kProgramFileSize, format);
-    check(!again.damaged && again.length == kProgramFileSize, "image parses");
+    check(!again.damaged && again.issueCount == 0 && again.length == kProgramFileSize, "image parses cleanly");
     check(std::memcmp(again.image.bytes(), p.image.bytes(), kProgramFileSize) == 0, "image round trip");
-    check(again.player == p.player, "player round trip");
 }
 
 std::string blobs(const Synth& s) {
