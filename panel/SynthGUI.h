@@ -54,8 +54,11 @@ public:
     NotePlayerSettings* notePlayer() const { return notePlayer_; }
     const std::string& programDirectory() const { return programDirectory_; }
 
-    // Both null (the default) or both set; the lock must not be held by the
-    // caller when the panel calls it.
+    // From now on every call the panel makes into the synth runs between
+    // lock() and unlock(), never nested. Both null (the default) or both
+    // set; one without the other is taken as none. The panel's construction
+    // calls the synth before there is a hook, so it must happen before the
+    // audio starts. Do not call the panel while holding the lock yourself.
     void setSynthLock(SynthLockFunction lock, SynthLockFunction unlock);
 
     // Knob to synth, by the knob's id; ids without a target do nothing.

@@ -46,7 +46,8 @@ bool ScoreRunner::run(const Score& score) {
         case OpPress: pressButton(panel_, c.a); break;
         case OpProgram: panel_.selectProgram(c.a); break;
         case OpSave:
-            if (panel_.saveCurrentProgram() != 0) warn(c, "cannot write the file of program " + std::to_string(panel_.program()));
+            if (panel_.saveCurrentProgram() != 0)
+                warn(c, "cannot write the file of program " + std::to_string(panel_.program()));
             break;
         case OpLoad:
             if (synth.loadProgram(c.path.c_str(), panel_.notePlayer()) != 0)

@@ -115,7 +115,9 @@ TEST(SynthPanel, DrawsBackgroundWidgetsAndTheProgramNumber) {
     // A corner of the background, untouched by any widget.
     EXPECT_EQ(pixels[0], panelBackground[0]);
     // The LCD's third cell holds glyph 0, its first a blank.
-    const auto glyphPixel = [](int glyph, int x, int y) { return static_cast<std::uint8_t>(lcdFont[768 * glyph + 24 * y + x] + 128); };
+    const auto glyphPixel = [](int glyph, int x, int y) {
+        return static_cast<std::uint8_t>(lcdFont[768 * glyph + 24 * y + x] + 128);
+    };
     bool zero = true, blank = true;
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 24; ++x) {

@@ -58,7 +58,8 @@ public:
     // Names of the files in the directory, sorted.
     std::vector<std::string> names() const {
         std::vector<std::string> all;
-        for (const auto& entry : std::filesystem::directory_iterator(path_)) all.push_back(entry.path().filename().string());
+        for (const auto& entry : std::filesystem::directory_iterator(path_))
+            all.push_back(entry.path().filename().string());
         std::sort(all.begin(), all.end());
         return all;
     }
@@ -131,7 +132,8 @@ inline std::uint16_t le16(const std::vector<char>& b, std::size_t at) {
 // The samples of bare little-endian 16-bit data from byte offset first.
 inline std::vector<std::int16_t> samplesOf(const std::vector<char>& bytes, std::size_t first = 0) {
     std::vector<std::int16_t> samples;
-    for (std::size_t i = first; i + 1 < bytes.size(); i += 2) samples.push_back(static_cast<std::int16_t>(le16(bytes, i)));
+    for (std::size_t i = first; i + 1 < bytes.size(); i += 2)
+        samples.push_back(static_cast<std::int16_t>(le16(bytes, i)));
     return samples;
 }
 

@@ -227,7 +227,8 @@ TEST(Renderer, EveryKindOfBadScoreLineStopsTheRunBeforeAnythingHappens) {
         {"render -1", "render: sample count -1 is negative"},
         {"render 1.5", "render: sample count '1.5' is not a decimal integer"},
         {"render 12x", "render: sample count '12x' is not a decimal integer"},
-        {"render 2147483648", "render: the score renders more than 2147483629 samples, more than the output file can hold"},
+        {"render 2147483648",
+         "render: the score renders more than 2147483629 samples, more than the output file can hold"},
         {"block", "block takes 1 argument (block B), got 0"},
         {"block 0", "block: block size 0 is outside 1..512"},
         {"block 513", "block: block size 513 is outside 1..512"},
@@ -273,7 +274,8 @@ TEST(Renderer, EveryKindOfBadScoreLineStopsTheRunBeforeAnythingHappens) {
         SCOPED_TRACE(c.line);
         RenderDir dir;
         // A save before the bad line: it must not have run.
-        const RunResult r = renderScore(dir, std::string("render 10\nsave   # slot 0\n") + c.line + "\nrender 5\n", "out.wav");
+        const RunResult r =
+            renderScore(dir, std::string("render 10\nsave   # slot 0\n") + c.line + "\nrender 5\n", "out.wav");
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err, std::string("score.txt:3: ") + c.message + "\n");
         EXPECT_EQ(dir.names(), std::vector<std::string>{"score.txt"});
@@ -364,7 +366,8 @@ PalettedImage readPng(const std::string& path) {
         image.colourType = png_get_color_type(png, info);
         png_bytepp rows = png_get_rows(png, info);
         if (image.bitDepth == 8)
-            for (int y = 0; y < image.height; ++y) image.pixels.insert(image.pixels.end(), rows[y], rows[y] + image.width);
+            for (int y = 0; y < image.height; ++y)
+                image.pixels.insert(image.pixels.end(), rows[y], rows[y] + image.width);
         png_colorp colours = nullptr;
         int count = 0;
         if (png_get_PLTE(png, info, &colours, &count)) image.palette.assign(colours, colours + count);
