@@ -42,8 +42,7 @@ void Delay::process(const Sample* in, Sample* out, int count) {
         // Run up to the wrap point without testing it per sample. An index at
         // or past the length (a length of 0 or 1, or one shortened by a
         // program load) takes one sample and then wraps.
-        int run = length_ - position;
-        if (run < 1) run = 1;
+        int run = position < length_ ? length_ - position : 1;
         if (run > count - i) run = count - i;
         Sample* cell = line + position;
         const Sample* source = in + i;

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -166,6 +167,26 @@ TEST(Delay, StateKeepsTheLineAndRefusesAnOversizedLength) {
     Sample x = kZero;
     d.process(&x, &x, 1);
     EXPECT_EQ(d.position(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Delay, AnyNegativeLengthIsAOneSampleDelay) {
+    for (int length : {-1, -22050, INT32_MIN}) {
+        Delay d(100);
+        int size = 0;
+        auto blob = d.state(&size);
+        putInt(blob.get(), length);
+        d.setState(blob.get());
+        d.setWet(kOne);
+        d.setFeedback(kOne);
+        Sample buffer[4] = {kHalf, kZero, kZero, kZero};
+        d.process(buffer, buffer, 4);
+        EXPECT_EQ(buffer[1], kHalf) << length;
+        EXPECT_EQ(d.position(), 0);
+    }
 }
 
 }  // namespace
