@@ -144,7 +144,7 @@ void Synth::setState(const char* data) {
     secondFilter_ = getInt(data + 36);  // copied as it is, like every field
 }
 
-int Synth::loadProgram(const char* path, NotePlayerSettings* player) {
+int Synth::readProgram(const char* path, ProgramImage* image) {
     // The whole file is read and checked before any owner changes, so a
     // damaged file leaves the synth as it was. The buffer is bounded by the
     // largest file the layout allows; anything after that is never read.
@@ -153,7 +153,11 @@ int Synth::loadProgram(const char* path, NotePlayerSettings* player) {
     if (size < 0) return 1;
     const ProgramParse parse = parseProgram(file.get(), size, kFixedPoint ? SamplesQ20 : SamplesFloat);
     if (parse.damaged) return 1;
-    const ProgramImage& image = parse.image;
+    *image = parse.image;
+    return 0;
+}
+
+void Synth::applyProgram(const ProgramImage& image, NotePlayerSettings* player) {
     setState(image.block(BlockSynth));
     oscillator_[0]->setState(image.block(BlockOscillator1));
     oscillator_[1]->setState(image.block(BlockOscillator2));
@@ -165,10 +169,9 @@ int Synth::loadProgram(const char* path, NotePlayerSettings* player) {
     lfo_[1]->setState(image.block(BlockLfo2));
     delay_->setState(image.block(BlockDelay));
     if (player) *player = image.notePlayer();
-    return 0;
 }
 
-int Synth::saveProgram(const char* path, const NotePlayerSettings& player) const {
+ProgramImage Synth::programImage(const NotePlayerSettings& player) const {
     int size[kProgramCountedBlocks];
     const std::unique_ptr<char[]> blocks[kProgramCountedBlocks] = {
         state(&size[0]),
@@ -183,8 +186,20 @@ int Synth::saveProgram(const char* path, const NotePlayerSettings& player) const
         delay_->state(&size[9]),
     };
     ProgramImage image;
-    for (int b = 0; b < kProgramCountedBlocks; ++b)
-        if (!image.setBlock(b, blocks[b].get(), size[b])) return 1;
+    // Every owner's state has its block's size, so every block is taken.
+    for (int b = 0; b < kProgramCountedBlocks; ++b) image.setBlock(b, blocks[b].get(), size[b]);
     image.setNotePlayer(player);
+    return image;
+}
+
+int Synth::loadProgram(const char* path, NotePlayerSettings* player) {
+    ProgramImage image;
+    if (readProgram(path, &image) != 0) return 1;
+    applyProgram(image, player);
+    return 0;
+}
+
+int Synth::saveProgram(const char* path, const NotePlayerSettings& player) const {
+    const ProgramImage image = programImage(player);
     return writeProgramFile(path, image.bytes(), kProgramFileSize);
 }

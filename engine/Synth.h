@@ -13,6 +13,7 @@
 #include "engine/Lfo.h"
 #include "engine/NotePlayerSettings.h"
 #include "engine/Oscillator.h"
+#include "engine/ProgramFile.h"
 #include "fixed/Sample.h"
 
 enum SynthParam : int {
@@ -75,6 +76,14 @@ public:
     // old file only once the new one is complete. Returns 0, or 1 when
     // anything fails, and then the old file is as it was.
     int saveProgram(const char* path, const NotePlayerSettings& player) const;
+
+    // The two halves of each, for a caller that serialises its calls with the
+    // audio thread: the file is read and checked, or written and flushed,
+    // without touching the synth, so only applying or taking the image needs
+    // to exclude render.
+    static int readProgram(const char* path, ProgramImage* image);  // 0, or 1 as loadProgram
+    void applyProgram(const ProgramImage& image, NotePlayerSettings* player);
+    ProgramImage programImage(const NotePlayerSettings& player) const;
 
 private:
     friend struct EngineTestAccess;  // lets the tests set running state directly

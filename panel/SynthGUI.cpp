@@ -351,8 +351,13 @@ void SynthGUI::selectProgram(int n) {
         // Nothing is reset first: the file overwrites the stored fields and
         // everything else keeps running. Without a usable file the synth
         // gets its defaults and the note-player values stay as they are.
+        // The file is read and checked before the synth is locked, so a slow
+        // medium never holds up the audio.
+        ProgramImage image;
+        const bool usable = Synth::readProgram(path.c_str(), &image) == 0;
         SynthLocked locked(*this);
-        if (synth_->loadProgram(path.c_str(), notePlayer_) != 0) synth_->setDefaults();
+        if (usable) synth_->applyProgram(image, notePlayer_);
+        else synth_->setDefaults();
     }
     showOnLcd(program_);
     refreshFromSynth();
@@ -361,8 +366,14 @@ void SynthGUI::selectProgram(int n) {
 
 int SynthGUI::saveCurrentProgram() {
     const std::string path = programPath(program_);
-    SynthLocked locked(*this);
-    return synth_->saveProgram(path.c_str(), *notePlayer_);
+    ProgramImage image;
+    {
+        // Only taking the image excludes the audio; writing and flushing the
+        // file to the medium happen after.
+        SynthLocked locked(*this);
+        image = synth_->programImage(*notePlayer_);
+    }
+    return writeProgramFile(path.c_str(), image.bytes(), kProgramFileSize);
 }
 
 void SynthGUI::programFileName(char* buffer, int n) { std::snprintf(buffer, kFileNameSize, "PRG%02d.QRB", n); }
