@@ -1,0 +1,17 @@
+// One audio callback's work without the device: render the synth's samples
+// into the render buffer and convert them to the signed 16-bit
+// little-endian samples the device plays.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/Synth.h"
+#include "fixed/Sample.h"
+
+// Samples the render buffer holds; the device is asked for buffers of this size.
+inline constexpr int kAudioBufferSamples = 512;
+
+// Fills stream with length / 2 samples (an odd last byte is left as it is).
+// A request larger than the render buffer is rendered in pieces of at most
+// kAudioBufferSamples, so buffer is never written past its end.
+void renderPcm16(Synth& synth, Sample (&buffer)[kAudioBufferSamples], std::uint8_t* stream, int length);

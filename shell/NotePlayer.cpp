@@ -1,0 +1,349 @@
+#include "shell/NotePlayer.h"
+
+#include <cstdlib>
+
+#include "engine/Envelope.h"
+#include "gui/GUIWidget.h"
+
+namespace {
+
+constexpr int kTopOctave = kVoiceOctaveLast;  // 7
+constexpr int kTopNote = kVoiceNoteLast;      // 11, the last note of an octave
+constexpr int kNotesPerOctave = 12;
+
+int clampedPixel(int v, int last) { return v < 0 ? 0 : (v > last ? last : v); }
+
+}  // namespace
+
+// Holds the synth lock for its lifetime.
+class NotePlayer::Locked {
+public:
+    explicit Locked(const NotePlayer& player) : unlock_(player.unlock_) {
+        if (player.lock_) player.lock_();
+    }
+    ~Locked() {
+        if (unlock_) unlock_();
+    }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+
+private:
+    SynthLockFunction unlock_;
+};
+
+NotePlayer::NotePlayer(SynthGUI& panel, NotePlayerSettings& settings, InputPlatform& platform)
+    : panel_(panel), settings_(settings), platform_(platform) {}
+
+void NotePlayer::setSynthLock(SynthLockFunction lock, SynthLockFunction unlock) {
+    const bool both = lock != nullptr && unlock != nullptr;
+    lock_ = both ? lock : nullptr;
+    unlock_ = both ? unlock : nullptr;
+}
+
+void NotePlayer::setStartValues() {
+    cursorX_ = 160 << 16;
+    cursorY_ = 120 << 16;
+    mouseX_ = lastMouseX_ = warpedX_ = 160;
+    mouseY_ = lastMouseY_ = warpedY_ = 120;
+    cursorSpeedX_ = cursorSpeedY_ = 0;
+    for (int v = 0; v < kVoices; ++v) {
+        settings_.voiceOctave[v] = 2;
+        settings_.voiceNote[v] = 0;
+        arpOffset_[v] = 0;
+    }
+    for (int& b : buttonState_) b = 0;
+}
+
+void NotePlayer::startTimers(std::uint32_t now) {
+    lastRepeatTime_ = now;
+    lastStepTime_ = now;
+}
+
+int NotePlayer::noteNumber(int voice) const {
+    return kNotesPerOctave * (settings_.voiceOctave[voice] + arpOffset_[voice]) + settings_.voiceNote[voice];
+}
+
+int NotePlayer::pass() {
+    const std::uint32_t start = now();
+    repeatElapsed_ = start - lastRepeatTime_;
+    stepElapsed_ = start - lastStepTime_;
+
+    platform_.sampleButtons(buttonState_);
+    platform_.sleepOneMillisecond();
+
+    InputEvent event;
+    while (platform_.nextEvent(&event)) handleEvent(event);
+
+    // Neither START's nor SELECT's release has run yet: the combination is
+    // seen while both are still down.
+    if (held(ButtonStart) && held(ButtonSelect)) return -1;
+
+    platform_.pointerPosition(&mouseX_, &mouseY_);
+    // A mouse or touchscreen moved the pointer since the last pass: the pad
+    // goes on from where it left it. The pass's own warp arriving is no
+    // such move, so the fraction the pad has gathered is kept.
+    if (mouseX_ != lastMouseX_ && mouseX_ != warpedX_) cursorX_ = clampedPixel(mouseX_, kCursorRight) << 16;
+    if (mouseY_ != lastMouseY_ && mouseY_ != warpedY_) cursorY_ = clampedPixel(mouseY_, kCursorBottom) << 16;
+    lastMouseX_ = mouseX_;
+    lastMouseY_ = mouseY_;
+
+    play();
+    if (repeatElapsed_ >= static_cast<std::uint32_t>(repeatMs_)) repeatActions();
+    if (!held(ButtonB)) movePointer();
+    if (holdOn_) startVoices();
+    if (settings_.arpMode != 0 && stepElapsed_ >= static_cast<std::uint32_t>(settings_.arpStepMs)) stepArpeggiator();
+    return 0;
+}
+
+void NotePlayer::handleEvent(const InputEvent& event) {
+    switch (event.type) {
+    case InputEvent::PointerMotion: panel_.pointerMove(event.x, event.y); break;
+    case InputEvent::PointerPress:
+        if (event.button == 1) panel_.pointerDown();
+        break;
+    case InputEvent::PointerRelease:
+        if (event.button == 1) panel_.pointerUp();
+        break;
+    case InputEvent::ButtonRelease: handleRelease(event.button); break;
+    case InputEvent::Other: break;
+    }
+}
+
+void NotePlayer::handleRelease(int button) {
+    switch (button) {
+    case ButtonStart:
+        for (int v = 0; v < kVoices; ++v) {
+            settings_.voiceOctave[v] = 2;
+            settings_.voiceNote[v] = 0;
+        }
+        break;
+    case ButtonSelect:
+        repeatStep_ = repeatStep_ >= kRepeatStepLast ? 1 : repeatStep_ + 1;
+        repeatMs_ = kRepeatStepMs * repeatStep_;
+        show(repeatStep_);
+        break;
+    case ButtonA:
+        if (panel_.clickableAtPointer() == 1) {
+            // A click: a button reports its press, a knob reports itself.
+            panel_.pointerDown();
+            panel_.pointerUp();
+        } else {
+            settings_.arpRange = settings_.arpRange >= kArpRangeLast ? kArpRangeFirst : settings_.arpRange + 1;
+            show(settings_.arpRange);
+        }
+        break;
+    case ButtonB:
+        if (!holdOn_) arpOffset_[0] = arpOffset_[1] = 0;
+        break;
+    case ButtonX:
+        settings_.arpMode = settings_.arpMode >= kArpModeLast ? kArpModeFirst : settings_.arpMode + 1;
+        arpOffset_[0] = arpOffset_[1] = 0;
+        show(settings_.arpMode);
+        break;
+    case ButtonY:
+        ++editVoice_;
+        if (editVoice_ > 1) {
+            editVoice_ = -1;
+            show(-1);
+        } else {
+            show(editVoice_ + 1);
+        }
+        break;
+    case ButtonVolumeDown:
+        if (holdOn_) {
+            holdOn_ = 0;
+            releaseVoices();
+        } else {
+            holdOn_ = 1;
+            arpOffset_[0] = arpOffset_[1] = 0;
+        }
+        break;
+    default: break;
+    }
+}
+
+void NotePlayer::play() {
+    if (holdOn_) return;
+    if (held(ButtonB))
+        startVoices();
+    else
+        releaseVoices();
+}
+
+void NotePlayer::startVoices() {
+    // A voice is started when its gate opens (its envelope has been released
+    // or was never started) or when its note number changes; a held note
+    // otherwise runs on through attack, decay and sustain.
+    const int notes[kVoices] = {noteNumber(0), noteNumber(1)};
+    Locked locked(*this);
+    Synth& synth = *panel_.synth();
+    for (int v = 0; v < kVoices; ++v) {
+        const int stage = synth.envelope(static_cast<unsigned>(v))->stage();
+        const bool gateOpen = stage == Attack || stage == Decay || stage == Sustain;
+        if (!gateOpen || notes[v] != startedNote_[v]) {
+            synth.noteOnOscillator(v, notes[v]);
+            startedNote_[v] = notes[v];
+        }
+    }
+}
+
+void NotePlayer::releaseVoices() {
+    Locked locked(*this);
+    panel_.synth()->noteOff();
+}
+
+void NotePlayer::repeatActions() {
+    if (held(ButtonVolumeUp)) {
+        settings_.arpStepMs += 2;
+        if (settings_.arpStepMs >= 1000) settings_.arpStepMs = 0;
+        lastRepeatTime_ = now();
+        show(settings_.arpStepMs);
+    }
+    if (held(ButtonL)) {
+        panel_.nudgeAtPointer(-1);
+        lastRepeatTime_ = now();
+    } else if (held(ButtonR)) {
+        panel_.nudgeAtPointer(+1);
+        lastRepeatTime_ = now();
+    }
+    if (held(ButtonB)) editVoices();
+}
+
+void NotePlayer::editVoices() {
+    const int first = editVoice_ < 0 ? 0 : editVoice_;
+    const int last = editVoice_ < 0 ? kVoices - 1 : editVoice_;
+    const bool both = editVoice_ < 0;
+    std::int32_t* octave = settings_.voiceOctave;
+    std::int32_t* note = settings_.voiceNote;
+
+    if (held(ButtonLeft)) {
+        for (int v = first; v <= last; ++v) {
+            if (--note[v] < 0) {
+                note[v] = kTopNote;
+                if (--octave[v] < 0) octave[v] = note[v] = 0;
+            }
+        }
+        show(note[first] + 1);
+    } else if (held(ButtonRight)) {
+        for (int v = first; v <= last; ++v) {
+            if (++note[v] > kTopNote) {
+                note[v] = 0;
+                if (++octave[v] > kTopOctave) {
+                    octave[v] = kTopOctave;
+                    note[v] = kTopNote;
+                }
+            }
+        }
+        show(note[first] + 1);
+    } else if (held(ButtonUp) || held(ButtonDown)) {
+        const int step = held(ButtonUp) ? 1 : -1;
+        for (int v = first; v <= last; ++v) {
+            octave[v] += step;
+            if (octave[v] > kTopOctave) octave[v] = kTopOctave;
+            if (octave[v] < 0) octave[v] = 0;
+        }
+        // One voice shows its octave; both show voice 0's octave counted from 1.
+        show(both ? octave[0] + 1 : octave[first]);
+    } else {
+        return;  // diagonals do not edit
+    }
+    lastRepeatTime_ = now();
+}
+
+void NotePlayer::movePointer() {
+    // The stored position stays on the screen, up to one past the last pixel.
+    if ((cursorX_ >> 16) < 0)
+        cursorX_ = 0;
+    else if ((cursorX_ >> 16) > kCursorRight)
+        cursorX_ = kCursorRight << 16;
+    if ((cursorY_ >> 16) < 0)
+        cursorY_ = 0;
+    else if ((cursorY_ >> 16) > kCursorBottom)
+        cursorY_ = kCursorBottom << 16;
+
+    // Each axis gathers speed while a direction of it is held; the first
+    // pass of a press therefore does not move.
+    const auto axis = [](bool less, bool more, std::int32_t& position, std::int32_t& speed) {
+        if (!less && !more) {
+            speed = 0;
+            return false;
+        }
+        position += less ? -speed : speed;
+        speed += kCursorAcceleration;
+        if (speed > kCursorTopSpeed) speed = kCursorTopSpeed;
+        return true;
+    };
+    const bool movedY = axis(held(ButtonUp) || held(ButtonUpLeft) || held(ButtonUpRight),
+                             held(ButtonDown) || held(ButtonDownLeft) || held(ButtonDownRight), cursorY_, cursorSpeedY_);
+    const bool movedX = axis(held(ButtonLeft) || held(ButtonUpLeft) || held(ButtonDownLeft),
+                             held(ButtonRight) || held(ButtonUpRight) || held(ButtonDownRight), cursorX_, cursorSpeedX_);
+
+    // Only the pad's own moves are warped, so a mouse is never pulled back
+    // to where the pad last left the pointer. The warp's motion event
+    // reaches the panel in the next pass, so a grabbed knob follows the pad.
+    if (!movedX && !movedY) return;
+    warpedX_ = movedX ? cursorX_ >> 16 : mouseX_;
+    warpedY_ = movedY ? cursorY_ >> 16 : mouseY_;
+    platform_.warpPointer(warpedX_, warpedY_);
+}
+
+void NotePlayer::stepArpeggiator() {
+    const int range = settings_.arpRange;
+    int* offset = arpOffset_;
+    switch (settings_.arpMode) {
+    case 1:  // up
+        ++offset[0];
+        ++offset[1];
+        if (offset[0] > range) offset[0] = offset[1] = 0;
+        break;
+    case 2:  // down
+        --offset[0];
+        --offset[1];
+        if (offset[0] < -range) offset[0] = offset[1] = 0;
+        break;
+    case 3:  // voice 0 up, voice 1 down
+        if (++offset[0] > range) offset[0] = 0;
+        if (--offset[1] < -range) offset[1] = 0;
+        break;
+    case 4:  // both to one random octave
+        offset[0] = offset[1] = randomOffset();
+        break;
+    case 5:  // each to its own random octave
+        offset[0] = randomOffset();
+        offset[1] = randomOffset();
+        break;
+    case 6:  // as 5, at a random pace
+        offset[0] = randomOffset();
+        offset[1] = randomOffset();
+        settings_.arpStepMs = platform_.random() % 999;
+        break;
+    case 7:  // random notes too
+        settings_.voiceNote[0] = static_cast<int>(kNotesPerOctave * randomUnit());
+        settings_.voiceNote[1] = static_cast<int>(kNotesPerOctave * randomUnit());
+        offset[0] = randomOffset();
+        offset[1] = randomOffset();
+        break;
+    default: break;
+    }
+    for (int v = 0; v < kVoices; ++v) {
+        const int sum = settings_.voiceOctave[v] + offset[v];
+        if (sum > kTopOctave || sum < 0) offset[v] = 0;
+    }
+    lastStepTime_ = now();
+    // The next pass with B held starts the notes again with the new offsets;
+    // with hold on they change pitch without a release.
+    if (!holdOn_) releaseVoices();
+}
+
+double NotePlayer::randomUnit() {
+    // rand() / 2^31 where RAND_MAX is 2^31 - 1, as in the console's C
+    // library; [0, 1) for any RAND_MAX.
+    return static_cast<double>(platform_.random()) / (static_cast<double>(RAND_MAX) + 1.0);
+}
+
+int NotePlayer::randomOffset() {
+    const int range = settings_.arpRange;
+    return static_cast<int>(2.0 * range * randomUnit()) - range;
+}
+
+void NotePlayer::show(int value) { panel_.widgetById(SynthGUI::kLcdId)->setValue(value); }

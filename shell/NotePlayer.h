@@ -1,0 +1,105 @@
+// One input pass of the program, again and again: it samples the console's
+// buttons, hands pointer events to the panel, acts on button releases, edits
+// and plays the two voices, runs the repeat actions and the arpeggiator and
+// moves the on-screen pointer with the direction pad. It knows nothing of
+// SDL; the machine reaches it through an InputPlatform.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/NotePlayerSettings.h"
+#include "panel/SynthGUI.h"
+#include "shell/ConsoleButtons.h"
+#include "shell/InputPlatform.h"
+
+class NotePlayer {
+public:
+    static constexpr int kVoices = 2;
+    static constexpr int kRepeatStepMs = 25;  // repeat interval per repeat step
+    static constexpr int kRepeatStepLast = 7;
+    // Pointer speeds in 16.16 fixed point, pixels per pass.
+    static constexpr std::int32_t kCursorAcceleration = 0x1800;  // 0.09375 px per pass, each pass held
+    static constexpr std::int32_t kCursorTopSpeed = 0x29000;     // 2.5625 px per pass
+    // One past the last pixel: the stored position may rest there.
+    static constexpr int kCursorRight = 320;
+    static constexpr int kCursorBottom = 240;
+
+    // settings: the note-player values the panel loads and saves with the
+    // programs, shared with it. Start values are set by setStartValues.
+    NotePlayer(SynthGUI& panel, NotePlayerSettings& settings, InputPlatform& platform);
+
+    NotePlayer(const NotePlayer&) = delete;
+    NotePlayer& operator=(const NotePlayer&) = delete;
+
+    // Serialises the pass's notes with rendering (SDL_LockAudio and
+    // SDL_UnlockAudio in the program); both null or both set.
+    void setSynthLock(SynthLockFunction lock, SynthLockFunction unlock);
+
+    // The input state's start values: pointer at the centre and still,
+    // both voices at octave 2 note 0 (replacing what program 0 brought), no
+    // arpeggio offsets, every button up.
+    void setStartValues();
+    // Repeat and arpeggiator timing start counting from now.
+    void startTimers(std::uint32_t now);
+
+    // One pass; 0 to go on, -1 when START and SELECT are held together.
+    int pass();
+
+    // The note number voice i plays: 12 x (octave + offset) + note.
+    int noteNumber(int voice) const;
+
+    // For the tests and the shell: the state the pass works on.
+    const int* buttonState() const { return buttonState_; }
+    int arpOffset(int voice) const { return arpOffset_[voice]; }
+    int holdOn() const { return holdOn_; }
+    int editVoice() const { return editVoice_; }
+    int repeatStep() const { return repeatStep_; }
+    int repeatMs() const { return repeatMs_; }
+    std::int32_t cursorX() const { return cursorX_; }  // 16.16 fixed point
+    std::int32_t cursorY() const { return cursorY_; }
+    std::int32_t cursorSpeedX() const { return cursorSpeedX_; }
+    std::int32_t cursorSpeedY() const { return cursorSpeedY_; }
+
+private:
+    class Locked;
+
+    bool held(ConsoleButton b) const { return buttonState_[b] != 0; }
+    void handleEvent(const InputEvent& event);
+    void handleRelease(int button);
+    void play();
+    void repeatActions();
+    void editVoices();
+    void movePointer();
+    void stepArpeggiator();
+    void startVoices();
+    void releaseVoices();
+    void show(int value);
+    int randomOffset();
+    double randomUnit();
+    std::uint32_t now() { return platform_.ticks(); }
+
+    SynthGUI& panel_;
+    NotePlayerSettings& settings_;
+    InputPlatform& platform_;
+    SynthLockFunction lock_ = nullptr;
+    SynthLockFunction unlock_ = nullptr;
+
+    int buttonState_[kConsoleButtonCount] = {};  // sampled at the start of each pass, 0 or 1
+    int arpOffset_[kVoices] = {0, 0};             // octaves the arpeggiator adds, per voice
+    int holdOn_ = 0;                              // 1: the voices sound without B
+    int editVoice_ = -1;                          // voice B + direction edits: -1 both, 0 or 1
+    int repeatStep_ = 1;                          // 1 .. 7
+    int repeatMs_ = kRepeatStepMs;                // always kRepeatStepMs x repeatStep_
+    std::int32_t cursorX_ = 160 << 16;            // pointer position, 16.16 fixed point
+    std::int32_t cursorY_ = 120 << 16;
+    std::int32_t cursorSpeedX_ = 0;               // 16.16, pixels per pass
+    std::int32_t cursorSpeedY_ = 0;
+    int mouseX_ = 160, mouseY_ = 120;             // the pointer as the platform reports it, this pass
+    int lastMouseX_ = 160, lastMouseY_ = 120;     // ... and the pass before
+    int warpedX_ = 160, warpedY_ = 120;           // where the pass last put the pointer
+    std::uint32_t lastRepeatTime_ = 0;            // ms, last repeat action
+    std::uint32_t lastStepTime_ = 0;              // ms, last arpeggiator step
+    std::uint32_t repeatElapsed_ = 0;             // ms since those, from the start of the pass
+    std::uint32_t stepElapsed_ = 0;
+    int startedNote_[kVoices] = {-1, -1};         // note number each voice was last started with
+};

@@ -1,0 +1,151 @@
+#include "shell/Shell.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "engine/FlushDenormals.h"
+#include "shell/ConsoleMenu.h"
+
+namespace shell {
+
+SynthGUI* panel = nullptr;
+SDL_Surface* screen = nullptr;
+SDL_Joystick* joystick = nullptr;
+Sample audioBuffer[kAudioBufferSamples];
+PaletteEntry basePalette[kPaletteSize];
+PaletteEntry shownPalette[kPaletteSize];
+NotePlayerSettings notePlayerSettings;
+SdlInputPlatform inputPlatform(kScreenWidth, kScreenHeight);
+NotePlayer* notePlayer = nullptr;
+
+void createPanel() {
+    // Program slots live in the working directory, as on the console.
+    panel = new SynthGUI(kScreenWidth, kScreenHeight, &notePlayerSettings);
+    // SDL_LockAudio does nothing until the device is open, so the hook can
+    // be in place from the start.
+    panel->setSynthLock(SDL_LockAudio, SDL_UnlockAudio);
+}
+
+void initVideoAndInput() {
+    notePlayer = new NotePlayer(*panel, notePlayerSettings, inputPlatform);
+    notePlayer->setSynthLock(SDL_LockAudio, SDL_UnlockAudio);
+    notePlayer->setStartValues();
+
+    if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
+        std::fputs("Couldn't initialize SDL\n", stderr);
+        std::exit(1);
+    }
+    std::atexit(SDL_Quit);
+
+    screen = SDL_SetVideoMode(kScreenWidth, kScreenHeight, 8, SDL_HWSURFACE | SDL_HWPALETTE);
+    if (screen == nullptr) {
+        // Nothing can be shown or pointed at without it.
+        std::fprintf(stderr, "Couldn't set video mode: %s\n", SDL_GetError());
+        std::exit(1);
+    }
+    SDL_WarpMouse(kScreenWidth / 2, kScreenHeight / 2);
+
+    // Without the console's full set of buttons the keyboard plays them; a
+    // joystick with fewer is closed so that its buttons send no releases.
+    joystick = SDL_JoystickOpen(0);
+    if (joystick != nullptr && SDL_JoystickNumButtons(joystick) < kConsoleButtonCount) {
+        SDL_JoystickClose(joystick);
+        joystick = nullptr;
+    }
+    inputPlatform.useJoystick(joystick);
+
+    notePlayer->startTimers(SDL_GetTicks());
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+}
+
+void startAudio(void (*callback)(void* userData, Uint8* stream, int length)) {
+    SDL_AudioSpec wanted;
+    std::memset(&wanted, 0, sizeof wanted);
+    wanted.freq = kAudioFrequency;
+    wanted.format = AUDIO_S16LSB;
+    wanted.channels = 1;
+    wanted.samples = kAudioBufferSamples;
+    wanted.callback = callback;
+    wanted.userdata = nullptr;
+    // No second spec: SDL converts to this format where the hardware differs.
+    if (SDL_OpenAudio(&wanted, nullptr) < 0) {
+        std::fprintf(stderr, "Couldn't start audio: %s\n", SDL_GetError());
+        std::exit(1);
+    }
+    SDL_PauseAudio(0);
+}
+
+void audioCallback(void* /*userData*/, Uint8* stream, int length) {
+    // SDL makes the thread; this is the first code of ours it runs.
+    flushDenormalsOnThisThread();
+    renderPcm16(*panel->synth(), audioBuffer, stream, length);
+}
+
+void stopAudio() {
+    SDL_PauseAudio(1);
+    SDL_CloseAudio();
+}
+
+void loadPanelPalette() {
+    // Cleared, so that the entries the panel leaves alone are black.
+    PaletteEntry entries[kPaletteSize] = {};
+    panel->fillPalette(entries);
+    for (int i = 0; i < kPaletteSize; ++i) {
+        basePalette[i].r = entries[i].r;
+        basePalette[i].g = entries[i].g;
+        basePalette[i].b = entries[i].b;
+        basePalette[i].unused = 0;
+    }
+}
+
+void setBrightness(int level) {
+    scalePalette(basePalette, level, shownPalette);
+    SDL_Color colours[kPaletteSize];
+    for (int i = 0; i < kPaletteSize; ++i) colours[i] = {shownPalette[i].r, shownPalette[i].g, shownPalette[i].b, 0};
+    SDL_SetPalette(screen, SDL_LOGPAL | SDL_PHYSPAL, colours, 0, kPaletteSize);
+}
+
+void showPointer() { SDL_ShowCursor(1); }
+
+int pollInput() { return notePlayer->pass(); }
+
+void redrawPanel() {
+    // The panel draws rows of 320 bytes. The console's surface is exactly
+    // that and needs no lock; a desktop driver may give a wider pitch or a
+    // surface that must be locked, and then the rows are copied over.
+    if (screen->pitch == kScreenWidth && !SDL_MUSTLOCK(screen)) {
+        panel->draw(static_cast<std::uint8_t*>(screen->pixels));
+    } else {
+        static std::uint8_t pixels[kScreenWidth * kScreenHeight];
+        panel->draw(pixels);
+        if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) < 0) return;
+        for (int y = 0; y < kScreenHeight; ++y)
+            std::memcpy(static_cast<std::uint8_t*>(screen->pixels) + y * screen->pitch, pixels + y * kScreenWidth,
+                        kScreenWidth);
+        if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
+    }
+    SDL_UpdateRect(screen, 0, 0, 0, 0);
+}
+
+bool runMainLoopTurn() {
+    if (pollInput() < 0) return false;
+    if (panel->isDirty()) redrawPanel();
+    return true;
+}
+
+void stopAudioAndDestroyPanel() {
+    stopAudio();
+    delete panel;  // the synth goes before the widgets
+    panel = nullptr;
+}
+
+void exitToMenu() {
+    if (joystick != nullptr) SDL_JoystickClose(joystick);
+    joystick = nullptr;
+    SDL_Quit();
+    replaceProcessWith(kMenuDirectory, kMenuProgram);
+}
+
+}  // namespace shell

@@ -1,0 +1,67 @@
+// The application shell: the program's process-wide state and the
+// operations that bring it up, run it and take it down. Only the shell
+// touches SDL; the panel and the engine are handed what they need.
+#pragma once
+
+#include <SDL.h>
+
+#include "engine/NotePlayerSettings.h"
+#include "fixed/Sample.h"
+#include "gui/PaletteEntry.h"
+#include "panel/SynthGUI.h"
+#include "shell/AudioBlock.h"
+#include "shell/NotePlayer.h"
+#include "shell/Palette.h"
+#include "shell/SdlInputPlatform.h"
+
+namespace shell {
+
+inline constexpr int kScreenWidth = 320;
+inline constexpr int kScreenHeight = 240;
+inline constexpr int kAudioFrequency = 44100;
+
+// One instance each, from start-up until the process is replaced.
+extern SynthGUI* panel;             // set right after construction; read by the callback and the pass
+extern SDL_Surface* screen;         // the video surface
+extern SDL_Joystick* joystick;      // joystick 0 when it has the console's 19 buttons, else null
+extern Sample audioBuffer[kAudioBufferSamples];  // the callback's render buffer
+extern PaletteEntry basePalette[kPaletteSize];   // the panel's colours
+extern PaletteEntry shownPalette[kPaletteSize];  // after brightness, as given to SDL
+extern NotePlayerSettings notePlayerSettings;    // the note player's program values, shared with the panel
+extern SdlInputPlatform inputPlatform;
+extern NotePlayer* notePlayer;      // the input pass; made by initVideoAndInput
+
+// Step 1 of start-up: the panel (which loads program 0) before any SDL call,
+// its synth calls serialised with the audio thread.
+void createPanel();
+// The input state's start values, SDL, the video mode, the pointer at the
+// centre, joystick 0, the timers and the random seed. Writes a message and
+// exits with status 1 when SDL or the video mode cannot be had.
+void initVideoAndInput();
+// Opens the audio device (44,100 Hz, signed 16-bit little-endian, mono,
+// 512-sample buffers) with callback, then starts it; exits with status 1
+// and a message when it cannot be opened.
+void startAudio(void (*callback)(void* userData, Uint8* stream, int length));
+// SDL's audio callback: length / 2 samples of the panel's synth.
+void audioCallback(void* userData, Uint8* stream, int length);
+// Pauses, then closes the device: the callback no longer runs.
+void stopAudio();
+// The panel's colours into basePalette; entries it does not fill are black.
+void loadPanelPalette();
+// shownPalette from basePalette at level (128: unchanged), onto the screen.
+void setBrightness(int level);
+void showPointer();
+// One input pass; negative to quit.
+int pollInput();
+// The panel into the screen's pixels, then the whole screen updated.
+void redrawPanel();
+// One turn of the main loop: an input pass, then a redraw only if the panel
+// changed. False when the pass asks to quit.
+bool runMainLoopTurn();
+// Stops audio and destroys the panel: shutdown steps 1 and 2.
+void stopAudioAndDestroyPanel();
+// Closes the joystick and SDL, then the console's menu program takes the
+// process's place; exits with status 0 where it cannot be executed.
+[[noreturn]] void exitToMenu();
+
+}  // namespace shell
