@@ -1,0 +1,93 @@
+# What a cross build needs beyond its toolchain file: the build machine's own
+# generators, and a way for a test to start an emulated program.
+#
+# The lookup tables and the panel artwork are the same data on every
+# platform, so their generators run on the build machine, built with its own
+# compiler, and never in emulation (where another C library could round a
+# table entry differently). The host's renderers come along for the test that
+# compares the two platforms' audio.
+#
+# They are built in a separate tree for the build machine, SYNTH_HOST_BUILD_DIR
+# (default: host/ in this build tree). An existing host build tree of this
+# source, such as the normal build, may be named instead; it is then only
+# built, never reconfigured. The tree is built once while configuring, since
+# the generators must exist then, and again at the start of every build
+# (target synth-host-tools), so that a change to a generator reaches the
+# tables. A SYNTH_TABLE_GENERATOR or SYNTH_ART_GENERATOR given on the command
+# line is used as it is.
+#
+# Sets SYNTH_HOST_RENDER_float and SYNTH_HOST_RENDER_fixed, the host's
+# renderers, and defines synth_emulated_program().
+
+set(SYNTH_HOST_BUILD_DIR "${CMAKE_BINARY_DIR}/host" CACHE PATH
+    "Build tree for the build machine's generators and renderers in a cross build")
+set(SYNTH_HOST_BUILD_TYPE Release CACHE STRING "Build type of a host tree configured here")
+
+set(host_dir "${SYNTH_HOST_BUILD_DIR}")
+set(host_table_generator "${host_dir}/engine/tables/generate-tables")
+set(host_art_generator "${host_dir}/gui/art/generate-art")
+set(host_targets generate-tables generate-art synth-render-float synth-render-fixed)
+set(SYNTH_HOST_RENDER_float "${host_dir}/tools/synth-render-float")
+set(SYNTH_HOST_RENDER_fixed "${host_dir}/tools/synth-render-fixed")
+
+# Our own defaults follow SYNTH_HOST_BUILD_DIR; a generator that someone gave
+# is left alone. An empty one would mean "build it here", which a cross build
+# cannot run.
+foreach(kind TABLE ART)
+  string(TOLOWER ${kind} lower)
+  if(NOT SYNTH_${kind}_GENERATOR OR SYNTH_${kind}_GENERATOR STREQUAL "${SYNTH_HOST_${kind}_DEFAULT}")
+    set(SYNTH_${kind}_GENERATOR "${host_${lower}_generator}" CACHE FILEPATH
+        "The ${lower} generator, built for the build machine" FORCE)
+  endif()
+  set(SYNTH_HOST_${kind}_DEFAULT "${host_${lower}_generator}" CACHE INTERNAL "")
+endforeach()
+
+if(NOT EXISTS "${host_dir}/CMakeCache.txt")
+  message(STATUS "Configuring the build machine's tools in ${host_dir}")
+  # The host compiler, not this build's: no toolchain file, no CC or CXX.
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env --unset=CC --unset=CXX --unset=CMAKE_TOOLCHAIN_FILE
+            --unset=CFLAGS --unset=CXXFLAGS --unset=LDFLAGS
+            ${CMAKE_COMMAND} -S "${PROJECT_SOURCE_DIR}" -B "${host_dir}" -G "${CMAKE_GENERATOR}"
+            -DCMAKE_BUILD_TYPE=${SYNTH_HOST_BUILD_TYPE} -DSYNTH_BUILD_TESTS=OFF -DSYNTH_BUILD_BENCH=OFF
+    RESULT_VARIABLE host_result
+    OUTPUT_QUIET)
+  if(NOT host_result EQUAL 0)
+    message(FATAL_ERROR "Could not configure the build machine's tools in ${host_dir}")
+  endif()
+endif()
+
+message(STATUS "Building the build machine's tools in ${host_dir}")
+execute_process(
+  COMMAND ${CMAKE_COMMAND} --build "${host_dir}" --target ${host_targets}
+  RESULT_VARIABLE host_result
+  OUTPUT_QUIET)
+if(NOT host_result EQUAL 0)
+  message(FATAL_ERROR "Could not build the build machine's tools (${host_targets}) in ${host_dir}")
+endif()
+
+# Brought up to date before anything that runs them; restat keeps what
+# depends on an unchanged generator from being rebuilt.
+add_custom_target(synth-host-tools ALL
+  COMMAND ${CMAKE_COMMAND} --build "${host_dir}" --target ${host_targets}
+  BYPRODUCTS "${host_table_generator}" "${host_art_generator}"
+             "${SYNTH_HOST_RENDER_float}" "${SYNTH_HOST_RENDER_fixed}"
+  COMMENT "Building the build machine's generators and renderers"
+  USES_TERMINAL
+  VERBATIM)
+
+# synth_emulated_program(VAR TARGET): VAR becomes the path of a small shell
+# script that runs TARGET through CMAKE_CROSSCOMPILING_EMULATOR. A test that
+# starts a program itself (posix_spawn, not through CTest) starts the script;
+# the kernel runs it natively, also from inside an emulated test.
+function(synth_emulated_program var target)
+  set(quoted "")
+  foreach(word IN LISTS CMAKE_CROSSCOMPILING_EMULATOR)
+    string(APPEND quoted "'${word}' ")
+  endforeach()
+  set(script "${CMAKE_BINARY_DIR}/emulated/${target}")
+  file(GENERATE OUTPUT "${script}"
+       CONTENT "#!/bin/sh\nexec ${quoted}'$<TARGET_FILE:${target}>' \"$@\"\n"
+       FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(${var} "${script}" PARENT_SCOPE)
+endfunction()
