@@ -1,0 +1,58 @@
+// Instruction-count harness for the ARM build: sets up one benchmark patch,
+// then renders it in 512-sample calls, as the audio callback does, between
+// two marker calls. A counter that starts and stops at the markers (the QEMU
+// plugin, through tools/arm-count.sh) sees the render calls and nothing
+// else: no start-up, no patch set-up, no output.
+//   engine-region-count-<flavour> PATCH [CALLS]
+// Prints "PATCH SAMPLES", the samples rendered inside the region.
+#include <cstdio>
+#include <cstdlib>
+
+#include "bench/BenchPatches.h"
+#include "engine/FlushDenormals.h"
+
+// The counter finds these two by name. Kept out of line and with a memory
+// clobber so that no render work moves across them; each costs two
+// instructions of its own per region.
+extern "C" {
+__attribute__((noinline, used)) void insn_mark_start() { __asm__ volatile("" ::: "memory"); }
+__attribute__((noinline, used)) void insn_mark_stop() { __asm__ volatile("" ::: "memory"); }
+}
+
+namespace {
+
+constexpr int kBlock = 512;
+constexpr int kDefaultCalls = 86;  // about one second of audio
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    BenchPatch patch;
+    if (argc < 2 || argc > 3 || !benchPatchFromName(argv[1], &patch)) {
+        std::fprintf(stderr, "usage: %s defaults|bright-saw|pulse-pwm-delay|release-tail [CALLS]\n", argv[0]);
+        return 2;
+    }
+    const long calls = argc == 3 ? std::strtol(argv[2], nullptr, 10) : kDefaultCalls;
+    if (calls < 1) {
+        std::fprintf(stderr, "%s: CALLS must be at least 1\n", argv[0]);
+        return 2;
+    }
+    flushDenormalsOnThisThread();
+    Synth synth(64, 44100);
+    setUpBenchPatch(synth, patch);
+    static Sample buffer[kBlock];
+    // As in the benchmark: the release tail is measured ten seconds into its
+    // decay, when the voice is silent and the filters and delay hold only
+    // vanishing values (subnormal floats, which soft-float does not flush).
+    if (patch == BenchPatch::ReleaseTail)
+        for (int i = 0; i < 10 * 44100 / kBlock; ++i) synth.render(buffer, kBlock);
+
+    insn_mark_start();
+    for (long i = 0; i < calls; ++i) synth.render(buffer, kBlock);
+    insn_mark_stop();
+
+    // The last block's first sample keeps the rendering observable.
+    std::printf("%s %ld %d\n", benchPatchName(patch), calls * kBlock,
+                static_cast<int>(static_cast<float>(buffer[0]) * 32768.0f));
+    return 0;
+}
