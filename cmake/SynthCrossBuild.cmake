@@ -81,13 +81,18 @@ add_custom_target(synth-host-tools ALL
 # starts a program itself (posix_spawn, not through CTest) starts the script;
 # the kernel runs it natively, also from inside an emulated test.
 function(synth_emulated_program var target)
+  set(script "${CMAKE_BINARY_DIR}/emulated/${target}")
+  set(${var} "${script}" PARENT_SCOPE)
+  get_property(done GLOBAL PROPERTY SYNTH_EMULATED_${target})
+  if(done)
+    return()
+  endif()
+  set_property(GLOBAL PROPERTY SYNTH_EMULATED_${target} TRUE)
   set(quoted "")
   foreach(word IN LISTS CMAKE_CROSSCOMPILING_EMULATOR)
     string(APPEND quoted "'${word}' ")
   endforeach()
-  set(script "${CMAKE_BINARY_DIR}/emulated/${target}")
   file(GENERATE OUTPUT "${script}"
        CONTENT "#!/bin/sh\nexec ${quoted}'$<TARGET_FILE:${target}>' \"$@\"\n"
        FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-  set(${var} "${script}" PARENT_SCOPE)
 endfunction()

@@ -79,13 +79,21 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 if(SYNTH_ARM_SYSROOT)
   # Debian's armel packages keep their libraries in multiarch directories.
   set(CMAKE_LIBRARY_ARCHITECTURE arm-linux-gnueabi)
-  # A shared library's own dependencies (SDL's X11, ALSA, ...) are looked up
-  # at link time in the sysroot; they are not linked into the program.
+  # A shared library's own dependencies (SDL's X11, ALSA, PulseAudio, ...)
+  # are looked up at link time in the sysroot, in every directory that holds
+  # shared libraries (PulseAudio keeps one in a directory of its own); they
+  # are not linked into the program.
+  file(GLOB_RECURSE synth_arm_shared LIST_DIRECTORIES false
+       "${SYNTH_ARM_SYSROOT}/lib/lib*.so*" "${SYNTH_ARM_SYSROOT}/usr/lib/lib*.so*")
+  set(synth_arm_dirs "")
+  foreach(library IN LISTS synth_arm_shared)
+    get_filename_component(library_dir "${library}" DIRECTORY)
+    list(APPEND synth_arm_dirs "${library_dir}")
+  endforeach()
+  list(REMOVE_DUPLICATES synth_arm_dirs)
   set(synth_arm_link "")
-  foreach(sub lib/arm-linux-gnueabi usr/lib/arm-linux-gnueabi lib usr/lib)
-    if(IS_DIRECTORY "${SYNTH_ARM_SYSROOT}/${sub}")
-      string(APPEND synth_arm_link " -Wl,-rpath-link,${SYNTH_ARM_SYSROOT}/${sub}")
-    endif()
+  foreach(library_dir IN LISTS synth_arm_dirs)
+    string(APPEND synth_arm_link " -Wl,-rpath-link,${library_dir}")
   endforeach()
   set(CMAKE_EXE_LINKER_FLAGS_INIT "${synth_arm_link}")
   set(CMAKE_SHARED_LINKER_FLAGS_INIT "${synth_arm_link}")
