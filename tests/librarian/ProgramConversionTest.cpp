@@ -1,0 +1,80 @@
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "LibrarianTestSupport.h"
+#include "ProgramFixtures.h"
+#include "tools/librarian/ProgramConversion.h"
+#include "tools/librarian/ProgramReading.h"
+
+namespace {
+
+constexpr double kQ20Step = 1.0 / 1048576.0;
+
+// The valid program with its Sample fields at values that are not on the
+// Q20 grid: every knob value the float panel gives, and others.
+ProgramImage floatProgram() {
+    const std::vector<char> b = validProgramBytes();
+    ProgramImage image = readProgram(b.data(), static_cast<int>(b.size()), SamplesFloat).written;
+    int k = 0;
+    for (int i = 0; i < kProgramFieldCount; ++i) {
+        if (kProgramFields[i].type != FieldSample) continue;
+        const int n = (37 * k++) % 128;
+        const float v = k % 3 == 0 ? static_cast<float>(n + n) / 127.0f - 1.0f
+                                   : (k % 3 == 1 ? static_cast<float>(n - 64) * 0.015625f : -0.30255f + 0.01f * static_cast<float>(k));
+        setWordAt(image, i, wordOfFloat(v));
+    }
+    return image;
+}
+
+TEST(ProgramConversion, FloatToFixedAndBackKeepsIntegersAndValuesWithinOneStep) {
+    const ProgramImage original = floatProgram();
+    std::vector<int> saturated;
+    const ProgramImage fixed = convertedProgram(original, SamplesFloat, SamplesQ20, &saturated);
+    EXPECT_TRUE(saturated.empty());
+    const ProgramImage back = convertedProgram(fixed, SamplesQ20, SamplesFloat, &saturated);
+    for (int i = 0; i < kProgramFieldCount; ++i) {
+        SCOPED_TRACE(kProgramFields[i].name);
+        const std::uint32_t a = wordAt(original, i);
+        if (kProgramFields[i].type != FieldSample) {
+            EXPECT_EQ(wordAt(fixed, i), a);
+            EXPECT_EQ(wordAt(back, i), a);
+            continue;
+        }
+        const double v = valueOfWord(a, SamplesFloat);
+        // Truncation toward zero: never further than one step, never past the value.
+        const double q = valueOfWord(wordAt(fixed, i), SamplesQ20);
+        EXPECT_LT(std::fabs(q - v), kQ20Step);
+        EXPECT_LE(std::fabs(q), std::fabs(v));
+        EXPECT_EQ(valueOfWord(wordAt(back, i), SamplesFloat), q) << "to float is exact";
+    }
+    // Fixed to float to fixed is the identity.
+    EXPECT_EQ(bytesOf(convertedProgram(back, SamplesFloat, SamplesQ20, &saturated)), bytesOf(fixed));
+}
+
+TEST(ProgramConversion, ConvertsEachWordWithTheFixedPointConversions) {
+    const struct {
+        float value;
+        std::int32_t raw;
+        bool saturated;
+    } cases[] = {
+        {1.0f, 0x100000, false},      {-1.0f, -0x100000, false},  {0.5f, 0x80000, false},
+        {0.000026f, 27, false},       {-0.30255f, -317246, false}, {1.980327f, 2076523, false},
+        {0.0000005f, 0, false},       {-0.0f, 0, false},          {-2048.0f, INT32_MIN, false},
+        {2048.0f, INT32_MAX, true},   {-2048.5f, INT32_MIN, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        ProgramImage image;
+        setFloat(image, "delay feedback", c.value);
+        std::vector<int> saturated;
+        const ProgramImage fixed = convertedProgram(image, SamplesFloat, SamplesQ20, &saturated);
+        EXPECT_EQ(intOfWord(wordNamed(fixed, "delay feedback")), c.raw);
+        EXPECT_EQ(saturated, c.saturated ? std::vector<int>{fieldNamed("delay feedback")} : std::vector<int>{});
+    }
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+#include "tools/librarian/ProgramReading.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "engine/NotePlayerSettings.h"
+#include "tools/librarian/FieldMeaning.h"
+#include "tools/librarian/SampleWord.h"
+
+namespace {
+
+bool isStructural(ProgramProblem p) {
+    return p == ProblemEndsEarly || p == ProblemCountTooSmall || p == ProblemCountTooLarge;
+}
+
+std::string integerText(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f", v);
+    return text;
+}
+
+std::string rangeText(const FieldMeaning& m) { return integerText(m.minimum) + " .. " + integerText(m.maximum); }
+
+std::string sampleRangeText(const FieldMeaning& m) { return m.minimum == 0.0 ? "0 .. 1" : "-1 .. 1"; }
+
+// The parser's finding, said with the value the file holds.
+FileProblem parserProblem(const ProgramIssue& issue) {
+    const FieldMeaning& m = kFieldMeanings[issue.field];
+    FileProblem p{issue.offset, issue.field, programProblemIsDamage(issue.problem) ? ClassDamage : ClassChangedOnLoad,
+                  ""};
+    const std::int32_t v = intOfWord(issue.bits);
+    switch (issue.problem) {
+    case ProblemEndsEarly: p.what = programProblemText(issue.problem); break;
+    case ProblemCountTooSmall:
+    case ProblemCountTooLarge: p.what = "byte count " + std::to_string(v) + ": " + programProblemText(issue.problem); break;
+    case ProblemNotFinite:
+    case ProblemSampleTooLarge:
+        p.what = sampleText(issue.bits, SamplesFloat) + ": " + programProblemText(issue.problem);
+        break;
+    case ProblemMadeSafe: {
+        const double loads = std::clamp(static_cast<double>(v), m.minimum, m.maximum);
+        p.what = std::to_string(v) + " is outside " + rangeText(m) + "; loads as " + integerText(loads);
+        break;
+    }
+    }
+    return p;
+}
+
+// A value the parse accepts as it is, checked against what the programs
+// write; false when it is one of those.
+bool rangeProblem(const ProgramReading& r, int field, FileProblem* p) {
+    const FieldMeaning& m = kFieldMeanings[field];
+    const std::uint32_t word = wordAt(r.written, field);
+    const std::int32_t v = intOfWord(word);
+    *p = {r.fileOffset(field), field, ClassOutOfRange, ""};
+    switch (m.value) {
+    case ValueCount: return false;  // the parse has judged every count
+    case ValueSample: {
+        if (!r.typeKnown) return false;
+        const double value = valueOfWord(word, r.format);
+        if (r.format == SamplesFloat) {
+            const float f = floatOfWord(word);
+            if (!std::isfinite(f)) return false;  // damage, which the parse reports
+            if (f != 0.0f && !std::isnormal(f)) {
+                p->what = sampleText(word, r.format) +
+                          " is a subnormal float, which no program writes (a Q20 value read as a float looks like this)";
+                return true;
+            }
+        }
+        if (value >= m.minimum && value <= m.maximum) return false;
+        p->what = sampleText(word, r.format) + " is outside " + sampleRangeText(m);
+        if (m.outOfRange == LoadsClamped) {
+            p->kind = ClassChangedOnLoad;
+            p->what += value < m.minimum ? "; loads as " + std::string(m.minimum == 0.0 ? "0" : "-1") : "; loads as 1";
+        } else {
+            p->what += r.format == SamplesFloat ? "" : " (a float read as Q20 looks like this)";
+        }
+        return true;
+    }
+    case ValueWaveform:
+        if (waveformName(v)) return false;
+        p->what = std::to_string(v) + " is not a waveform (0 Pulse, 1 Triangle, 2 Saw): the oscillator stays silent";
+        return true;
+    case ValueTransposition:
+        if (v == -1536 || v == 0 || v == 1536) return false;
+        p->what = std::to_string(v) + " is not -1536, 0 or +1536 (an octave down, none, up)";
+        return true;
+    case ValueSwitch:
+        if (v == 0 || v == 1) return false;
+        p->what = std::to_string(v) + " is neither 0 (off) nor 1 (on): the second filter runs";
+        return true;
+    case ValueDelayLength:
+        if (v >= 0 && v <= kDelayCapacity) return false;
+        if (v > kDelayCapacity) {
+            p->kind = ClassChangedOnLoad;
+            p->what = std::to_string(v) + " is beyond the delay line of " + std::to_string(kDelayCapacity) +
+                      " samples; the delay keeps the length it had";
+        } else {
+            p->what = std::to_string(v) + " is outside " + rangeText(m);
+        }
+        return true;
+    case ValueNotePlayer:
+        if (v >= m.minimum && v <= m.maximum) return false;
+        p->what = std::to_string(v) + " is outside " + rangeText(m);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int ProgramReading::fileOffset(int field) const {
+    const ProgramField& f = kProgramFields[field];
+    return blockStart[f.block] + (f.offset - programBlockOffset(f.block));
+}
+
+std::string sampleText(std::uint32_t word, ProgramSampleFormat format) {
+    char text[64];
+    if (format == SamplesFloat) {
+        std::snprintf(text, sizeof text, "%.9g", static_cast<double>(floatOfWord(word)));
+    } else {
+        std::snprintf(text, sizeof text, "%.9g (raw %d)", valueOfWord(word, SamplesQ20), static_cast<int>(intOfWord(word)));
+    }
+    return text;
+}
+
+ProgramReading readProgram(const char* data, int size, std::optional<ProgramSampleFormat> type) {
+    ProgramReading r;
+    r.size = size;
+    // The structure and the values the loader makes safe do not depend on
+    // the number type; reading as Q20 leaves out only the float checks.
+    const ProgramParse structure = parseProgram(data, size, SamplesQ20);
+    r.blocksPresent = kProgramBlocks;
+    for (int i = 0; i < structure.issueCount; ++i)
+        if (isStructural(structure.issues[i].problem))
+            r.blocksPresent = kProgramFields[structure.issues[i].field].block;
+
+    // The image holds what loads; the file held what the issues kept.
+    r.written = structure.image;
+    for (int i = 0; i < structure.issueCount; ++i) {
+        const ProgramIssue& issue = structure.issues[i];
+        if (issue.problem == ProblemMadeSafe) setWordAt(r.written, issue.field, issue.bits);
+    }
+
+    // The present blocks were checked by the parse, counts included.
+    int position = 0;
+    for (int b = 0; b < r.blocksPresent; ++b) {
+        if (b == BlockNotePlayer) {
+            r.blockStart[b] = position;
+            break;
+        }
+        std::int32_t count = 0;
+        for (int k = 0; k < 4; ++k)
+            count |= static_cast<std::int32_t>(static_cast<unsigned char>(data[position + k])) << (8 * k);
+        r.blockStart[b] = position + 4;
+        position += 4 + count;
+    }
+
+    r.guess = guessNumberType(r.written, r.blocksPresent);
+    if (type) {
+        r.typeGiven = true;
+        r.typeKnown = true;
+        r.format = *type;
+    } else {
+        r.typeKnown = guessedFormat(r.guess, &r.format);
+    }
+
+    const ProgramParse parse =
+        r.typeKnown && r.format == SamplesFloat ? parseProgram(data, size, SamplesFloat) : structure;
+    r.damaged = parse.damaged;
+    r.length = parse.length;
+
+    std::vector<bool> reported(kProgramFieldCount, false);
+    for (int i = 0; i < parse.issueCount; ++i) {
+        r.problems.push_back(parserProblem(parse.issues[i]));
+        reported[static_cast<std::size_t>(parse.issues[i].field)] = true;
+    }
+    if (!r.typeKnown) {
+        const NumberTypeGuess& g = r.guess;
+        r.problems.push_back({-1, -1, ClassUnknownType,
+                              "cannot tell which program wrote it: " + std::to_string(g.asFloat) +
+                                  " Sample fields fit only as float, " + std::to_string(g.asFixed) +
+                                  " only as fixed, " + std::to_string(g.neither) +
+                                  " neither; give --float or --fixed"});
+    }
+    for (int i = 0; i < kProgramFieldCount; ++i) {
+        if (!r.present(i) || reported[static_cast<std::size_t>(i)]) continue;
+        FileProblem p;
+        if (rangeProblem(r, i, &p)) r.problems.push_back(p);
+    }
+    std::stable_sort(r.problems.begin(), r.problems.end(),
+                     [](const FileProblem& a, const FileProblem& b) { return a.offset < b.offset; });
+    return r;
+}
+
+bool readProgramAt(const std::string& path, std::optional<ProgramSampleFormat> type, ProgramReading* reading,
+                   std::string* error) {
+    // One byte more than the largest program tells a file that goes on
+    // beyond it from one that ends there.
+    const int capacity = kMaxProgramFileBytes + 1;
+    const std::unique_ptr<char[]> buffer(new char[capacity]);
+    errno = 0;
+    const int size = readProgramFile(path.c_str(), buffer.get(), capacity);
+    if (size < 0) {
+        *error = errno != 0 ? std::strerror(errno) : "cannot be read";
+        return false;
+    }
+    *reading = readProgram(buffer.get(), size, type);
+    return true;
+}

@@ -1,0 +1,197 @@
+#include "tools/librarian/ProgramReport.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "tools/librarian/FieldMeaning.h"
+#include "tools/librarian/KnobPosition.h"
+#include "tools/librarian/SampleWord.h"
+
+namespace {
+
+const char* className(ProblemClass kind) {
+    switch (kind) {
+    case ClassDamage: return "damaged";
+    case ClassChangedOnLoad: return "changed when loaded";
+    case ClassOutOfRange: return "out of range";
+    case ClassUnknownType: return "number type";
+    }
+    return "";
+}
+
+std::string formatted(const char* format, double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, v);
+    return text;
+}
+
+std::string fieldsText(int n, const char* what) {
+    return std::to_string(n) + (n == 1 ? " field " : " fields ") + what;
+}
+
+std::string transpositionText(std::int32_t t) {
+    if (t == 0) return "not transposed";
+    if (t == 1536) return "an octave up";
+    if (t == -1536) return "an octave down";
+    return formatted("%+.6g semitones", static_cast<double>(t) / 128.0);
+}
+
+// The value column of show: the value in engine units and what it means.
+std::string valueColumn(const ProgramReading& r, int field) {
+    const FieldMeaning& m = kFieldMeanings[field];
+    const std::uint32_t word = wordAt(r.written, field);
+    const std::int32_t v = intOfWord(word);
+    switch (m.value) {
+    case ValueCount: return std::to_string(v);
+    case ValueSample:
+        if (r.typeKnown) return sampleText(word, r.format);
+        if (word == 0) return "0";
+        return "as float " + sampleText(word, SamplesFloat) + ", as fixed " + sampleText(word, SamplesQ20);
+    case ValueWaveform: return std::to_string(v) + " (" + (waveformName(v) ? waveformName(v) : "no waveform") + ")";
+    case ValueTransposition: return std::to_string(v) + " (" + transpositionText(v) + ")";
+    case ValueSwitch: return std::to_string(v) + (v == 0 ? " (off)" : " (on)");
+    case ValueDelayLength: return std::to_string(v) + formatted(" samples (%.4g s)", static_cast<double>(v) / kDelayCapacity);
+    case ValueNotePlayer: break;
+    }
+    switch (kProgramFields[field].offset) {
+    case 180: return std::to_string(v) + (v == 0 ? " (off)" : "");
+    case 184: return std::to_string(v) + " ms";
+    case 188: return std::to_string(v) + (v == 1 ? " octave" : " octaves");
+    default: return std::to_string(v);
+    }
+}
+
+std::string knobColumn(const ProgramReading& r, int field) {
+    if (!r.typeKnown && kProgramFields[field].type == FieldSample && wordAt(r.written, field) != 0) return "";
+    int position = 0;
+    switch (fieldKnobPosition(field, wordAt(r.written, field), r.format, &position)) {
+    case KnobNone: return "";
+    case KnobPosition: return "knob " + std::to_string(kFieldMeanings[field].knob) + " at " + std::to_string(position);
+    case KnobKeepsOld: return "knob " + std::to_string(kFieldMeanings[field].knob) + " stays where it was";
+    }
+    return "";
+}
+
+std::string layoutText(const ProgramReading& r) {
+    if (r.blocksPresent < kProgramBlocks) return "damaged: the programs refuse it (below)";
+    std::string text = std::to_string(r.size) + (r.size > kMaxProgramFileBytes ? "+ bytes" : " bytes");
+    if (r.size == kProgramFileSize) text += ", as the programs write it";
+    const int program = r.length > 0 ? r.length : r.size;
+    if (r.length > kProgramFileSize)
+        text += "; its blocks hold " + std::to_string(r.length - kProgramFileSize) +
+                " bytes more than their state, which loading skips";
+    if (r.length > 0 && r.size > r.length)
+        text += "; " + std::to_string(r.size - program) + (r.size > kMaxProgramFileBytes ? "+" : "") +
+                " bytes after the program, which loading ignores";
+    if (r.damaged) text += "; refused for the values below";
+    return text;
+}
+
+}  // namespace
+
+std::string numberTypeText(const ProgramReading& r) {
+    const NumberTypeGuess& g = r.guess;
+    const std::string evidence = fieldsText(g.asFloat, "fit only as float") + ", " +
+                                 fieldsText(g.asFixed, "only as fixed") +
+                                 (g.neither > 0 ? ", " + fieldsText(g.neither, "neither way") : "");
+    if (r.typeGiven) {
+        ProgramSampleFormat seen;
+        const bool agrees = guessedFormat(g, &seen) && g.verdict != VerdictEither && seen == r.format;
+        return std::string(sampleFormatName(r.format)) + ", as given" +
+               (agrees || g.verdict == VerdictEither ? "" : "; the data says otherwise: " + evidence);
+    }
+    switch (g.verdict) {
+    case VerdictFloat:
+    case VerdictFixed:
+        return std::string(sampleFormatName(r.format)) + ", written by synth-" + sampleFormatName(r.format) +
+               (g.contested() ? " by most fields: " : ": ") + evidence;
+    case VerdictEither:
+        return g.zero > 0 ? "cannot be told: every Sample field is 0, which both programs read alike"
+                          : "cannot be told: the file holds no Sample field";
+    case VerdictUnknown: return "cannot be told: " + evidence + "; give --float or --fixed";
+    }
+    return "";
+}
+
+std::string problemText(const FileProblem& p) {
+    if (p.field < 0) return std::string(className(p.kind)) + ": " + p.what;
+    return "offset " + std::to_string(p.offset) + ": " + kProgramFields[p.field].name + ": " + className(p.kind) +
+           ": " + p.what;
+}
+
+std::string problemLine(const std::string& name, const FileProblem& p) { return name + ": " + problemText(p); }
+
+std::string showReport(const std::string& name, const ProgramReading& r) {
+    std::string text = name + "\n";
+    text += "  number type: " + numberTypeText(r) + "\n";
+    text += "  layout: " + layoutText(r) + "\n\n";
+    char line[256];
+    std::snprintf(line, sizeof line, "  %6s  %-28s %-34s %s\n", "offset", "field", "value", "panel");
+    text += line;
+    int block = 0;
+    for (int i = 0; i < kProgramFieldCount; ++i) {
+        if (kProgramFields[i].type == FieldCount) continue;
+        if (!r.present(i)) {
+            text += "  (the fields from '" + std::string(kProgramFields[i].name) + "' on are not in the file)\n";
+            break;
+        }
+        if (kProgramFields[i].block != block) {
+            text += "\n";
+            block = kProgramFields[i].block;
+        }
+        std::snprintf(line, sizeof line, "  %6d  %-28s %-34s %s", r.fileOffset(i), kProgramFields[i].name,
+                      valueColumn(r, i).c_str(), knobColumn(r, i).c_str());
+        std::string s = line;
+        s.erase(s.find_last_not_of(' ') + 1);
+        text += s + "\n";
+    }
+    text += "\n";
+    if (r.problems.empty()) {
+        text += "  problems: none\n";
+    } else {
+        text += "  problems: " + std::to_string(r.problems.size()) + "\n";
+        for (const FileProblem& p : r.problems) text += "    " + problemText(p) + "\n";
+    }
+    return text;
+}
+
+std::string summaryLine(const ProgramReading& r) {
+    std::string type;
+    if (r.typeKnown && (r.typeGiven || r.guess.verdict != VerdictEither)) {
+        type = sampleFormatName(r.format);
+        if (!r.typeGiven && r.guess.contested()) type += "?";
+    } else {
+        type = r.typeKnown ? "either" : "unknown";
+    }
+    char head[16];
+    std::snprintf(head, sizeof head, "%-7s ", type.c_str());
+    if (r.damaged) {
+        for (const FileProblem& p : r.problems)
+            if (p.kind == ClassDamage) return head + std::string("DAMAGED: ") + problemText(p);
+    }
+
+    const auto word = [&r](int offset) { return wordAt(r.written, fieldAtOffset(offset)); };
+    const auto value = [&](int offset) {
+        if (!r.typeKnown) return std::string("?");
+        return formatted("%.3g", valueOfWord(word(offset), r.format));
+    };
+    const auto oscillator = [&](int waveformAt) {
+        const std::int32_t w = intOfWord(word(waveformAt));
+        const std::int32_t t = intOfWord(word(waveformAt + 4));
+        std::string s = waveformName(w) ? waveformName(w) : "wave " + std::to_string(w);
+        if (t == 1536) s += " +1 oct";
+        else if (t == -1536) s += " -1 oct";
+        else if (t != 0) s += " transposed " + std::to_string(t);
+        return s;
+    };
+    const std::int32_t length = intOfWord(word(168));
+    std::string s = head + oscillator(48) + ", " + oscillator(68) + " (mix " + value(20) + "); filter " +
+                    (intOfWord(word(40)) != 0 ? "24" : "12") + " dB, cutoff " + value(8) + ", resonance " + value(12) +
+                    "; delay " + formatted("%.3g s", static_cast<double>(length) / kDelayCapacity) + ", wet " +
+                    value(172) + ", feedback " + value(176);
+    int problems = 0;
+    for (const FileProblem& p : r.problems)
+        if (p.kind != ClassUnknownType) ++problems;
+    if (problems > 0) s += "; " + std::to_string(problems) + (problems == 1 ? " problem" : " problems");
+    return s;
+}

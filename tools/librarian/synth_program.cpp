@@ -1,0 +1,388 @@
+// synth-program: the librarian of the synth's program files. Shows what a
+// file holds, checks it, converts a sound between the float and the fixed
+// program, keeps it as text, and lists the sixteen slots of a directory.
+// One program for both number types: it reads every Sample field as a raw
+// word and interprets it as either.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "engine/ProgramFile.h"
+#include "tools/librarian/ProgramConversion.h"
+#include "tools/librarian/ProgramReading.h"
+#include "tools/librarian/ProgramReport.h"
+#include "tools/librarian/ProgramText.h"
+#include "tools/librarian/SampleWord.h"
+
+namespace {
+
+constexpr int kSuccess = 0;
+constexpr int kProblem = 1;  // a problem found, a file refused, or a write failed
+constexpr int kUsage = 2;
+
+constexpr int kSlotCount = 16;
+
+const char* const kToolName = "synth-program";
+
+const char* const kMainHelp =
+    "usage: synth-program COMMAND [OPTIONS] ARGUMENTS\n"
+    "\n"
+    "The librarian of the synth's program files (PRG00.QRB .. PRG15.QRB). The\n"
+    "float and the fixed program store the same layout with different numbers,\n"
+    "so neither reads the other's files; this program reads both.\n"
+    "\n"
+    "Commands:\n"
+    "  show FILE...                   every field with its value and knob position\n"
+    "  check FILE...                  report every problem; exit 0 only when none\n"
+    "  convert --to float|fixed IN OUT    the same sound for the other program\n"
+    "  export FILE                    the program as text, on standard output\n"
+    "  import --to float|fixed TEXT OUT   a program file from its text\n"
+    "  list DIR                       the sixteen slots of a directory\n"
+    "\n"
+    "The number type of a file is told from its data; --float or --fixed before\n"
+    "the file names says it instead (show, check, convert, export, list).\n"
+    "'synth-program COMMAND --help' describes a command.\n"
+    "\n"
+    "Exit status: 0 done, 1 a problem found, a file refused or not written,\n"
+    "2 bad usage.\n";
+
+struct Command {
+    const char* name;
+    const char* help;
+    int (*run)(const std::vector<std::string>& operands, std::optional<ProgramSampleFormat> type,
+               std::optional<ProgramSampleFormat> to);
+    bool takesTo;    // --to float|fixed is required
+    bool takesType;  // --float / --fixed are accepted
+    int operandsMin;
+    int operandsMax;  // -1: any number
+};
+
+void message(const std::string& text) { std::fprintf(stderr, "%s: %s\n", kToolName, text.c_str()); }
+
+int usageError(const std::string& command, const std::string& text) {
+    message(text);
+    std::fprintf(stderr, "Try '%s %s--help'.\n", kToolName, command.empty() ? "" : (command + " ").c_str());
+    return kUsage;
+}
+
+// Reads a program file for a command that writes something from it: false,
+// with the reason said, when it cannot be read, is damaged or its number
+// type cannot be told. Other problems are warned about and carried over.
+bool readForUse(const std::string& path, std::optional<ProgramSampleFormat> type, ProgramReading* r) {
+    std::string error;
+    if (!readProgramAt(path, type, r, &error)) {
+        message("cannot read " + path + ": " + error);
+        return false;
+    }
+    if (r->damaged || !r->typeKnown) {
+        message(path + (r->damaged ? " is damaged; the programs refuse it" : ": the number type cannot be told"));
+        for (const FileProblem& p : r->problems)
+            if (p.kind == ClassDamage || p.kind == ClassUnknownType) message(problemLine(path, p));
+        return false;
+    }
+    if (!r->typeGiven && r->guess.verdict == VerdictEither)
+        message(path + ": every Sample field is 0, which both programs read alike; taken as float");
+    for (const FileProblem& p : r->problems) message("warning: " + problemLine(path, p) + " (kept as it is)");
+    return true;
+}
+
+bool writeProgram(const std::string& path, const ProgramImage& image) {
+    if (writeProgramFile(path.c_str(), image.bytes(), kProgramFileSize) == 0) return true;
+    message("cannot write " + path + "; any file there is as it was");
+    return false;
+}
+
+int runShow(const std::vector<std::string>& files, std::optional<ProgramSampleFormat> type,
+            std::optional<ProgramSampleFormat>) {
+    int status = kSuccess;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        ProgramReading r;
+        std::string error;
+        if (!readProgramAt(files[i], type, &r, &error)) {
+            message("cannot read " + files[i] + ": " + error);
+            status = kProblem;
+            continue;
+        }
+        if (i > 0) std::fputs("\n", stdout);
+        std::fputs(showReport(files[i], r).c_str(), stdout);
+        if (!r.problems.empty()) status = kProblem;
+    }
+    return status;
+}
+
+int runCheck(const std::vector<std::string>& files, std::optional<ProgramSampleFormat> type,
+             std::optional<ProgramSampleFormat>) {
+    int status = kSuccess;
+    for (const std::string& file : files) {
+        ProgramReading r;
+        std::string error;
+        if (!readProgramAt(file, type, &r, &error)) {
+            std::printf("%s: cannot be read: %s\n", file.c_str(), error.c_str());
+            status = kProblem;
+            continue;
+        }
+        for (const FileProblem& p : r.problems) std::printf("%s\n", problemLine(file, p).c_str());
+        if (!r.problems.empty()) status = kProblem;
+    }
+    return status;
+}
+
+int runConvert(const std::vector<std::string>& paths, std::optional<ProgramSampleFormat> type,
+               std::optional<ProgramSampleFormat> to) {
+    ProgramReading r;
+    if (!readForUse(paths[0], type, &r)) return kProblem;
+    if (r.format == *to && (r.typeGiven || r.guess.verdict != VerdictEither))
+        message(paths[0] + " is already a " + sampleFormatName(*to) + " program; " + paths[1] + " gets it unchanged");
+    std::vector<int> saturated;
+    const ProgramImage out = convertedProgram(r.written, r.format, *to, &saturated);
+    for (int field : saturated)
+        message(std::string("warning: ") + kProgramFields[field].name + " " + sampleText(wordAt(r.written, field), r.format) +
+                " lies beyond the fixed-point range and is cut to its end");
+    return writeProgram(paths[1], out) ? kSuccess : kProblem;
+}
+
+int runExport(const std::vector<std::string>& paths, std::optional<ProgramSampleFormat> type,
+              std::optional<ProgramSampleFormat>) {
+    ProgramReading r;
+    if (!readForUse(paths[0], type, &r)) return kProblem;
+    const std::string text = programText(r.written, r.format);
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+        message("cannot write the text: " + std::string(std::strerror(errno)));
+        return kProblem;
+    }
+    return kSuccess;
+}
+
+int runImport(const std::vector<std::string>& paths, std::optional<ProgramSampleFormat>,
+              std::optional<ProgramSampleFormat> to) {
+    const std::string& source = paths[0];
+    std::string text;
+    if (source == "-") {
+        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    } else {
+        std::ifstream in(source, std::ios::binary);
+        if (!in) {
+            message("cannot read " + source + ": " + std::strerror(errno));
+            return kProblem;
+        }
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad()) {
+            message("cannot read " + source);
+            return kProblem;
+        }
+    }
+    const std::string name = source == "-" ? "<stdin>" : source;
+    ProgramImage image;
+    ProgramSampleFormat from;
+    TextError error;
+    if (!parseProgramText(text, &image, &from, &error)) {
+        message(name + (error.line > 0 ? ":" + std::to_string(error.line) : "") + ": " + error.message +
+                "; nothing written");
+        return kProblem;
+    }
+    std::vector<int> saturated;
+    const ProgramImage out = convertedProgram(image, from, *to, &saturated);
+    if (from != *to) message("note: " + name + " holds a " + sampleFormatName(from) + " program; converted to " + sampleFormatName(*to));
+    for (int field : saturated)
+        message(std::string("warning: ") + kProgramFields[field].name + " lies beyond the fixed-point range and is cut to its end");
+    // What the target program would make of the file, before it is written.
+    const ProgramReading check = readProgram(out.bytes(), kProgramFileSize, *to);
+    if (check.damaged) {
+        message(name + " gives a program the " + std::string(sampleFormatName(*to)) + " program refuses; nothing written");
+        for (const FileProblem& p : check.problems)
+            if (p.kind == ClassDamage) message(problemLine(paths[1], p));
+        return kProblem;
+    }
+    for (const FileProblem& p : check.problems) message("warning: " + problemLine(paths[1], p) + " (written as it is)");
+    return writeProgram(paths[1], out) ? kSuccess : kProblem;
+}
+
+int runList(const std::vector<std::string>& paths, std::optional<ProgramSampleFormat> type,
+            std::optional<ProgramSampleFormat>) {
+    const std::string& dir = paths[0];
+    struct stat info;
+    if (::stat(dir.c_str(), &info) != 0) {
+        message("cannot list " + dir + ": " + std::strerror(errno));
+        return kProblem;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        message("cannot list " + dir + ": not a directory");
+        return kProblem;
+    }
+    int status = kSuccess;
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        char name[16];
+        std::snprintf(name, sizeof name, "PRG%02d.QRB", slot);
+        const std::string path = dir + (dir.back() == '/' ? "" : "/") + name;
+        std::string line;
+        struct stat file;
+        if (::stat(path.c_str(), &file) != 0 && errno == ENOENT) {
+            line = "empty";
+        } else {
+            ProgramReading r;
+            std::string error;
+            if (!readProgramAt(path, type, &r, &error)) {
+                line = "UNREADABLE: " + error;
+                status = kProblem;
+            } else {
+                line = summaryLine(r);
+                if (!r.problems.empty()) status = kProblem;
+            }
+        }
+        std::printf("%s  %s\n", name, line.c_str());
+    }
+    return status;
+}
+
+const Command kCommands[] = {
+    {"show",
+     "usage: synth-program show [--float|--fixed] FILE...\n"
+     "\n"
+     "Shows every field of each program file by name: its offset, its value in\n"
+     "the engine's units and, where a knob shows it, the knob's position as the\n"
+     "panel shows it after loading the program. Says which program wrote the file\n"
+     "and how that was told, and names every damaged or out-of-range value.\n"
+     "\n"
+     "  --float, --fixed   read the Sample fields as this number type instead of\n"
+     "                     telling it from the data\n"
+     "\n"
+     "Exit status: 0 no problem in any file, 1 a problem found or a file not read.\n",
+     runShow, false, true, 1, -1},
+    {"check",
+     "usage: synth-program check [--float|--fixed] FILE...\n"
+     "\n"
+     "Checks that each file is a program the synth loads as written. Prints one\n"
+     "line per problem on standard output:\n"
+     "  FILE: offset N: FIELD: damaged|changed when loaded|out of range: WHAT\n"
+     "'damaged' files are refused by the program; 'changed when loaded' values are\n"
+     "moved into their range when loading; 'out of range' values load as they are\n"
+     "but no program writes them. A file whose number type cannot be told gets\n"
+     "the line 'FILE: number type: ...'.\n"
+     "\n"
+     "  --float, --fixed   check as a file of this number type\n"
+     "\n"
+     "Exit status: 0 every file is without problems, 1 otherwise.\n",
+     runCheck, false, true, 1, -1},
+    {"convert",
+     "usage: synth-program convert [--float|--fixed] --to float|fixed IN OUT\n"
+     "\n"
+     "Writes to OUT the sound of IN for the other program: every Sample field\n"
+     "converted with the fixed-point conversions (from float: times 2^20,\n"
+     "truncated, saturated at the Q20 limits; to float: exact), every integer\n"
+     "field copied. A damaged IN is refused. OUT is replaced only once the new\n"
+     "file is complete.\n"
+     "\n"
+     "  --to TYPE          the program OUT is for: float or fixed\n"
+     "  --float, --fixed   the number type of IN, instead of telling it from the data\n"
+     "\n"
+     "Exit status: 0 written, 1 IN refused or OUT not written, 2 bad usage.\n",
+     runConvert, true, true, 2, 2},
+    {"export",
+     "usage: synth-program export [--float|--fixed] FILE\n"
+     "\n"
+     "Writes the program in FILE as text on standard output: a type line, then\n"
+     "one field a line, NAME = VALUE, exact (float values with 9 significant\n"
+     "digits, fixed values as Q20 raw integers), a comment after '#'. Import\n"
+     "gives back the same 208 bytes. A damaged FILE is refused.\n"
+     "\n"
+     "  --float, --fixed   the number type of FILE, instead of telling it from the data\n"
+     "\n"
+     "Exit status: 0 written, 1 FILE refused or the text not written, 2 bad usage.\n",
+     runExport, false, true, 1, 1},
+    {"import",
+     "usage: synth-program import --to float|fixed TEXT OUT\n"
+     "\n"
+     "Writes the program in TEXT (as export writes it; - reads standard input)\n"
+     "to the program file OUT for the program given with --to, converting the\n"
+     "values when the text holds the other number type. A text with an unknown,\n"
+     "missing or repeated field or a bad value is refused with its line number.\n"
+     "OUT is replaced only once the new file is complete.\n"
+     "\n"
+     "  --to TYPE          the program OUT is for: float or fixed\n"
+     "\n"
+     "Exit status: 0 written, 1 TEXT refused or OUT not written, 2 bad usage.\n",
+     runImport, true, false, 2, 2},
+    {"list",
+     "usage: synth-program list [--float|--fixed] DIR\n"
+     "\n"
+     "One line for each of the sixteen slots PRG00.QRB .. PRG15.QRB in DIR: empty,\n"
+     "or the number type (float, fixed; 'float?' when most fields say so but not\n"
+     "all, 'either' when every Sample field is 0, 'unknown') and a summary of\n"
+     "waveforms, filter and delay; damaged files are marked DAMAGED with their\n"
+     "first problem, others with their number of problems.\n"
+     "\n"
+     "  --float, --fixed   read every slot as this number type\n"
+     "\n"
+     "Exit status: 0 no slot with a problem, 1 a problem in a slot or DIR not\n"
+     "read, 2 bad usage.\n",
+     runList, false, true, 1, 1},
+};
+
+bool formatByName(const std::string& name, ProgramSampleFormat* format) {
+    if (name == "float") *format = SamplesFloat;
+    else if (name == "fixed") *format = SamplesQ20;
+    else return false;
+    return true;
+}
+
+int runCommand(const Command& c, int argc, char** argv) {
+    std::optional<ProgramSampleFormat> type;
+    std::optional<ProgramSampleFormat> to;
+    std::vector<std::string> operands;
+    bool optionsEnded = false;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
+            operands.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "--help") {
+            std::fputs(c.help, stdout);
+            return kSuccess;
+        } else if (c.takesType && (arg == "--float" || arg == "--fixed")) {
+            const ProgramSampleFormat given = arg == "--float" ? SamplesFloat : SamplesQ20;
+            if (type && *type != given) return usageError(c.name, "--float and --fixed together");
+            type = given;
+        } else if (c.takesTo && (arg == "--to" || arg.rfind("--to=", 0) == 0)) {
+            std::string name;
+            if (arg == "--to") {
+                if (i + 1 >= argc) return usageError(c.name, "--to needs float or fixed");
+                name = argv[++i];
+            } else {
+                name = arg.substr(5);
+            }
+            ProgramSampleFormat f;
+            if (!formatByName(name, &f)) return usageError(c.name, "--to takes float or fixed, not '" + name + "'");
+            to = f;
+        } else {
+            return usageError(c.name, "unknown option '" + arg + "'");
+        }
+    }
+    if (c.takesTo && !to) return usageError(c.name, "--to float or --to fixed is needed");
+    const int n = static_cast<int>(operands.size());
+    if (n < c.operandsMin) return usageError(c.name, "too few arguments");
+    if (c.operandsMax >= 0 && n > c.operandsMax) return usageError(c.name, "too many arguments");
+    return c.run(operands, type, to);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return usageError("", "no command given");
+    const std::string command = argv[1];
+    if (command == "--help" || command == "-h") {
+        std::fputs(kMainHelp, stdout);
+        return kSuccess;
+    }
+    for (const Command& c : kCommands)
+        if (command == c.name) return runCommand(c, argc - 2, argv + 2);
+    return usageError("", "unknown command '" + command + "'");
+}
