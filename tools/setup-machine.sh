@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl1.2-dev libpng-dev
   clang
+  xvfb xdotool x11-utils imagemagick
 )
 
 missing=()
