@@ -137,7 +137,7 @@ TEST_F(ProgramsFromTheRenderers, ExportThenImportGivesBackTheSameBytes) {
             EXPECT_TRUE(text.err.empty()) << text.err;
             dir.writeText("sound.txt", text.out);
             ASSERT_EQ(tool(dir, {"import", "--to", kTypeName[t], "sound.txt", "back.qrb"}).status, 0);
-            EXPECT_EQ(dir.read("back.qrb"), dir_->read(std::string(kind) + "-" + kTypeName[t] + ".qrb"));
+            EXPECT_EQ(dir.read("back.qrb"), readFile(program(kind, t)));
 
             // Into the other program the text gives what convert gives.
             ASSERT_EQ(tool(dir, {"import", "--to", kTypeName[1 - t], "-"}).status, 2) << "import needs TEXT and OUT";
@@ -155,7 +155,7 @@ TEST_F(ProgramsFromTheRenderers, ConvertingThereAndBackKeepsEveryIntegerAndEvery
         SCOPED_TRACE(kTypeName[t]);
         ASSERT_EQ(tool(dir, {"convert", "--to", kTypeName[1 - t], program("edited", t), "there.qrb"}).status, 0);
         ASSERT_EQ(tool(dir, {"convert", "--to", kTypeName[t], "there.qrb", "back.qrb"}).status, 0);
-        const std::vector<char> original = dir_->read(std::string("edited-") + kTypeName[t] + ".qrb");
+        const std::vector<char> original = readFile(program("edited", t));
         const std::vector<char> back = dir.read("back.qrb");
         ASSERT_EQ(back.size(), original.size());
         if (t == 1) {
@@ -169,6 +169,59 @@ TEST_F(ProgramsFromTheRenderers, ConvertingThereAndBackKeepsEveryIntegerAndEvery
             else EXPECT_LT(std::fabs(floatOfWord(a) - floatOfWord(b)), 1.0f / 1048576.0f);
         }
     }
+}
+
+TEST_F(ProgramsFromTheRenderers, ConvertingToItsOwnTypeOrAProgramOfZerosKeepsTheBytes) {
+    TestDir dir;
+    ProgramImage zeroValues;
+    setInt(zeroValues, "arpRange", 4);
+    setInt(zeroValues, "delay length", 10417);
+    dir.write("zeros.qrb", bytesOf(zeroValues));
+    const struct {
+        std::string in;
+        const char* to;
+        const char* says;
+    } cases[] = {
+        {program("edited", 0), "float", "is already a float program"},
+        {program("edited", 1), "fixed", "is already a fixed program"},
+        {dir.file("zeros.qrb"), "fixed", "every Sample field is 0, which both programs read alike"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        const RunResult r = tool(dir, {"convert", "--to", c.to, c.in, "out.qrb"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(dir.read("out.qrb"), readFile(c.in));
+    }
+}
+
+TEST(CommandLine, ShowSaysPlainlyWhatItCannotTellAndWhatIsWrong) {
+    TestDir dir;
+    ProgramImage zeroValues;
+    setInt(zeroValues, "arpRange", 4);
+    setInt(zeroValues, "delay length", 10417);
+    dir.write("zeros.qrb", bytesOf(zeroValues));
+    const RunResult zeros = tool(dir, {"show", "zeros.qrb"});
+    EXPECT_EQ(zeros.status, 0) << "a program of zeros loads in either program as written";
+    const std::string out = squeezed(zeros.out);
+    EXPECT_NE(out.find("number type: cannot be told: every Sample field is 0, which both programs read alike\n"),
+              std::string::npos) << out;
+    EXPECT_NE(out.find(" 4 volume 0 knob 37 at 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(" 168 delay length 10417 samples (0.2362 s) knob 40 at 29\n"), std::string::npos) << out;
+
+    dir.write("values.qrb", fixtureNamed("engine-values-out-of-range.qrb"));
+    const RunResult values = tool(dir, {"show", "values.qrb"});
+    EXPECT_EQ(values.status, 1);
+    EXPECT_NE(values.out.find("problems: 5\n"), std::string::npos) << values.out;
+    EXPECT_NE(values.out.find("    offset 68: oscillator 2 waveform: out of range: 99 is not a waveform"), std::string::npos)
+        << values.out;
+
+    dir.write("short.qrb", truncatedValid(102));
+    const RunResult damaged = tool(dir, {"show", "short.qrb"});
+    EXPECT_EQ(damaged.status, 1);
+    EXPECT_NE(damaged.out.find("layout: damaged: the programs refuse it"), std::string::npos) << damaged.out;
+    EXPECT_NE(damaged.out.find("(the fields from 'envelope 1 attack' on are not in the file)"), std::string::npos)
+        << damaged.out;
 }
 
 // The period of s[first, last) in samples: the lag of the highest

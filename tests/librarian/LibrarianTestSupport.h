@@ -24,6 +24,11 @@
 
 extern char** environ;
 
+inline std::vector<char> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 // A new empty directory; removed with everything in it at the end.
 class TestDir {
 public:
@@ -47,10 +52,7 @@ public:
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
     void writeText(const std::string& name, const std::string& text) const { write(name, {text.begin(), text.end()}); }
-    std::vector<char> read(const std::string& name) const {
-        std::ifstream in(file(name), std::ios::binary);
-        return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::vector<char> read(const std::string& name) const { return readFile(file(name)); }
     std::string readText(const std::string& name) const {
         const std::vector<char> bytes = read(name);
         return std::string(bytes.begin(), bytes.end());

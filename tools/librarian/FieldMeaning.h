@@ -20,14 +20,6 @@ enum FieldValue : int {
     ValueNotePlayer = 6,     // an integer of the note player
 };
 
-// What loading does with a value outside the range.
-enum OutOfRangeLoad : int {
-    LoadsAsWritten = 0,  // kept as it is
-    LoadsClamped = 1,    // the owner clamps it into the range (sustain, filter cutoff and resonance)
-    LoadsIgnored = 2,    // a delay length beyond the line: the delay keeps the length it had
-    LoadsMadeSafe = 3,   // the loader moves it to the nearest end (and the parse reports it)
-};
-
 inline constexpr int kNoKnob = -1;
 
 struct FieldMeaning {
@@ -35,7 +27,7 @@ struct FieldMeaning {
     FieldValue value;
     double minimum;  // the range as the programs write it: engine units for a
     double maximum;  // Sample, the integer range otherwise
-    OutOfRangeLoad outOfRange;
+    bool clampedOnLoad;  // loading clamps a value outside the range (sustain, filter cutoff and resonance)
     int knob;        // id of the panel knob showing the value, or kNoKnob
     bool bipolar;    // the knob runs -64 .. 63 (-63 .. 64 after a refresh)
     bool unitRange;  // the knob's range is 0 .. 1.0 instead of -1.0 .. 1.0
@@ -46,17 +38,17 @@ struct FieldMeaning {
 inline constexpr int kDelayCapacity = 44100;
 
 namespace field_meaning {
-inline constexpr FieldMeaning count(int offset) { return {offset, ValueCount, 0, 0, LoadsAsWritten, kNoKnob, false, false}; }
+inline constexpr FieldMeaning count(int offset) { return {offset, ValueCount, 0, 0, false, kNoKnob, false, false}; }
 // A Sample in -1 .. 1 (or 0 .. 1 with unit), shown by a knob or by none.
 inline constexpr FieldMeaning sample(int offset, int knob = kNoKnob, bool bipolar = false, bool unit = false,
-                                     OutOfRangeLoad load = LoadsAsWritten) {
-    return {offset, ValueSample, unit ? 0.0 : -1.0, 1.0, load, knob, bipolar, unit};
+                                     bool clamped = false) {
+    return {offset, ValueSample, unit ? 0.0 : -1.0, 1.0, clamped, knob, bipolar, unit};
 }
+// The loader itself moves a note-player value into its range.
 inline constexpr FieldMeaning player(int offset, std::int32_t first, std::int32_t last) {
-    return {offset, ValueNotePlayer, static_cast<double>(first), static_cast<double>(last), LoadsMadeSafe, kNoKnob,
-            false, false};
+    return {offset, ValueNotePlayer, static_cast<double>(first), static_cast<double>(last), false, kNoKnob, false, false};
 }
-inline constexpr bool kBipolar = true, kUnit = true;
+inline constexpr bool kBipolar = true, kUnit = true, kClamped = true;
 }  // namespace field_meaning
 
 inline constexpr FieldMeaning kFieldMeanings[] = {
@@ -71,36 +63,36 @@ inline constexpr FieldMeaning kFieldMeanings[] = {
     field_meaning::sample(28, 29, field_meaning::kBipolar),                           // env1ToWidth2
     field_meaning::sample(32, 38, field_meaning::kBipolar),                           // lfo1ToAmplitude
     field_meaning::sample(36, 36, field_meaning::kBipolar),                           // lfo2ToCutoff
-    {40, ValueSwitch, 0, 1, LoadsAsWritten, kNoKnob, false, false},
+    {40, ValueSwitch, 0, 1, false, kNoKnob, false, false},
     // oscillators: width and amplitude are the render loop's last settings
     field_meaning::count(44),
-    {48, ValueWaveform, 0, 2, LoadsAsWritten, kNoKnob, false, false},
-    {52, ValueTransposition, -1536, 1536, LoadsAsWritten, kNoKnob, false, false},
+    {48, ValueWaveform, 0, 2, false, kNoKnob, false, false},
+    {52, ValueTransposition, -1536, 1536, false, kNoKnob, false, false},
     field_meaning::sample(56),
     field_meaning::sample(60),
     field_meaning::count(64),
-    {68, ValueWaveform, 0, 2, LoadsAsWritten, kNoKnob, false, false},
-    {72, ValueTransposition, -1536, 1536, LoadsAsWritten, kNoKnob, false, false},
+    {68, ValueWaveform, 0, 2, false, kNoKnob, false, false},
+    {72, ValueTransposition, -1536, 1536, false, kNoKnob, false, false},
     field_meaning::sample(76),
     field_meaning::sample(80),
     // envelopes: attack, decay, sustain (clamped when loaded), release
     field_meaning::count(84),
     field_meaning::sample(88, 0),
     field_meaning::sample(92, 1),
-    field_meaning::sample(96, 2, false, false, LoadsClamped),
+    field_meaning::sample(96, 2, false, false, field_meaning::kClamped),
     field_meaning::sample(100, 3),
     field_meaning::count(104),
     field_meaning::sample(108, 4),
     field_meaning::sample(112, 5),
-    field_meaning::sample(116, 6, false, false, LoadsClamped),
+    field_meaning::sample(116, 6, false, false, field_meaning::kClamped),
     field_meaning::sample(120, 7),
     // filters: the render loop's last cutoff and resonance, clamped when loaded
     field_meaning::count(124),
-    field_meaning::sample(128, kNoKnob, false, false, LoadsClamped),
-    field_meaning::sample(132, kNoKnob, false, false, LoadsClamped),
+    field_meaning::sample(128, kNoKnob, false, false, field_meaning::kClamped),
+    field_meaning::sample(132, kNoKnob, false, false, field_meaning::kClamped),
     field_meaning::count(136),
-    field_meaning::sample(140, kNoKnob, false, false, LoadsClamped),
-    field_meaning::sample(144, kNoKnob, false, false, LoadsClamped),
+    field_meaning::sample(140, kNoKnob, false, false, field_meaning::kClamped),
+    field_meaning::sample(144, kNoKnob, false, false, field_meaning::kClamped),
     // LFO rates
     field_meaning::count(148),
     field_meaning::sample(152, 8),
@@ -108,7 +100,8 @@ inline constexpr FieldMeaning kFieldMeanings[] = {
     field_meaning::sample(160, 9),
     // delay: length, wet level, feedback
     field_meaning::count(164),
-    {168, ValueDelayLength, 0, kDelayCapacity, LoadsIgnored, 40, false, true},
+    // a length beyond the line is ignored, a negative one loads as 0
+    {168, ValueDelayLength, 0, kDelayCapacity, false, 40, false, true},
     field_meaning::sample(172, 42, false, field_meaning::kUnit),
     field_meaning::sample(176, 41, false, field_meaning::kUnit),
     // note player

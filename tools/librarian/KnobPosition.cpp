@@ -57,11 +57,11 @@ KnobShows fieldKnobPosition(int field, std::uint32_t word, ProgramSampleFormat f
     }
     if (format == SamplesFloat) {
         float v = floatOfWord(word);
-        if (m.outOfRange == LoadsClamped) v = v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v);
+        if (m.clampedOnLoad) v = v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v);
         *position = knobPositionOfFloat(v, low, 1.0f, m.bipolar);
     } else {
         std::int32_t raw = intOfWord(word);
-        if (m.outOfRange == LoadsClamped) raw = raw < -Q20::kOneRaw ? -Q20::kOneRaw : (raw > Q20::kOneRaw ? Q20::kOneRaw : raw);
+        if (m.clampedOnLoad) raw = raw < -Q20::kOneRaw ? -Q20::kOneRaw : (raw > Q20::kOneRaw ? Q20::kOneRaw : raw);
         *position = knobPositionOfQ20(Q20::fromRaw(raw), Q20(low), Q20(1.0f), m.bipolar);
     }
     return KnobPosition;

@@ -73,11 +73,11 @@ bool rangeProblem(const ProgramReading& r, int field, FileProblem* p) {
         }
         if (value >= m.minimum && value <= m.maximum) return false;
         p->what = sampleText(word, r.format) + " is outside " + sampleRangeText(m);
-        if (m.outOfRange == LoadsClamped) {
+        if (m.clampedOnLoad) {
             p->kind = ClassChangedOnLoad;
-            p->what += value < m.minimum ? "; loads as " + std::string(m.minimum == 0.0 ? "0" : "-1") : "; loads as 1";
-        } else {
-            p->what += r.format == SamplesFloat ? "" : " (a float read as Q20 looks like this)";
+            p->what += value < m.minimum ? "; loads as -1" : "; loads as 1";
+        } else if (r.format == SamplesQ20 && fitsAsFloat(word, m)) {
+            p->what += " (a float read as Q20 looks like this)";
         }
         return true;
     }
@@ -153,11 +153,10 @@ ProgramReading readProgram(const char* data, int size, std::optional<ProgramSamp
             r.blockStart[b] = position;
             break;
         }
-        std::int32_t count = 0;
-        for (int k = 0; k < 4; ++k)
-            count |= static_cast<std::int32_t>(static_cast<unsigned char>(data[position + k])) << (8 * k);
+        std::uint32_t count = 0;
+        for (int k = 0; k < 4; ++k) count |= static_cast<std::uint32_t>(static_cast<unsigned char>(data[position + k])) << (8 * k);
         r.blockStart[b] = position + 4;
-        position += 4 + count;
+        position += 4 + static_cast<int>(count);  // at most kMaxProgramBlockBytes, as the parse found
     }
 
     r.guess = guessNumberType(r.written, r.blocksPresent);

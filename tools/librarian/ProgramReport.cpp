@@ -53,23 +53,24 @@ std::string valueColumn(const ProgramReading& r, int field) {
     case ValueDelayLength: return std::to_string(v) + formatted(" samples (%.4g s)", static_cast<double>(v) / kDelayCapacity);
     case ValueNotePlayer: break;
     }
-    switch (kProgramFields[field].offset) {
-    case 180: return std::to_string(v) + (v == 0 ? " (off)" : "");
-    case 184: return std::to_string(v) + " ms";
-    case 188: return std::to_string(v) + (v == 1 ? " octave" : " octaves");
-    default: return std::to_string(v);
-    }
+    const std::string name = kProgramFields[field].name;
+    if (name == "arpMode") return std::to_string(v) + (v == 0 ? " (off)" : "");
+    if (name == "arpStepMs") return std::to_string(v) + " ms";
+    if (name == "arpRange") return std::to_string(v) + (v == 1 ? " octave" : " octaves");
+    return std::to_string(v);
 }
 
 std::string knobColumn(const ProgramReading& r, int field) {
-    if (!r.typeKnown && kProgramFields[field].type == FieldSample && wordAt(r.written, field) != 0) return "";
+    const std::uint32_t word = wordAt(r.written, field);
+    if (!r.typeKnown && kProgramFields[field].type == FieldSample && word != 0) return "";
+    const std::string knob = "knob " + std::to_string(kFieldMeanings[field].knob);
     int position = 0;
-    switch (fieldKnobPosition(field, wordAt(r.written, field), r.format, &position)) {
+    switch (fieldKnobPosition(field, word, r.format, &position)) {
     case KnobNone: return "";
-    case KnobPosition: return "knob " + std::to_string(kFieldMeanings[field].knob) + " at " + std::to_string(position);
-    case KnobKeepsOld: return "knob " + std::to_string(kFieldMeanings[field].knob) + " stays where it was";
+    case KnobKeepsOld: return knob + " shows the delay's length from before";
+    case KnobPosition: break;
     }
-    return "";
+    return knob + " at " + std::to_string(position);
 }
 
 std::string layoutText(const ProgramReading& r) {

@@ -351,14 +351,9 @@ int runCommand(const Command& c, int argc, char** argv) {
             const ProgramSampleFormat given = arg == "--float" ? SamplesFloat : SamplesQ20;
             if (type && *type != given) return usageError(c.name, "--float and --fixed together");
             type = given;
-        } else if (c.takesTo && (arg == "--to" || arg.rfind("--to=", 0) == 0)) {
-            std::string name;
-            if (arg == "--to") {
-                if (i + 1 >= argc) return usageError(c.name, "--to needs float or fixed");
-                name = argv[++i];
-            } else {
-                name = arg.substr(5);
-            }
+        } else if (c.takesTo && arg == "--to") {
+            if (i + 1 >= argc) return usageError(c.name, "--to needs float or fixed");
+            const std::string name = argv[++i];
             ProgramSampleFormat f;
             if (!formatByName(name, &f)) return usageError(c.name, "--to takes float or fixed, not '" + name + "'");
             to = f;
