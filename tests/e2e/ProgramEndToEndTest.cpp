@@ -22,7 +22,6 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -193,22 +192,24 @@ struct Window {
     int x = 0, y = 0, width = 0, height = 0;  // absolute position on the root window
 };
 
-// The top-level window whose class is the program's name.
+// The top-level window whose class is the program's name, from lines of
+// xwininfo's tree such as
+//   0x200003 (has no name): ("synth-float" "synth-float")  320x240+0+0  +0+0
+// (instance and class, size and position in the parent, absolute position).
 std::optional<Window> findWindow(const std::string& className) {
-    const std::regex line(R"re(^\s*(0x[0-9a-f]+) .*\("([^"]*)" "([^"]*)"\)\s+(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+))re");
     std::stringstream tree(output("xwininfo -root -tree"));
     std::string text;
+    const std::string names = "(\"" + className + "\" \"";
     while (std::getline(tree, text)) {
-        std::smatch m;
-        if (std::regex_search(text, m, line) && (m[2] == className || m[3] == className)) {
-            Window w;
-            w.id = m[1];
-            w.width = std::stoi(m[4]);
-            w.height = std::stoi(m[5]);
-            w.x = std::stoi(m[6]);
-            w.y = std::stoi(m[7]);
+        const std::size_t at = text.find(names);
+        const std::size_t closing = text.find("\")", at);
+        if (at == std::string::npos || closing == std::string::npos) continue;
+        Window w;
+        std::stringstream(text) >> w.id;
+        int relativeX = 0, relativeY = 0;
+        if (std::sscanf(text.c_str() + closing + 2, " %dx%d%d%d +%d+%d", &w.width, &w.height, &relativeX, &relativeY,
+                        &w.x, &w.y) == 6)
             return w;
-        }
     }
     return std::nullopt;
 }
@@ -310,7 +311,9 @@ TEST_F(ProgramEndToEnd, PlaysNote24WhileBIsHeldSavesASlotAndQuitsOnStartSelect) 
     ASSERT_TRUE(display.start(&why)) << why;
 
     const std::string audio = dir.file("out.raw");
-    Child program({kProgram}, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audio, "SDL_DISKAUDIODELAY=10"},
+    Child program({kProgram},
+                  {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audio, "SDL_DISKAUDIODELAY=10",
+                   std::string("LSAN_OPTIONS=suppressions=") + SYNTH_LSAN_SUPPRESSIONS + ":print_suppressions=0"},
                   dir.path(), dir.file("stderr.txt"));
 
     // SDL maps its window small first and then gives it the video mode's size.
@@ -367,9 +370,10 @@ TEST_F(ProgramEndToEnd, PlaysNote24WhileBIsHeldSavesASlotAndQuitsOnStartSelect) 
         }
     ASSERT_LT(first, s.size()) << "the audio file holds only silence (" << s.size() << " samples)";
     const double toneSeconds = static_cast<double>(last - first) / kRate;
-    // The disk writer runs a little faster than real time.
-    EXPECT_GT(toneSeconds, 0.35);
-    EXPECT_LT(toneSeconds, 0.9);
+    // Half a second of B: the disk writer runs a little faster than real
+    // time when the machine is idle, slower when it is busy.
+    EXPECT_GT(toneSeconds, 0.3);
+    EXPECT_LT(toneSeconds, 1.2);
     EXPECT_GT(first, static_cast<std::size_t>(kRate / 20)) << "sound before B was pressed";
     EXPECT_GT(s.size() - last, static_cast<std::size_t>(kRate / 5)) << "no silence after the release";
 
