@@ -25,9 +25,7 @@ std::string formatted(const char* format, double v) {
     return text;
 }
 
-std::string fieldsText(int n, const char* what) {
-    return std::to_string(n) + (n == 1 ? " field " : " fields ") + what;
-}
+std::string countText(int n) { return n == 0 ? "none" : std::to_string(n); }
 
 std::string transpositionText(std::int32_t t) {
     if (t == 0) return "not transposed";
@@ -92,9 +90,11 @@ std::string layoutText(const ProgramReading& r) {
 
 std::string numberTypeText(const ProgramReading& r) {
     const NumberTypeGuess& g = r.guess;
-    const std::string evidence = fieldsText(g.asFloat, "fit only as float") + ", " +
-                                 fieldsText(g.asFixed, "only as fixed") +
-                                 (g.neither > 0 ? ", " + fieldsText(g.neither, "neither way") : "");
+    const std::string evidence = "of its " + std::to_string(g.asFloat + g.asFixed + g.neither + g.zero) +
+                                 " Sample fields " + countText(g.asFloat) + " fit only as float, " +
+                                 countText(g.asFixed) + " only as fixed" +
+                                 (g.neither > 0 ? ", " + countText(g.neither) + " neither" : "") +
+                                 (g.zero > 0 ? ", " + countText(g.zero) + " are 0 (alike in both)" : "");
     if (r.typeGiven) {
         ProgramSampleFormat seen;
         const bool agrees = guessedFormat(g, &seen) && g.verdict != VerdictEither && seen == r.format;
