@@ -9,6 +9,7 @@
 
 #include "LibrarianTestSupport.h"
 #include "ProgramFixtures.h"
+#include "tools/librarian/ProgramText.h"
 
 #ifndef SYNTH_PROGRAM_EXE
 #error "SYNTH_PROGRAM_EXE must name the synth-program executable"
@@ -360,6 +361,10 @@ TEST_F(ProgramsFromTheRenderers, RefusedOrFailedWritesLeaveWhatWasThere) {
     dir.write("damaged.qrb", truncatedValid(100));
     dir.writeText("out.qrb", "what was there");
     dir.writeText("bad.txt", "type fixed\nvolume = 1\n");
+    // Every field well formed, but a volume the float program refuses.
+    std::string loud = programText(ProgramImage(), SamplesFloat);
+    loud.replace(loud.find("volume = 0"), 10, "volume = 3000");
+    dir.writeText("loud.txt", loud);
     const struct {
         const char* name;
         std::vector<std::string> args;
@@ -367,6 +372,8 @@ TEST_F(ProgramsFromTheRenderers, RefusedOrFailedWritesLeaveWhatWasThere) {
     } cases[] = {
         {"damaged input", {"convert", "--to", "fixed", "damaged.qrb", "out.qrb"}, "damaged.qrb is damaged"},
         {"faulty text", {"import", "--to", "fixed", "bad.txt", "out.qrb"}, "bad.txt: no value for 'cutoff'; nothing written"},
+        {"refused values", {"import", "--to", "float", "loud.txt", "out.qrb"},
+         "out.qrb: offset 4: volume: damaged: 3000: magnitude beyond 2048"},
         {"no such input", {"convert", "--to", "fixed", "missing.qrb", "out.qrb"}, "cannot read missing.qrb"},
         {"no such directory", {"convert", "--to", "fixed", program("default", 0), "no/such/dir.qrb"}, "cannot write no/such/dir.qrb"},
         {"export damaged", {"export", "damaged.qrb"}, "damaged.qrb is damaged"},
@@ -378,7 +385,8 @@ TEST_F(ProgramsFromTheRenderers, RefusedOrFailedWritesLeaveWhatWasThere) {
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(dir.readText("out.qrb"), "what was there");
-        EXPECT_EQ(dir.names(), (std::vector<std::string>{"bad.txt", "damaged.qrb", "out.qrb"})) << "no temporary left";
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"bad.txt", "damaged.qrb", "loud.txt", "out.qrb"}))
+            << "no temporary left";
     }
 }
 
