@@ -17,7 +17,8 @@
 # line is used as it is.
 #
 # Sets SYNTH_HOST_RENDER_float and SYNTH_HOST_RENDER_fixed, the host's
-# renderers, and defines synth_emulated_program().
+# renderers, defines synth_emulated_program() and the console-package target
+# (cmake/ConsolePackage.cmake).
 
 set(SYNTH_HOST_BUILD_DIR "${CMAKE_BINARY_DIR}/host" CACHE PATH
     "Build tree for the build machine's generators and renderers in a cross build")
@@ -96,3 +97,5 @@ function(synth_emulated_program var target)
        CONTENT "#!/bin/sh\nexec ${quoted}'$<TARGET_FILE:${target}>' \"$@\"\n"
        FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 endfunction()
+
+include(ConsolePackage)

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Builds the console's SD card folder (target console-package) in an ARM
+# build tree made by tools/arm-build.sh, checks it, and starts each packaged
+# program briefly in qemu-arm with SDL's dummy video and disk audio drivers.
+#   tools/arm-package.sh [BUILD_DIR]
+# Checks: both .gpe files are stripped ARM executables; the README is there;
+# the zip holds the same folder; each program comes up (SDL, video mode,
+# audio device) and its audio callback runs, without crashing, for two
+# seconds. A program ignores SIGTERM (SDL turns it into a quit event, which
+# the program ignores; only START and SELECT end it), so it is killed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$(realpath -m "${1:-build-arm}")
+
+cmake --build "$build" --target console-package >/dev/null
+package=$(sed -n 's/^SYNTH_CONSOLE_PACKAGE_DIR:PATH=//p' "$build/CMakeCache.txt")
+sysroot=$(sed -n 's/^SYNTH_ARM_SYSROOT:[A-Z]*=//p' "$build/CMakeCache.txt")
+readelf=$(sed -n 's/^CMAKE_READELF:FILEPATH=//p' "$build/CMakeCache.txt")
+folder=$package/synth
+fail() { echo "arm-package: $*" >&2; exit 1; }
+
+[ -f "$folder/README.txt" ] || fail "no README.txt in $folder"
+grep -q 'PRG00.QRB' "$folder/README.txt" || fail "the README does not explain the program slots"
+for flavour in float fixed; do
+  program=$folder/$flavour/synth-$flavour.gpe
+  [ -x "$program" ] || fail "no $program"
+  header=$("$readelf" -h "$program")
+  echo "$header" | grep -q 'Machine: *ARM$' || fail "$program is not an ARM program"
+  echo "$header" | grep -Eq 'Type: *(EXEC|DYN)' || fail "$program is not an executable"
+  ! "$readelf" -S "$program" | grep -q '\.debug_' || fail "$program is not stripped"
+done
+listing=$(cmake -E tar tf "$build/synth-console.zip")
+for name in synth/README.txt synth/float/synth-float.gpe synth/fixed/synth-fixed.gpe; do
+  echo "$listing" | grep -qx "$name" || fail "the zip lacks $name"
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for flavour in float fixed; do
+  mkdir -p "$work/$flavour"
+  # The shell that waits for the killed program reports it; that report
+  # goes to /dev/null, the program's own output to output.txt.
+  (cd "$work/$flavour"
+   status=0
+   SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/$flavour/audio.raw" \
+   timeout -s KILL 2 qemu-arm -cpu "${SYNTH_ARM_QEMU_CPU:-arm926}" ${sysroot:+-L "$sysroot"} \
+     "$folder/$flavour/synth-$flavour.gpe" > "$work/$flavour/output.txt" 2>&1 || status=$?
+   echo "$status" > "$work/$flavour/status") 2>/dev/null
+  status=$(cat "$work/$flavour/status")
+  # 137: still running when killed, as it should be.
+  [ "$status" -eq 137 ] || { cat "$work/$flavour/output.txt" >&2; fail "synth-$flavour.gpe ended with status $status"; }
+  [ -s "$work/$flavour/audio.raw" ] || fail "synth-$flavour.gpe started no audio"
+done
+
+echo "console package in $package (zipped: $build/synth-console.zip):"
+(cd "$package" && find synth -type f -printf '  %p  %s bytes\n' | sort)
