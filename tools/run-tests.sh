@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything in both number types and runs every
 # test: the normal build, then the whole suite again under AddressSanitizer
-# and UndefinedBehaviorSanitizer.
+# and UndefinedBehaviorSanitizer, then the ARM cross build and its tests in
+# emulation.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup-machine.sh
@@ -21,4 +22,16 @@ echo "== build-asan (address, undefined)" >&2
 configure build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSYNTH_SANITIZE=address,undefined -DSYNTH_BUILD_BENCH=OFF
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan -j"$jobs" --output-on-failure --timeout 900
+
+# ---- ARM ----------------------------------------------------------------
+# The armel cross build (Debian's toolchain, ARMv5TE soft float; generators
+# and PC renderers from the normal build above), its tests in qemu-arm (Q20,
+# engine, program files, panel, renderer, shell, and the ARM renderers'
+# bit identity with the PC's), the instruction budget of the heaviest patch,
+# and the console package with a start of each program. See cmake/ARM.md.
+echo "== build-arm (armel cross build, tests in qemu-arm)" >&2
+tools/arm-build.sh build-arm --host-build build
+ctest --test-dir build-arm -j"$jobs" --output-on-failure --timeout 900 -E '_NOT_BUILT$'
+tools/arm-count.sh build-arm --check
+tools/arm-package.sh build-arm
 echo "All tests passed." >&2
