@@ -101,7 +101,7 @@ public:
         execvp(args[0], args.data());
         _exit(127);
     }
-    ~Child() { kill(); }
+    ~Child() { stop(SIGKILL); }
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
 
@@ -115,16 +115,20 @@ public:
                 pid_ = -1;
                 return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             }
-            if (Clock::now() > end) return std::nullopt;
+            if (Clock::now() >= end) return std::nullopt;
             std::this_thread::sleep_for(10ms);
         }
         return std::nullopt;
     }
-    void kill() {
+    // Sends the signal, and kills the child if it has not gone a second later.
+    void stop(int signal) {
         if (pid_ <= 0) return;
-        ::kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
+        ::kill(pid_, signal);
+        if (!wait(1000ms) && pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
     }
 
 private:
@@ -150,35 +154,48 @@ std::string output(const std::string& command) {
 
 bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
-// Xvfb on a display number of its own choosing (so parallel tests never
-// meet), ready when it has told us the number.
+// Xvfb on a display of its own. Tests run in parallel, and other servers
+// may be about, so it tries numbers from one that depends on the process id
+// until a server starts there (it reports its number on a pipe once it is
+// ready) and answers a client. Without -noreset the server resets each time
+// its last client leaves, and refuses the next one meanwhile.
 class VirtualDisplay {
 public:
+    ~VirtualDisplay() {
+        if (server_) server_->stop(SIGTERM);  // lets it remove its socket and lock
+    }
+
     bool start(std::string* why) {
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        server_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                                 "640x480x24", "-nolisten", "tcp"},
-                        std::vector<std::string>{}, "", "", fds[1]);
-        close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        const auto end = Clock::now() + 10s;
-        while (Clock::now() < end && number.find('\n') == std::string::npos) {
-            if (poll(&p, 1, 100) > 0) {
-                char c;
-                if (read(fds[0], &c, 1) != 1) break;
-                number += c;
+        const int base = 100 + static_cast<int>(getpid() % 400) * 2;
+        for (int n = base; n < base + 10; ++n) {
+            if (server_) server_->stop(SIGTERM);
+            server_.reset();
+            int fds[2];
+            if (pipe(fds) != 0) return false;
+            server_.emplace(std::vector<std::string>{"Xvfb", ":" + std::to_string(n), "-displayfd",
+                                                     std::to_string(fds[1]), "-screen", "0", "640x480x24",
+                                                     "-nolisten", "tcp", "-noreset"},
+                            std::vector<std::string>{}, "", "", fds[1]);
+            close(fds[1]);
+            std::string reported;
+            pollfd p{fds[0], POLLIN, 0};
+            for (auto end = Clock::now() + 10s; Clock::now() < end && reported.find('\n') == std::string::npos;) {
+                if (poll(&p, 1, 100) > 0) {
+                    char c;
+                    if (read(fds[0], &c, 1) != 1) break;  // it ended: the number is taken
+                    reported += c;
+                }
+            }
+            close(fds[0]);
+            display_ = ":" + std::to_string(n);
+            if (reported.find('\n') != std::string::npos && run("xdpyinfo -display " + display_)) {
+                setenv("DISPLAY", display_.c_str(), 1);
+                return true;
             }
         }
-        close(fds[0]);
-        if (number.find('\n') == std::string::npos) {
-            *why = "Xvfb did not report a display number within 10 s";
-            return false;
-        }
-        display_ = ":" + number.substr(0, number.find('\n'));
-        setenv("DISPLAY", display_.c_str(), 1);
-        return true;
+        *why = "no Xvfb server could be started on displays :" + std::to_string(base) + " to :" +
+               std::to_string(base + 9);
+        return false;
     }
     const std::string& name() const { return display_; }
 
@@ -303,7 +320,7 @@ protected:
 
 TEST_F(ProgramEndToEnd, PlaysNote24WhileBIsHeldSavesASlotAndQuitsOnStartSelect) {
     if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (tools/setup-machine.sh installs it): no X display to run on";
-    for (const char* tool : {"xdotool", "xwininfo", "import"})
+    for (const char* tool : {"xdotool", "xwininfo", "xdpyinfo", "import"})
         ASSERT_TRUE(onPath(tool)) << tool << " is missing; tools/setup-machine.sh installs it";
 
     VirtualDisplay display;
