@@ -4,7 +4,8 @@
 # plugin around the render calls of the static harness
 # engine-region-count-<flavour> (bench/RenderRegion.cpp), with each figure's
 # share of the console's budget: 200 MHz / 44,100 Hz = 4,535 cycles per
-# sample. The counts are instructions, not cycles: a soft-float routine's
+# sample. "render" is the engine alone; "render+16-bit" adds the audio
+# callback's conversion of every sample to signed 16-bit. The counts are instructions, not cycles: a soft-float routine's
 # loads, stores and branches take more than one cycle each on the ARM9.
 #   tools/arm-count.sh [BUILD_DIR] [--check] [--calls N]
 #     --check   fail unless the heaviest patch (bright-saw) stays within its
@@ -48,19 +49,24 @@ fi
 budget=4535  # cycles per sample: 200,000,000 / 44,100
 samples=$((calls * 512))
 declare -A per_sample
-printf "%-8s %-16s %14s %10s\n" flavour patch insns/sample budget
+printf "%-8s %-16s %12s %8s %18s %8s\n" flavour patch render budget "render+16-bit" budget
 for flavour in fixed float; do
   program=$build/bench/engine-region-count-$flavour
   [ -x "$program" ] || { echo "arm-count: no $program (build it with tools/arm-build.sh)" >&2; exit 1; }
   for patch in defaults bright-saw pulse-pwm-delay release-tail; do
-    out=$("$tools/count-region.sh" "$program" "$patch" "$calls")
-    region=$(echo "$out" | sed -n 's/^region: \([0-9]*\) regions: 1$/\1/p')
-    [ -n "$region" ] || { echo "arm-count: no region count for $flavour $patch:" >&2; echo "$out" >&2; exit 1; }
-    # The markers' own two instructions are not the engine's.
-    value=$(awk -v r="$region" -v n="$samples" 'BEGIN { printf "%.1f", (r - 2) / n }')
-    per_sample[$flavour.$patch]=$value
-    share=$(awk -v v="$value" -v b="$budget" 'BEGIN { printf "%.1f%%", 100 * v / b }')
-    printf "%-8s %-16s %14s %10s\n" "$flavour" "$patch" "$value" "$share"
+    row=()
+    for mode in render pcm16; do
+      args=("$patch" "$calls")
+      [ "$mode" = pcm16 ] && args+=(pcm16)
+      out=$("$tools/count-region.sh" "$program" "${args[@]}")
+      region=$(echo "$out" | sed -n 's/^region: \([0-9]*\) regions: 1$/\1/p')
+      [ -n "$region" ] || { echo "arm-count: no region count for $flavour $patch $mode:" >&2; echo "$out" >&2; exit 1; }
+      # The markers' own two instructions are not the engine's.
+      value=$(awk -v r="$region" -v n="$samples" 'BEGIN { printf "%.1f", (r - 2) / n }')
+      [ "$mode" = render ] && per_sample[$flavour.$patch]=$value
+      row+=("$value" "$(awk -v v="$value" -v b="$budget" 'BEGIN { printf "%.1f%%", 100 * v / b }')")
+    done
+    printf "%-8s %-16s %12s %8s %18s %8s\n" "$flavour" "$patch" "${row[@]}"
   done
 done
 
