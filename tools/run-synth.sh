@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds, and runs the engine benchmark (the playable
-# programs will take its place here).
+# Sets up the machine, builds synth-float and starts it. The program slots
+# PRG00.QRB .. PRG15.QRB are read and written in the directory this script
+# is run from.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+here=$PWD
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
 tools/setup-machine.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
-for flavour in float fixed; do
-  build/bench/engine-bench-$flavour
-done
+cmake --build build -j"$(nproc)" --target synth-float
+cd "$here"
+exec "$root/build/shell/synth-float"
