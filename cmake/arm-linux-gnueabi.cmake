@@ -76,6 +76,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+if(SYNTH_ARM_SYSROOT AND NOT IS_DIRECTORY "${SYNTH_ARM_SYSROOT}")
+  message(FATAL_ERROR "SYNTH_ARM_SYSROOT ${SYNTH_ARM_SYSROOT} does not exist; "
+                      "tools/arm-sysroot.sh ${SYNTH_ARM_SYSROOT} lays one out from Debian's armel packages")
+endif()
+
 if(SYNTH_ARM_SYSROOT)
   # Debian's armel packages keep their libraries in multiarch directories.
   set(CMAKE_LIBRARY_ARCHITECTURE arm-linux-gnueabi)
