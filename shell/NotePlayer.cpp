@@ -74,8 +74,8 @@ int NotePlayer::pass() {
     InputEvent event;
     while (platform_.nextEvent(&event)) handleEvent(event);
 
-    // Neither START's nor SELECT's release has run yet: the combination is
-    // seen while both are still down.
+    // Both down: quit before anything else acts. Their releases never run,
+    // as neither has been let go.
     if (held(ButtonStart) && held(ButtonSelect)) return -1;
 
     platform_.pointerPosition(&mouseX_, &mouseY_);
