@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything in both number types and runs every
 # test: the normal build, then the whole suite again under AddressSanitizer
-# and UndefinedBehaviorSanitizer, then the ARM cross build and its tests in
-# emulation.
+# and UndefinedBehaviorSanitizer, the shell's threads under ThreadSanitizer,
+# then the ARM cross build and its tests in emulation.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup-machine.sh
@@ -22,6 +22,12 @@ echo "== build-asan (address, undefined)" >&2
 configure build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSYNTH_SANITIZE=address,undefined -DSYNTH_BUILD_BENCH=OFF
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan -j"$jobs" --output-on-failure --timeout 900
+
+echo "== build-tsan (thread): the shell, its audio thread and the programs" >&2
+configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSYNTH_SANITIZE=thread -DSYNTH_BUILD_BENCH=OFF
+cmake --build build-tsan -j"$jobs" --target shell-tests-float shell-tests-fixed \
+  shell-sdl-tests-float shell-sdl-tests-fixed e2e-tests-float e2e-tests-fixed
+ctest --test-dir build-tsan -j"$jobs" --output-on-failure --timeout 900 -L 'shell|e2e'
 
 # ---- ARM ----------------------------------------------------------------
 # The armel cross build (Debian's toolchain, ARMv5TE soft float; generators
