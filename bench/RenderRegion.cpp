@@ -15,7 +15,7 @@
 
 #include "bench/BenchPatches.h"
 #include "engine/FlushDenormals.h"
-#include "tools/Pcm16.h"
+#include "engine/Pcm16.h"
 
 // The counter finds these two by name. Kept out of line and with a memory
 // clobber so that no render work moves across them; each costs two

@@ -1,6 +1,6 @@
 #include "shell/AudioBlock.h"
 
-#include "tools/Pcm16.h"
+#include "engine/Pcm16.h"
 
 void renderPcm16(Synth& synth, Sample (&buffer)[kAudioBufferSamples], std::uint8_t* stream, int length) {
     int remaining = length / 2;

@@ -5,7 +5,7 @@
 
 #include <unistd.h>
 
-#include "tools/Pcm16.h"
+#include "engine/Pcm16.h"
 
 ScoreRunner::ScoreRunner(SynthGUI& panel, AudioFileWriter& output, std::string scoreName)
     : panel_(panel), output_(output), scoreName_(std::move(scoreName)) {}

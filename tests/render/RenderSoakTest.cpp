@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "panel/SynthGUI.h"
-#include "tools/Pcm16.h"
+#include "engine/Pcm16.h"
 
 #ifndef SYNTH_SOAK_SECONDS
 #error "SYNTH_SOAK_SECONDS must give the length of the soak in seconds"

@@ -9,7 +9,7 @@
 #include "engine/Synth.h"
 #include "fixed/Sample.h"
 #include "shell/AudioBlock.h"
-#include "tools/Pcm16.h"
+#include "engine/Pcm16.h"
 
 namespace {
 
