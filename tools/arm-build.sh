@@ -40,7 +40,11 @@ tools/setup-machine.sh
 tools/setup-arm.sh
 tools/arm-sysroot.sh "$build/sysroot"
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# Release at -O2, as the PC build optimises (the engine has -O3 of its own),
+# without the debug information that would make the tests compile for
+# twice as long; CMAKE_ARGS can ask for another build type.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/arm-linux-gnueabi.cmake" \
   -DSYNTH_ARM_SYSROOT="$build/sysroot" -DSYNTH_HOST_BUILD_DIR="$host" \
   "${extra[@]}" >/dev/null
