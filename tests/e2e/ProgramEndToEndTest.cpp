@@ -32,6 +32,7 @@
 
 #include "gui/PaletteEntry.h"
 #include "panel/SynthGUI.h"
+#include "tests/support/TempDirectory.h"
 
 #ifndef SYNTH_PROGRAM
 #error "SYNTH_PROGRAM must name the program under test"
@@ -57,22 +58,9 @@ bool onPath(const std::string& tool) {
     return false;
 }
 
-class TempDir {
+class TempDir : public testsupport::TempDirectory {
 public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "e2e-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot create a temporary directory";
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
+    TempDir() : TempDirectory("e2e-") {}
 };
 
 // A child process that dies with the test, whatever ends the test.
@@ -135,10 +123,7 @@ private:
     pid_t pid_ = -1;
 };
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using testsupport::readTextFile;
 
 // Runs a command (with DISPLAY set in our environment), its standard output.
 std::string output(const std::string& command) {
@@ -277,7 +262,7 @@ int differingPixels(const Rgb& shot, const Window& w, const std::vector<std::uin
 }
 
 std::vector<std::int16_t> readSamples(const std::string& path) {
-    const std::string bytes = readFile(path);
+    const std::string bytes = readTextFile(path);
     std::vector<std::int16_t> s(bytes.size() / 2);
     for (std::size_t i = 0; i < s.size(); ++i)
         s[i] = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[2 * i]) |
@@ -339,7 +324,7 @@ TEST_F(ProgramEndToEnd, PlaysNote24WhileBIsHeldSavesASlotAndQuitsOnStartSelect) 
     for (auto end = Clock::now() + 10s; !full() && Clock::now() < end; std::this_thread::sleep_for(20ms))
         window = findWindow(programName());
     ASSERT_TRUE(window) << "no window of class " << programName() << " on " << display.name() << "\n"
-                        << readFile(dir.file("stderr.txt"));
+                        << readTextFile(dir.file("stderr.txt"));
     ASSERT_TRUE(full()) << "the window is " << window->width << " x " << window->height << ", not 320 x 240";
     ASSERT_TRUE(run("xdotool windowfocus " + window->id));
 
@@ -373,7 +358,7 @@ TEST_F(ProgramEndToEnd, PlaysNote24WhileBIsHeldSavesASlotAndQuitsOnStartSelect) 
     const std::optional<int> status = program.wait(10s);
     run("xdotool keyup BackSpace keyup Return");
     ASSERT_TRUE(status) << "still running 10 s after START + SELECT";
-    EXPECT_EQ(*status, 0) << readFile(dir.file("stderr.txt"));
+    EXPECT_EQ(*status, 0) << readTextFile(dir.file("stderr.txt"));
 
     std::error_code noFile;
     EXPECT_EQ(std::filesystem::file_size(dir.file("PRG00.QRB"), noFile), 208u) << "the save button saved no slot here";
@@ -414,7 +399,7 @@ TEST_F(ProgramEndToEnd, WithoutAVideoDeviceItCannotInitializeSdl) {
     const std::optional<int> status = program.wait(10s);
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 1);
-    EXPECT_EQ(readFile(dir.file("stderr.txt")), "Couldn't initialize SDL\n");
+    EXPECT_EQ(readTextFile(dir.file("stderr.txt")), "Couldn't initialize SDL\n");
 }
 
 TEST_F(ProgramEndToEnd, WithoutAnAudioDeviceItSaysWhyAndStops) {
@@ -424,7 +409,7 @@ TEST_F(ProgramEndToEnd, WithoutAnAudioDeviceItSaysWhyAndStops) {
     const std::optional<int> status = program.wait(10s);
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 1);
-    const std::string message = readFile(dir.file("stderr.txt"));
+    const std::string message = readTextFile(dir.file("stderr.txt"));
     const std::string start = "Couldn't start audio: ";
     const std::size_t at = message.rfind(start);
     ASSERT_NE(at, std::string::npos) << message;

@@ -35,7 +35,7 @@ std::vector<char> fixtureNamed(const std::string& name) {
     return {};
 }
 
-RunResult tool(const TestDir& dir, const std::vector<std::string>& args) { return runIn(dir, kTool, args); }
+RunResult tool(const TestDir& dir, const std::vector<std::string>& args) { return runProgram(dir, kTool, args); }
 
 // Runs of spaces as one, so that lines compare without their columns.
 std::string squeezed(const std::string& s) {
@@ -48,7 +48,7 @@ std::string squeezed(const std::string& s) {
 // Renders score with the renderer of type t (0 float, 1 fixed) into out.wav.
 RunResult render(const TestDir& dir, int t, const std::string& score) {
     dir.writeText("score.txt", score);
-    return runIn(dir, kRenderer[t], {"--raw", "-o", "out.raw", "score.txt"});
+    return runProgram(dir, kRenderer[t], {"--raw", "-o", "out.raw", "score.txt"});
 }
 
 std::vector<std::int16_t> samplesOf(const std::vector<char>& raw) {
@@ -142,7 +142,7 @@ TEST_F(ProgramsFromTheRenderers, ExportThenImportGivesBackTheSameBytes) {
 
             // Into the other program the text gives what convert gives.
             ASSERT_EQ(tool(dir, {"import", "--to", kTypeName[1 - t], "-"}).status, 2) << "import needs TEXT and OUT";
-            const RunResult other = runIn(dir, kTool, {"import", "--to", kTypeName[1 - t], "-", "other.qrb"}, "sound.txt");
+            const RunResult other = runProgram(dir, kTool, {"import", "--to", kTypeName[1 - t], "-", "other.qrb"}, "sound.txt");
             ASSERT_EQ(other.status, 0) << other.err;
             ASSERT_EQ(tool(dir, {"convert", "--to", kTypeName[1 - t], program(kind, t), "converted.qrb"}).status, 0);
             EXPECT_EQ(dir.read("other.qrb"), dir.read("converted.qrb"));

@@ -2,35 +2,19 @@
 // the pointer gestures a user makes, and the synth's stored state.
 #pragma once
 
-#include <cstdlib>
-#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "panel/SynthGUI.h"
+#include "tests/support/TempDirectory.h"
 
 // A new empty directory, removed with everything in it at the end.
-class TempDir {
+class TempDir : public testsupport::TempDirectory {
 public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "panel-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot create a temporary directory";
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
+    TempDir() : TempDirectory("panel-test-") {}
 };
 
 // The knob turned to position as with L and R: pointer to its centre, nudge.

@@ -14,6 +14,7 @@
 
 #include "panel/SynthGUI.h"
 #include "engine/Pcm16.h"
+#include "tests/support/TempDirectory.h"
 
 #ifndef SYNTH_SOAK_SECONDS
 #error "SYNTH_SOAK_SECONDS must give the length of the soak in seconds"
@@ -26,21 +27,9 @@ bool counting = false;
 long allocations = 0;
 long frees = 0;
 
-class SoakDir {
+class SoakDir : public testsupport::TempDirectory {
 public:
-    SoakDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "render-soak-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot create a temporary directory";
-        path_ = pattern;
-    }
-    ~SoakDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
+    SoakDir() : TempDirectory("render-soak-") {}
 };
 
 long soakSeconds() {

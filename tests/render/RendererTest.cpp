@@ -161,7 +161,7 @@ TEST(Renderer, SavedNotePlayerValuesAreThoseTheShellStartsWith) {
     const std::int32_t player[] = {3, 321, 2, 5, 6, 7, 8};
     for (int i = 0; i < 7; ++i)
         for (int b = 0; b < 4; ++b) file[kArpModeAt + 4 * i + b] = static_cast<char>((player[i] >> (8 * b)) & 0xFF);
-    dir.write("PRG00.QRB", std::string(file.begin(), file.end()));
+    dir.write("PRG00.QRB", file);
 
     ASSERT_EQ(renderScore(dir, "save\n", "out.wav").status, 0);
     const std::vector<char> saved = dir.read("PRG00.QRB");
@@ -203,11 +203,11 @@ TEST(Renderer, ReadsTheScoreFromStandardInput) {
     RenderDir dir;
     const std::string score = "noteon 50\nrender 2000\n";
     ASSERT_EQ(renderScore(dir, score, "file.wav").status, 0);
-    dir.write("in.txt", score);
+    dir.writeText("in.txt", score);
     ASSERT_EQ(runRenderer(dir, {"-o", "stdin.wav", "-"}, "in.txt").status, 0);
     EXPECT_EQ(dir.read("stdin.wav"), dir.read("file.wav"));
 
-    dir.write("in.txt", "render 1\nrender x\n");
+    dir.writeText("in.txt", "render 1\nrender x\n");
     const RunResult bad = runRenderer(dir, {"-o", "bad.wav", "-"}, "in.txt");
     EXPECT_EQ(bad.status, 2);
     EXPECT_EQ(bad.err.rfind("<stdin>:2: ", 0), 0u) << bad.err;
@@ -284,7 +284,7 @@ TEST(Renderer, EveryKindOfBadScoreLineStopsTheRunBeforeAnythingHappens) {
 
 TEST(Renderer, FailedRunLeavesThePreviousOutputInPlace) {
     RenderDir dir;
-    dir.write("out.wav", "previous");
+    dir.writeText("out.wav", "previous");
     EXPECT_EQ(renderScore(dir, "render 10\nrender ten\n", "out.wav").status, 2);
     EXPECT_EQ(dir.readText("out.wav"), "previous");
     EXPECT_EQ(renderScore(dir, "render 10\n", "out.wav").status, 0);
@@ -310,7 +310,7 @@ TEST(Renderer, UsageErrorsExitTwoWithoutOutput) {
         for (const std::string& a : args) shown += a + " ";
         SCOPED_TRACE(shown);
         RenderDir dir;
-        dir.write("score.txt", "render 10\n");
+        dir.writeText("score.txt", "render 10\n");
         const RunResult r = runRenderer(dir, args);
         EXPECT_EQ(r.status, 2);
         EXPECT_FALSE(r.err.empty());
