@@ -126,7 +126,7 @@ TEST(TableRules, SixDecimalRoundingAgreesWithPrintingAndReadingBack) {
     std::mt19937_64 random(7);
     std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
     std::uniform_int_distribution<int> exponent(-24, 13);
-    std::uniform_int_distribution<long> decimal(-4000000000L, 4000000000L);
+    std::uniform_int_distribution<long long> decimal(-4000000000LL, 4000000000LL);
     std::vector<double> values;
     for (int i = 0; i < 50000; ++i) {
         const double value = std::ldexp(mantissa(random), exponent(random));
