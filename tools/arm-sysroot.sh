@@ -55,9 +55,17 @@ mkdir -p "$work/debs/partial" "$work/root"
 # run-time closure, whatever the host has installed.
 apt_private=(-o "Dir::State::Status=$work/status" -o "Dir::Cache::Archives=$work/debs"
              -o Debug::NoLocking=1 -o APT::Sandbox::User=root)
-apt-get -qq "${apt_private[@]}" --download-only --no-install-recommends -y install \
-  "${runtime[@]/%/:$arch}" >/dev/null
-(cd "$work/debs" && apt-get -qq -o APT::Sandbox::User=root download "${development[@]/%/:$arch}" >/dev/null)
+download() {
+  apt-get -qq "${apt_private[@]}" --download-only --no-install-recommends -y install \
+    "${runtime[@]/%/:$arch}" >/dev/null &&
+  (cd "$work/debs" && apt-get -qq -o APT::Sandbox::User=root download "${development[@]/%/:$arch}" >/dev/null)
+}
+# Package lists older than the archive name versions it no longer has.
+if ! download; then
+  echo "Downloading failed; updating the package lists and trying again" >&2
+  $sudo apt-get update -qq
+  download
+fi
 
 count=0
 for deb in "$work"/debs/*.deb; do
