@@ -251,6 +251,10 @@ int readProgramFile(const char* path, char* buffer, int capacity) {
 }
 
 int writeProgramFile(const char* path, const char* data, int size) {
+    // Only a regular file (or none) is replaced: renaming over a device, a
+    // pipe or a directory would put a program file in its place.
+    struct stat existing;
+    if (::stat(path, &existing) == 0 && !S_ISREG(existing.st_mode)) return 1;
     std::string temporary = std::string(path) + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) return 1;  // no such directory, or one we may not write

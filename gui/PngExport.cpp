@@ -78,6 +78,29 @@ bool writePalettedPng(const std::string& path, const std::uint8_t* pixels, int w
         return false;
     }
 
+    // A target that is not a regular file (a device such as /dev/null, or a
+    // pipe) is written directly: renaming over it would replace it.
+    struct stat existing;
+    if (stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        if (S_ISDIR(existing.st_mode)) {
+            setError(error, path + " is a directory");
+            return false;
+        }
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        if (!file) {
+            setError(error, "cannot open " + path + ": " + std::strerror(errno));
+            return false;
+        }
+        PngErrorState state{};
+        const bool encoded = encode(file, pixels, width, height, palette, &state);
+        const bool closed = std::fclose(file) == 0;
+        if (!encoded || !closed) {
+            setError(error, "cannot write " + path + ": " + (encoded ? std::strerror(errno) : state.message));
+            return false;
+        }
+        return true;
+    }
+
     // mkstemp in the target's directory, so the final rename stays on one file system.
     std::string temporary = path + ".XXXXXX";
     const int fd = mkstemp(temporary.data());

@@ -29,25 +29,39 @@ bool AudioFileWriter::open(const std::string& path, bool raw, std::int64_t total
         *error = "too many samples for a WAV file";
         return false;
     }
-    std::vector<char> name(path.begin(), path.end());
-    const char suffix[] = ".partXXXXXX";
-    name.insert(name.end(), suffix, suffix + sizeof suffix);  // with its terminator
-    const int fd = mkstemp(name.data());
-    if (fd < 0) {
-        *error = "cannot create a file beside " + path + ": " + systemError();
-        return false;
-    }
-    temporaryPath_ = name.data();
-    // mkstemp makes the file private; the output gets the usual permissions.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    file_ = fdopen(fd, "wb");
-    if (file_ == nullptr) {
-        *error = "cannot write " + temporaryPath_ + ": " + systemError();
-        ::close(fd);
-        abandon();
-        return false;
+    struct stat existing;
+    direct_ = ::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode);
+    if (direct_) {
+        if (S_ISDIR(existing.st_mode)) {
+            *error = path + " is a directory";
+            return false;
+        }
+        file_ = std::fopen(path.c_str(), "wb");
+        if (file_ == nullptr) {
+            *error = "cannot write " + path + ": " + systemError();
+            return false;
+        }
+    } else {
+        std::vector<char> name(path.begin(), path.end());
+        const char suffix[] = ".partXXXXXX";
+        name.insert(name.end(), suffix, suffix + sizeof suffix);  // with its terminator
+        const int fd = mkstemp(name.data());
+        if (fd < 0) {
+            *error = "cannot create a file beside " + path + ": " + systemError();
+            return false;
+        }
+        temporaryPath_ = name.data();
+        // mkstemp makes the file private; the output gets the usual permissions.
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+        file_ = fdopen(fd, "wb");
+        if (file_ == nullptr) {
+            *error = "cannot write " + temporaryPath_ + ": " + systemError();
+            ::close(fd);
+            abandon();
+            return false;
+        }
     }
     if (!raw) {
         const std::uint32_t dataBytes = static_cast<std::uint32_t>(totalSamples * 2);
@@ -96,15 +110,17 @@ bool AudioFileWriter::commit(std::string* error) {
         return false;
     }
     if (written_ != announced_) failed_ = true;
-    const bool flushed = !failed_ && std::fflush(file_) == 0 && fsync(fileno(file_)) == 0;
+    // A device or pipe has nothing to make durable (fsync is not for them).
+    const bool flushed = !failed_ && std::fflush(file_) == 0 && (direct_ || fsync(fileno(file_)) == 0);
     const std::string reason = failed_ ? "a write failed" : systemError();
     const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
     if (!flushed || !closed) {
-        *error = "cannot write " + temporaryPath_ + ": " + (flushed ? systemError() : reason);
+        *error = "cannot write " + (direct_ ? path_ : temporaryPath_) + ": " + (flushed ? systemError() : reason);
         abandon();
         return false;
     }
+    if (direct_) return true;
     if (std::rename(temporaryPath_.c_str(), path_.c_str()) != 0) {
         *error = "cannot rename " + temporaryPath_ + " to " + path_ + ": " + systemError();
         abandon();

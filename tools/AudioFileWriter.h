@@ -1,7 +1,9 @@
 // Writes the renderer's output, 44,100 Hz mono signed 16-bit little-endian
 // samples, as a RIFF/WAVE file or bare. The samples go to a temporary file
 // in the same directory, which is renamed over the path only once it is
-// complete, so a failed run leaves no partial output behind.
+// complete, so a failed run leaves no partial output behind. An output that
+// is not a regular file (a device such as /dev/null, or a pipe) is written
+// directly: renaming over it would replace it.
 #pragma once
 
 #include <cstdint>
@@ -38,4 +40,5 @@ private:
     std::int64_t announced_ = 0;  // samples the header promises
     std::int64_t written_ = 0;
     bool failed_ = false;
+    bool direct_ = false;  // writing straight to a device or pipe
 };

@@ -334,6 +334,15 @@ TEST(Renderer, UnwritableOutputExitsOneAndLeavesNothing) {
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"score.txt", "sub"}));
 }
 
+// Output to a device is written straight to it: the usual write beside the
+// target and rename over it would replace /dev/null with a regular file.
+TEST(Renderer, OutputToADeviceIsWrittenToTheDeviceItself) {
+    RenderDir dir;
+    const RunResult r = renderScore(dir, "noteon 50\nrender 1000\n", "/dev/null", {"--snapshot", "/dev/null"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
 TEST(Renderer, ProgressGoesToStandardErrorOnRequest) {
     RenderDir dir;
     const RunResult quiet = renderScore(dir, "render 88200\n", "a.wav");
