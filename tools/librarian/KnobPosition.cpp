@@ -1,20 +1,10 @@
 #include "tools/librarian/KnobPosition.h"
 
+#include "gui/RangePosition.h"
 #include "tools/librarian/FieldMeaning.h"
 #include "tools/librarian/SampleWord.h"
 
 namespace {
-
-// Truncation toward zero of a position that a damaged value can put
-// anywhere: NaN shows as 0, and the magnitude stops at 2^30, clear of
-// overflow when the bipolar offset is applied.
-int truncatedPosition(float p) {
-    constexpr float kLimit = 1073741824.0f;  // 2^30
-    if (!(p == p)) return 0;
-    if (p >= kLimit) return 1 << 30;
-    if (p <= -kLimit) return -(1 << 30);
-    return static_cast<int>(p);
-}
 
 // A bipolar knob shows the middle of its range as 0 and the top as 64.
 int bipolarShifted(int position, bool bipolar) { return bipolar ? position - 63 : position; }
@@ -22,22 +12,11 @@ int bipolarShifted(int position, bool bipolar) { return bipolar ? position - 63 
 }  // namespace
 
 int knobPositionOfFloat(float value, float minimum, float maximum, bool bipolar) {
-    const float difference = (value - minimum) * 0.0625f;
-    const float span = (maximum - minimum) * 0.0625f;
-    if (span == 0.0f) return bipolarShifted(0, bipolar);
-    return bipolarShifted(truncatedPosition(127.0f * difference / span), bipolar);
+    return bipolarShifted(rangePosition(value, minimum, maximum), bipolar);
 }
 
 int knobPositionOfQ20(Q20 value, Q20 minimum, Q20 maximum, bool bipolar) {
-    // The integer steps run in 64 bits: what 32 bits give for every value
-    // in the knobs' ranges and well beyond, and defined for any raw value.
-    const float m = static_cast<float>(minimum);
-    const std::int64_t d = Q20(static_cast<float>(value) - m).raw();
-    const std::int64_t r = Q20(static_cast<float>(maximum) - m).raw();
-    const std::int64_t divisor = (r / 16) >> 10;  // the span in Q6
-    if (divisor == 0) return bipolarShifted(0, bipolar);
-    const std::int64_t q = ((d / 16) * 1024) / divisor;  // the difference raised to Q26, over Q6: Q20
-    return bipolarShifted(truncatedPosition(static_cast<float>(q * 127) * (1.0f / 1048576.0f)), bipolar);
+    return bipolarShifted(rangePosition(value, minimum, maximum), bipolar);
 }
 
 KnobShows fieldKnobPosition(int field, std::uint32_t word, ProgramSampleFormat format, int* position) {
