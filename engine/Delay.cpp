@@ -21,6 +21,7 @@ void Delay::reset() {
 void Delay::clear() {
     const int cells = capacity_ > 0 ? capacity_ : 1;
     for (int i = 0; i < cells; ++i) buffer_[i] = kZero;
+    lineRemainder_ = 0;
 }
 
 void Delay::setLength(int n) {
@@ -32,7 +33,75 @@ void Delay::setLength(int n) {
 
 void Delay::setWet(Sample w) { wet_ = w < kMinusOne ? kMinusOne : (w > kOne ? kOne : w); }
 
-void Delay::process(const Sample* in, Sample* out, int count) {
+namespace {
+
+// Float: the clamped sum times the feedback goes back into the line.
+template <class Unused>
+void runLine(float* cell, const float* source, float* target, int run, float feedback, float wet, Unused&) {
+    #pragma GCC unroll 4  // the loop's own counting then costs a quarter per sample
+    for (int j = 0; j < run; ++j) {
+        const float d = cell[j];
+        const float x = source[j];
+        float s = x + d;
+        s = s < -1.0f ? -1.0f : s;
+        s = 1.0f < s ? 1.0f : s;
+        cell[j] = feedback * s;
+        target[j] = x + wet * d;
+    }
+}
+
+// Q20: the clamped sum enters the feedback product with 10 fraction bits.
+// A plain shift would floor it, and the line would lose about half a unit
+// on every pass; with the feedback near 1 that adds up to an offset that
+// grows with the echoes. So while there is input, the part the shift drops
+// is carried into the next write (the writes then add up to the sums within
+// one unit); with no input at all the sum is truncated toward zero instead,
+// so that every echo shrinks on each pass and the line dies away to exactly
+// 0 (a carried remainder could keep a faint pattern circulating).
+struct CarriedShift {
+    std::int32_t remainder;
+    std::int32_t operator()(std::int32_t s) {
+        const std::int32_t z = s + remainder;  // |s| <= 2^20: no overflow
+        remainder = z & 1023;
+        return z >> 10;
+    }
+};
+struct TowardZeroShift {
+    std::int32_t remainder;  // always 0
+    std::int32_t operator()(std::int32_t s) const { return (s + ((s >> 31) & 1023)) >> 10; }
+};
+
+template <class Shift>
+void runLineQ20(Q20* cell, const Q20* source, Q20* target, int run, std::int32_t feedback, std::int32_t wet,
+                Shift& shift) {
+    #pragma GCC unroll 4
+    for (int j = 0; j < run; ++j) {
+        const std::int32_t d = cell[j].raw();
+        const std::int32_t x = source[j].raw();
+        std::int32_t s = static_cast<std::int32_t>(static_cast<std::uint32_t>(x) + static_cast<std::uint32_t>(d));
+        s = s < -Q20::kOneRaw ? -Q20::kOneRaw : s;
+        s = Q20::kOneRaw < s ? Q20::kOneRaw : s;
+        cell[j] = Q20::fromRaw(Q20::shiftedProduct(shift(s), feedback));
+        target[j] = Q20::fromRaw(x) + Q20::fromRaw(Q20::shiftedProduct(d >> 10, wet));
+    }
+}
+
+template <class Shift>
+void runLine(Q20* cell, const Q20* source, Q20* target, int run, Q20Factor feedback, Q20Factor wet, Shift& shift) {
+    runLineQ20(cell, source, target, run, feedback.shifted, wet.shifted, shift);
+}
+
+[[maybe_unused]] bool silent(const Q20* in, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (in[i].raw() != 0) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+template <class Shift>
+void Delay::processWith(const Sample* in, Sample* out, int count, Shift& shift) {
     Sample* line = buffer_.get();
     const auto wet = loopFactor(wet_);
     const auto feedback = loopFactor(feedback_);
@@ -44,24 +113,30 @@ void Delay::process(const Sample* in, Sample* out, int count) {
         // program load) takes one sample and then wraps.
         int run = position < length_ ? length_ - position : 1;
         if (run > count - i) run = count - i;
-        Sample* cell = line + position;
-        const Sample* source = in + i;
-        Sample* target = out + i;
-        #pragma GCC unroll 4  // the loop's own counting then costs a quarter per sample
-        for (int j = 0; j < run; ++j) {
-            const Sample d = cell[j];
-            const Sample x = source[j];
-            Sample s = x + d;
-            s = s < kMinusOne ? kMinusOne : s;
-            s = kOne < s ? kOne : s;
-            cell[j] = feedback * s;
-            target[j] = x + wet * d;
-        }
+        runLine(line + position, in + i, out + i, run, feedback, wet, shift);
         i += run;
         position += run;
         if (position >= length_) position = 0;
     }
     position_ = position;
+}
+
+void Delay::process(const Sample* in, Sample* out, int count) {
+    if (count <= 0) return;
+#if SYNTH_FIXED
+    if (silent(in, count)) {
+        TowardZeroShift shift{0};
+        processWith(in, out, count, shift);
+        lineRemainder_ = 0;
+    } else {
+        CarriedShift shift{lineRemainder_};
+        processWith(in, out, count, shift);
+        lineRemainder_ = shift.remainder;
+    }
+#else
+    int unused = 0;
+    processWith(in, out, count, unused);
+#endif
 }
 
 std::unique_ptr<char[]> Delay::state(int* size) const {

@@ -3,6 +3,7 @@
 // the line is the clamped sum of input and echo, times the feedback.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "fixed/Sample.h"
@@ -37,10 +38,16 @@ public:
 private:
     friend struct EngineTestAccess;  // lets the tests set running state directly
 
+    template <class Shift>
+    void processWith(const Sample* in, Sample* out, int count, Shift& shift);
+
     std::unique_ptr<Sample[]> buffer_;  // the line, allocated once
     int capacity_;                      // samples in buffer_
     int position_;                      // the read-and-write index
     int length_;                        // delay in samples; the line wraps here
     Sample wet_;                        // gain of the echo in the output, [-1, 1]
     Sample feedback_;                   // gain of what goes back into the line
+    // Q20 only: the part of the last write's shift to 10 fraction bits that
+    // is carried into the next write. Unused in the float build.
+    std::int32_t lineRemainder_ = 0;
 };

@@ -52,89 +52,142 @@ void biquadFloat(const float k[5], float x[3], float y[3], const float* in, floa
     historyAfter(out, count, previousOutputs, y);
 }
 
-[[maybe_unused]] void processBlock(const float coefficient[5], float x[3], float y[3], const float* in, float* out,
-                                   int count) {
-    biquadFloat(coefficient, x, y, in, out, count);
+// The Q20 biquad. Every product takes both operands with 10 fraction bits,
+// and how the history is cut down to those bits decides whether the filter
+// keeps its level and falls silent: a plain arithmetic shift floors, so each
+// product in the feedback loop would add about half a unit of negative error
+// per sample, and the recursion's DC gain 1 / (1 - k3 - k4), near 1024 at
+// the lowest cutoffs, would turn that into an offset of up to half full
+// scale that stays after the note.
+//
+// x[n] enters rounded to nearest, (x + 512) >> 10: it is not fed back, so
+// its rounding needs no memory. y[n] is cut by one of three rules, chosen
+// once per call:
+// - carrying, while input reaches the products and the feedback sum
+//   (k3 >> 10) + (k4 >> 10) exceeds 512 (a DC gain above 2, where an offset
+//   would build up): z = y[n] + r; operand = z >> 10; r = z - (operand << 10).
+//   What the shift drops is added to the next output before its shift, so
+//   over any stretch the operands add up to the outputs within one unit and
+//   the loop sees no bias at all.
+// - toward zero, while input reaches the products at a feedback sum of 512 or
+//   less (high cutoffs): operand = y[n] / 1024 truncated toward zero. Its
+//   sign-dependent error cannot build up there, and its noise is lower than
+//   the carried one's through a resonant high cutoff.
+// - decaying, when no input reaches the products (silence, or k0, k1 and k2
+//   all shifted to 0): truncated toward zero and then one unit further, so
+//   an operand below two units is 0. A carried remainder, and at the highest
+//   resonances plain truncation too, can keep a small ringing going for good;
+//   shedding a unit every sample brings every ringing down to exactly 0.
+// Leaving the carrying rule drops the remainder; it starts again from 0.
+constexpr std::int32_t kCarryFeedbackSum = 512;
+
+std::uint32_t roundedOperand(Q20 x) {
+    return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::uint32_t>(x.raw()) + 512u) >> 10);
 }
 
-// The Q20 biquad: every product shifts both operands right by 10 bits, so the
-// loop carries the histories already shifted; the full values of the last
-// samples, which the filter keeps between calls, are taken from the block.
-void biquadQ20(const Q20 coefficient[5], Q20 x[3], Q20 y[3], const Q20* in, Q20* out, int count) {
-    const auto k = [&](int i) { return static_cast<std::uint32_t>(coefficient[i].raw() >> 10); };
-    const std::uint32_t k0 = k(0), k1 = k(1), k2 = k(2), k3 = k(3), k4 = k(4);
-    const auto shifted = [](Q20 v) { return static_cast<std::uint32_t>(v.raw() >> 10); };
-    const auto shiftedRaw = [](std::uint32_t v) { return static_cast<std::uint32_t>(static_cast<std::int32_t>(v) >> 10); };
+struct CarryingOperand {
+    std::uint32_t remainder;
+    std::uint32_t operator()(std::uint32_t y) {
+        const std::uint32_t z = y + remainder;  // wraps like every sum in the loop
+        remainder = z & 1023u;
+        return static_cast<std::uint32_t>(static_cast<std::int32_t>(z) >> 10);
+    }
+};
+
+struct TowardZeroOperand {
+    std::uint32_t remainder;  // always 0: nothing is carried
+    std::uint32_t operator()(std::uint32_t y) const {
+        const std::int32_t v = static_cast<std::int32_t>(y);
+        return static_cast<std::uint32_t>((v + ((v >> 31) & 1023)) >> 10);
+    }
+};
+
+struct DecayingOperand {
+    std::uint32_t remainder;  // always 0
+    std::uint32_t operator()(std::uint32_t y) const {
+        const std::int32_t v = static_cast<std::int32_t>(y);
+        const std::int32_t sign = v >> 31;  // 0 or -1
+        // |v| / 1024 - 1, at least 0, with v's sign.
+        std::int32_t magnitude = static_cast<std::int32_t>(((static_cast<std::uint32_t>(v) ^ static_cast<std::uint32_t>(sign)) -
+                                                            static_cast<std::uint32_t>(sign)) >> 10) - 1;
+        magnitude &= ~(magnitude >> 31);
+        return static_cast<std::uint32_t>((magnitude ^ sign) - sign);
+    }
+};
+
+// True if some input sample reaches the products (rounds to a non-zero
+// operand). A playing note says so at its first samples.
+bool reachesProducts(const Q20* in, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (static_cast<std::uint32_t>(in[i].raw()) + 512u >= 1024u) return true;
+    }
+    return false;
+}
+
+template <class Operand>
+void biquadQ20(const std::uint32_t k[5], Q20 x[3], Q20 y[3], std::int32_t operands[2], std::int32_t* remainder,
+               const Q20* in, Q20* out, int count, Operand operand) {
+    const std::uint32_t k0 = k[0], k1 = k[1], k2 = k[2], k3 = k[3], k4 = k[4];
     Q20 lastInputs[3], previousOutputs[3] = {y[0], y[1], y[2]};
     historyAfter(in, count, x, lastInputs);  // before the block is overwritten in place
 
     // Sums of products in 32-bit wrapping arithmetic, in unsigned to keep
     // the wrap defined.
-    std::uint32_t sx1 = shifted(x[0]), sx2 = shifted(x[1]), sy1 = shifted(y[0]), sy2 = shifted(y[1]);
+    std::uint32_t sx1 = roundedOperand(x[0]), sx2 = roundedOperand(x[1]);
+    std::uint32_t sy1 = static_cast<std::uint32_t>(operands[0]), sy2 = static_cast<std::uint32_t>(operands[1]);
     int i = 0;
+    // Four samples a turn: the histories then trade places by naming alone.
     for (; i + 3 < count; i += 4) {
-        const std::uint32_t sxa = shifted(in[i]);
+        const std::uint32_t sxa = roundedOperand(in[i]);
         const std::uint32_t ya = k0 * sxa + k1 * sx1 + k2 * sx2 + k3 * sy1 + k4 * sy2;
         out[i] = Q20::fromRaw(static_cast<std::int32_t>(ya));
-        const std::uint32_t sya = shiftedRaw(ya);
-        const std::uint32_t sxb = shifted(in[i + 1]);
+        const std::uint32_t sya = operand(ya);
+        const std::uint32_t sxb = roundedOperand(in[i + 1]);
         const std::uint32_t yb = k0 * sxb + k1 * sxa + k2 * sx1 + k3 * sya + k4 * sy1;
         out[i + 1] = Q20::fromRaw(static_cast<std::int32_t>(yb));
-        const std::uint32_t syb = shiftedRaw(yb);
-        const std::uint32_t sxc = shifted(in[i + 2]);
+        const std::uint32_t syb = operand(yb);
+        const std::uint32_t sxc = roundedOperand(in[i + 2]);
         const std::uint32_t yc = k0 * sxc + k1 * sxb + k2 * sxa + k3 * syb + k4 * sya;
         out[i + 2] = Q20::fromRaw(static_cast<std::int32_t>(yc));
-        const std::uint32_t syc = shiftedRaw(yc);
-        const std::uint32_t sxd = shifted(in[i + 3]);
+        const std::uint32_t syc = operand(yc);
+        const std::uint32_t sxd = roundedOperand(in[i + 3]);
         const std::uint32_t yd = k0 * sxd + k1 * sxc + k2 * sxb + k3 * syc + k4 * syb;
         out[i + 3] = Q20::fromRaw(static_cast<std::int32_t>(yd));
         sx2 = sxc, sx1 = sxd;
-        sy2 = syc, sy1 = shiftedRaw(yd);
+        sy2 = syc, sy1 = operand(yd);
     }
     for (; i < count; ++i) {
-        const std::uint32_t sxa = shifted(in[i]);
+        const std::uint32_t sxa = roundedOperand(in[i]);
         const std::uint32_t ya = k0 * sxa + k1 * sx1 + k2 * sx2 + k3 * sy1 + k4 * sy2;
         out[i] = Q20::fromRaw(static_cast<std::int32_t>(ya));
         sx2 = sx1, sx1 = sxa;
-        sy2 = sy1, sy1 = shiftedRaw(ya);
+        sy2 = sy1, sy1 = operand(ya);
     }
     for (int j = 0; j < 3; ++j) x[j] = lastInputs[j];
     historyAfter(out, count, previousOutputs, y);
+    operands[0] = static_cast<std::int32_t>(sy1);
+    operands[1] = static_cast<std::int32_t>(sy2);
+    *remainder = static_cast<std::int32_t>(operand.remainder);
 }
 
-// The Q20 product shifts y right by 10 bits, rounding toward minus infinity.
-// Where all three input coefficients shift to 0 (the lowest cutoffs) the
-// filter takes in nothing and only its history rings on; with that rounding
-// the ringing would settle on a negative constant instead of dying away. So
-// there, and only there, the history is shifted toward zero and the output
-// decays to silence.
-[[maybe_unused]] void processBlock(const Q20 coefficient[5], Q20 x[3], Q20 y[3], const Q20* in, Q20* out,
-                                   int count) {
-    const std::int32_t k0 = coefficient[0].raw() >> 10, k1 = coefficient[1].raw() >> 10,
-                       k2 = coefficient[2].raw() >> 10;
-    if ((k0 | k1 | k2) != 0) {
-        biquadQ20(coefficient, x, y, in, out, count);
-        return;
+[[maybe_unused]] void processBlock(const Q20 coefficient[5], Q20 x[3], Q20 y[3], std::int32_t operands[2],
+                                   std::int32_t* remainder, const Q20* in, Q20* out, int count) {
+    std::uint32_t k[5];
+    for (int j = 0; j < 5; ++j) k[j] = static_cast<std::uint32_t>(coefficient[j].raw() >> 10);
+    const std::int32_t feedbackSum = (coefficient[3].raw() >> 10) + (coefficient[4].raw() >> 10);
+    if ((k[0] | k[1] | k[2]) == 0 || !reachesProducts(in, count)) {
+        biquadQ20(k, x, y, operands, remainder, in, out, count, DecayingOperand{0});
+    } else if (feedbackSum > kCarryFeedbackSum) {
+        biquadQ20(k, x, y, operands, remainder, in, out, count,
+                  CarryingOperand{static_cast<std::uint32_t>(*remainder)});
+    } else {
+        biquadQ20(k, x, y, operands, remainder, in, out, count, TowardZeroOperand{0});
     }
-    const Q20Factor k3 = loopFactor(coefficient[3]), k4 = loopFactor(coefficient[4]);
-    const auto towardZero = [](Q20 v) {
-        const std::uint32_t magnitude = v.raw() < 0 ? 0u - static_cast<std::uint32_t>(v.raw())
-                                                    : static_cast<std::uint32_t>(v.raw());
-        const std::int32_t shifted = static_cast<std::int32_t>(magnitude >> 10) << 10;
-        return Q20::fromRaw(v.raw() < 0 ? -shifted : shifted);
-    };
-    Q20 x0 = x[0], x1 = x[1], x2 = x[2], y0 = y[0], y1 = y[1], y2 = y[2];
-    for (int i = 0; i < count; ++i) {
-        x2 = x1;
-        y2 = y1;
-        x1 = x0;
-        y1 = y0;
-        x0 = in[i];
-        y0 = k3 * towardZero(y1) + k4 * towardZero(y2);
-        out[i] = y0;
-    }
-    x[0] = x0, x[1] = x1, x[2] = x2;
-    y[0] = y0, y[1] = y1, y[2] = y2;
+}
+
+[[maybe_unused]] void processBlock(const float coefficient[5], float x[3], float y[3], std::int32_t*, std::int32_t*,
+                                   const float* in, float* out, int count) {
+    biquadFloat(coefficient, x, y, in, out, count);
 }
 
 Sample clampUnit(Sample v) { return v < kMinusOne ? kMinusOne : (v > kOne ? kOne : v); }
@@ -145,6 +198,8 @@ Filter::Filter() { reset(); }
 
 void Filter::reset() {
     for (int i = 0; i < 3; ++i) inputs_[i] = outputs_[i] = kZero;
+    outputOperands_[0] = outputOperands_[1] = 0;
+    outputRemainder_ = 0;
     setCutoffResonance(kOne, kMinusOne);
 }
 
@@ -163,7 +218,8 @@ void Filter::tuneLike(const Filter& other) {
 }
 
 void Filter::process(const Sample* in, Sample* out, int count) {
-    processBlock(coefficients_, inputs_, outputs_, in, out, count);
+    if (count <= 0) return;
+    processBlock(coefficients_, inputs_, outputs_, outputOperands_, &outputRemainder_, in, out, count);
 }
 
 std::unique_ptr<char[]> Filter::state(int* size) const {

@@ -3,6 +3,7 @@
 // and resonance. Two in series make the 24 dB slope.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "fixed/Sample.h"
@@ -37,4 +38,9 @@ private:
     Sample coefficients_[5];  // k0, k1, k2 on x[n], x[n-1], x[n-2]; k3, k4 on y[n-1], y[n-2]
     Sample inputs_[3];        // x[n], x[n-1], x[n-2]
     Sample outputs_[3];       // y[n], y[n-1], y[n-2]
+    // Q20 only: y[n] and y[n-1] as the feedback products take them (shifted
+    // to 10 fraction bits), and the part of the last shift that is carried
+    // into the next one. Unused in the float build.
+    std::int32_t outputOperands_[2];
+    std::int32_t outputRemainder_;
 };

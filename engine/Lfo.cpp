@@ -2,6 +2,7 @@
 
 #include "engine/StateBytes.h"
 #include "engine/tables/Tables.h"
+#include "fixed/UnitReflection.h"
 
 Lfo::Lfo(int controlPeriod) : controlPeriod_(controlPeriod) { reset(); }
 
@@ -21,13 +22,12 @@ void Lfo::setRate(Sample k) {
 void Lfo::step() {
     if (rising_) value_ = value_ + speed_ * controlPeriod_;
     else value_ = value_ - speed_ * controlPeriod_;
-    // Reflect at the bounds; formed in single precision, exact for every
-    // value the LFO reaches.
+    // Reflect at the bounds (a step is far smaller than the range, so once).
     if (value_ > kOne) {
-        value_ = 1.0f - (value_ - kOne);
+        value_ = reflectedAtTop(value_);
         rising_ = !rising_;
     } else if (value_ < kMinusOne) {
-        value_ = -(1.0f - (-1.0f - value_));
+        value_ = reflectedAtBottom(value_);
         rising_ = !rising_;
     }
 }

@@ -4,6 +4,7 @@
 
 #include "engine/StateBytes.h"
 #include "engine/tables/Tables.h"
+#include "fixed/UnitReflection.h"
 
 namespace {
 
@@ -109,15 +110,14 @@ void Oscillator::renderTriangle(const Sample* in, Sample* out, int count) {
         if constexpr (Replace) out[i] = s;
         else out[i] = in[i] + s;
         phase += step;
-        // The reflections are formed in single precision in both flavours;
-        // they run only at the turning points.
-        if (phase > kOne) {
-            phase = 1.0f - (phase - kOne);
-            increment = -increment;
-            step = increment + increment;
-        } else if (phase < kMinusOne) {
-            phase = -(1.0f - (-1.0f - phase));
-            increment = -increment;
+        if (phase > kOne || phase < kMinusOne) {
+            // Reflected at each bound it crossed: once while the increment is
+            // at most 1, twice above that (the highest notes), so the phase
+            // never leaves the unit range.
+            do {
+                phase = phase > kOne ? reflectedAtTop(phase) : reflectedAtBottom(phase);
+                increment = -increment;
+            } while (phase > kOne || phase < kMinusOne);
             step = increment + increment;
         }
     }

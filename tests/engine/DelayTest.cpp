@@ -12,16 +12,35 @@ namespace {
 
 // The per-sample definition of the line, for comparison with the engine's
 // run-to-the-wrap loop.
+// The delay one sample at a time, as plainly as it can be written. In Q20
+// the clamped sum enters the feedback product shifted to 10 fraction bits:
+// with input, the part the shift drops is carried into the next write; in a
+// call whose input is all zero, the sum is truncated toward zero instead.
 struct ReferenceDelay {
     std::vector<Sample> line;
     int position = 0, length = 0;
     Sample wet = kZero, feedback = kHalf;
-    Sample step(Sample x) {
+    std::int32_t remainder = 0;
+    Sample step(Sample x, bool silentCall) {
         const Sample d = line[position];
         Sample s = x + d;
         if (s < kMinusOne) s = kMinusOne;
         else if (s > kOne) s = kOne;
+#if SYNTH_FIXED
+        std::int32_t shifted;
+        if (silentCall) {
+            shifted = s.raw() / 1024;  // C++ division truncates toward zero
+            remainder = 0;
+        } else {
+            const std::int32_t z = s.raw() + remainder;
+            shifted = z >> 10;
+            remainder = z - shifted * 1024;
+        }
+        line[position] = Q20::fromRaw(shifted * (feedback.raw() >> 10));
+#else
+        (void)silentCall;
         line[position] = s * feedback;
+#endif
         const Sample out = x + d * wet;
         if (++position >= length) position = 0;
         return out;
@@ -131,9 +150,11 @@ TEST(Delay, RunsMatchThePerSampleLoopAcrossWrapsAndShortenedLengths) {
             }
             std::vector<Sample> buffer(blockSize(rng));
             std::vector<Sample> expected(buffer.size());
+            // Every few blocks a silent one, in which the echoes die away.
+            const bool silentBlock = block % 4 == 3;
             for (size_t i = 0; i < buffer.size(); ++i) {
-                buffer[i] = Sample(u(rng));
-                expected[i] = ref.step(buffer[i]);
+                buffer[i] = silentBlock ? kZero : Sample(u(rng));
+                expected[i] = ref.step(buffer[i], silentBlock);
             }
             d.process(buffer.data(), buffer.data(), static_cast<int>(buffer.size()));
             ASSERT_EQ(buffer, expected) << "trial " << trial << " block " << block;

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -78,27 +80,107 @@ TEST(Filter, StateIsCutoffAndResonanceAndRetunes) {
     for (int i = 0; i < 5; ++i) EXPECT_EQ(copy.coefficients()[i], f.coefficients()[i]);
 }
 
-// A filter holding a signal whose cutoff drops to the very bottom lets its
-// ringing die away; the output ends in silence and stays there.
-TEST(Filter, RingingDiesAwayAtTheLowestCutoffs) {
+// The Q20 filter one sample at a time, as plainly as it can be written: x
+// enters the products rounded to nearest; y is cut to 10 fraction bits, by a
+// rule chosen per call: with input reaching the products, the dropped part
+// carried into the next output where the feedback sum exceeds 512 and
+// truncated toward zero elsewhere; with none, truncated toward zero and one
+// unit further.
+struct ReferenceQ20Filter {
+    std::int32_t x1 = 0, x2 = 0;  // x[n-1], x[n-2] as operands
+    std::int32_t y1 = 0, y2 = 0;  // y[n-1], y[n-2] as operands
+    std::int32_t remainder = 0;
+    void process(const std::int32_t q[5], const std::vector<std::int32_t>& in, std::vector<std::int32_t>& out) {
+        out.clear();
+        if (in.empty()) return;  // an empty call changes nothing
+        std::int32_t k[5];
+        for (int i = 0; i < 5; ++i) k[i] = q[i] >> 10;
+        bool input = false;
+        for (std::int32_t x : in) input = input || ((x + 512) >> 10) != 0;
+        input = input && (k[0] != 0 || k[1] != 0 || k[2] != 0);
+        const bool carry = input && k[3] + k[4] > 512;
+        if (!carry) remainder = 0;
+        for (std::int32_t x : in) {
+            const std::int32_t x0 = (x + 512) >> 10;
+            const std::int64_t sum = std::int64_t{k[0]} * x0 + std::int64_t{k[1]} * x1 + std::int64_t{k[2]} * x2 +
+                                     std::int64_t{k[3]} * y1 + std::int64_t{k[4]} * y2;
+            const std::int32_t y = static_cast<std::int32_t>(sum);  // no sum here comes near the wrap
+            out.push_back(y);
+            x2 = x1, x1 = x0;
+            y2 = y1;
+            if (carry) {
+                y1 = (y + remainder) >> 10;
+                remainder = y + remainder - y1 * 1024;
+            } else if (input) {
+                y1 = y / 1024;  // C++ division truncates toward zero
+            } else {
+                y1 = y / 1024;
+                y1 = y1 > 0 ? y1 - 1 : y1 < 0 ? y1 + 1 : 0;
+            }
+        }
+    }
+};
+
+TEST(Filter, FixedPointRoundingFollowsThePerSampleRule) {
+    if (!kFixedPoint) GTEST_SKIP() << "the Q20 rounding";
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> blockSize(0, 70), row(0, 127), column(0, 1023), kind(0, 3);
+    std::uniform_real_distribution<float> level(-0.9f, 0.9f);
+    for (int trial = 0; trial < 40; ++trial) {
+        Filter f;
+        ReferenceQ20Filter ref;
+        for (int block = 0; block < 60; ++block) {
+            // Low and high cutoffs, with and without input, in blocks of
+            // every length the synth uses.
+            const int r = row(rng), c = block % 3 == 0 ? column(rng) % 300 : column(rng);
+            f.setCutoffResonance(sampleOf(c / 511.5 - 1.0), sampleOf(r / 63.5 - 1.0));
+            std::int32_t q[5];
+            for (int i = 0; i < 5; ++i) q[i] = rawOf(f.coefficients()[i]);
+            const int n = blockSize(rng);
+            const int what = kind(rng);  // 0 silence, 1 below the products' reach, else a signal
+            std::vector<Sample> buffer(static_cast<std::size_t>(n));
+            std::vector<std::int32_t> in;
+            for (Sample& s : buffer) {
+                s = what == 0 ? kZero : what == 1 ? Sample(Q20::fromRaw(static_cast<std::int32_t>(level(rng) * 560.0f)))
+                                                  : Sample(level(rng));
+                in.push_back(rawOf(s));
+            }
+            std::vector<std::int32_t> expected;
+            ref.process(q, in, expected);
+            f.process(buffer.data(), buffer.data(), n);
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ(rawOf(buffer[static_cast<std::size_t>(i)]), expected[static_cast<std::size_t>(i)])
+                    << "trial " << trial << " block " << block << " sample " << i;
+        }
+    }
+}
+
+// A filter holding a signal whose input stops lets its ringing die away to
+// silence, at every cutoff and resonance, through one filter or two in
+// series: in Q20 to exactly 0, within a quarter of a second.
+TEST(Filter, RingingDiesAwayToSilenceEverywhere) {
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-    for (int row : {0, 40, 64, 117, 118, 127}) {
-        for (float cutoff : {-1.0f, -0.8f, -0.6f}) {
-            for (int trial = 0; trial < 8; ++trial) {
-                Filter f;
-                f.setCutoffResonance(sampleOf(-0.2), sampleOf(row / 63.5 - 1.0));
-                std::vector<Sample> buffer(512);
-                for (Sample& s : buffer) s = Sample(u(rng) * 0.5f - 0.45f);  // mostly negative signal
-                f.process(buffer.data(), buffer.data(), 512);
-                f.setCutoffResonance(Sample(cutoff), sampleOf(row / 63.5 - 1.0));
-                std::vector<Sample> silence(44100, kZero);
-                f.process(silence.data(), silence.data(), 44100);
-                EXPECT_LT(std::fabs(valueOf(silence.back())), 1e-6) << "row " << row << " cutoff " << cutoff;
-                if (kFixedPoint) {
-                    EXPECT_EQ(silence.back(), kZero) << "row " << row << " cutoff " << cutoff;
-                }
+    const int columnStep = kFixedPoint ? 1 : 8;  // Q20 at every entry; float at a sample of them
+    std::vector<Sample> loud(256), block(64);
+    for (int row = 0; row < 128; ++row) {
+        for (int column = row % columnStep; column < 1024; column += columnStep) {
+            Filter first, second;
+            first.setCutoffResonance(sampleOf(column / 511.5 - 1.0), sampleOf(row / 63.5 - 1.0));
+            second.tuneLike(first);
+            for (Sample& s : loud) s = Sample(u(rng) * 0.3f + (column % 2 ? 0.5f : -0.5f));  // with an offset
+            first.process(loud.data(), loud.data(), 256);
+            second.process(loud.data(), loud.data(), 256);
+            bool quiet = false;
+            for (int n = 0; n < 11025 / 64 && !quiet; ++n) {
+                std::fill(block.begin(), block.end(), kZero);
+                first.process(block.data(), block.data(), 64);
+                second.process(block.data(), block.data(), 64);
+                quiet = std::all_of(block.begin(), block.end(), [](Sample s) {
+                    return kFixedPoint ? s == kZero : std::fabs(valueOf(s)) < 1e-6;
+                });
             }
+            ASSERT_TRUE(quiet) << "row " << row << " column " << column;
         }
     }
 }
