@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -50,6 +51,60 @@ TEST(Oscillator, TriangleReflectsAtTheTopAndTurnsDown) {
     // Falling from there it reflects at the bottom too and rises again.
     renderOf(o, 60);  // 1.98 down to -1 takes 49.5 samples
     EXPECT_GT(o.increment(), kZero);
+}
+
+// The triangle one sample at a time with a single reflection, the way it
+// runs while the increment is at most 1.
+std::vector<Sample> singleReflectionTriangle(Sample increment, int count) {
+    std::vector<Sample> out;
+    Sample phase = kZero, step = increment + increment;
+    for (int i = 0; i < count; ++i) {
+        out.push_back(kOne * phase);
+        phase += step;
+        if (phase > kOne) {
+            phase = Sample(1.0f - static_cast<float>(phase - kOne));
+            increment = -increment;
+            step = increment + increment;
+        } else if (phase < kMinusOne) {
+            phase = Sample(-(1.0f - (-1.0f - static_cast<float>(phase))));
+            increment = -increment;
+            step = increment + increment;
+        }
+    }
+    return out;
+}
+
+TEST(Oscillator, TriangleStaysInTheUnitRangeAtEveryPitch) {
+    // Up to note 124 (112 an octave up) the increment is at most 1, one
+    // reflection a sample is all it takes, and the output is that of the
+    // single reflection; above, the phase can cross both bounds in one step.
+    struct Case {
+        int note, transpose;
+        bool incrementAboveOne;
+    } cases[] = {{57, 0, false}, {124, 0, false},  {112, 1536, false}, {125, 0, true},
+                 {127, 0, true},  {113, 1536, true}, {130, 0, true},      {127, 1536, true}};
+    for (const Case& c : cases) {
+        Oscillator o;
+        o.setWaveform(Triangle);
+        o.setTranspose(c.transpose);
+        o.setNote(c.note);
+        const Sample increment = Sample(pitchTable[std::min(c.note * 128 + c.transpose, kPitchSteps - 1)].increment);
+        ASSERT_EQ(increment > kOne, c.incrementAboveOne) << c.note;
+        std::vector<Sample> out;
+        for (int block = 0; block < 40; ++block) {  // calls of 64, as the synth makes them
+            const std::vector<Sample> part = renderOf(o, 64);
+            out.insert(out.end(), part.begin(), part.end());
+        }
+        double peak = 0;
+        for (Sample s : out) {
+            ASSERT_LE(std::fabs(valueOf(s)), 1.0) << "note " << c.note;
+            peak = std::max(peak, std::fabs(valueOf(s)));
+        }
+        EXPECT_GT(peak, 0.3) << "note " << c.note << " still sounds";
+        if (!c.incrementAboveOne) {
+            EXPECT_EQ(out, singleReflectionTriangle(increment, 40 * 64)) << c.note;
+        }
+    }
 }
 
 TEST(Oscillator, PulseSquareRunsOneThen24Then25And25) {
