@@ -38,6 +38,7 @@ BENCHMARK_CAPTURE(renderPatch, defaults, BenchPatch::Defaults);
 BENCHMARK_CAPTURE(renderPatch, bright_saw_two_filters, BenchPatch::BrightSawTwoFilters);
 BENCHMARK_CAPTURE(renderPatch, pulse_pwm_resonance_delay, BenchPatch::PulseWidthResonantDelay);
 BENCHMARK_CAPTURE(renderPatch, release_tail_silence, BenchPatch::ReleaseTail);
+BENCHMARK_CAPTURE(renderPatch, everything_on, BenchPatch::EverythingOn);
 
 }  // namespace
 

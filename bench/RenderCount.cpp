@@ -11,7 +11,7 @@
 int main(int argc, char** argv) {
     BenchPatch patch;
     if (argc != 3 || !benchPatchFromName(argv[1], &patch)) {
-        std::fprintf(stderr, "usage: %s defaults|bright-saw|pulse-pwm-delay|release-tail SAMPLES\n", argv[0]);
+        std::fprintf(stderr, "usage: %s defaults|bright-saw|pulse-pwm-delay|release-tail|everything-on SAMPLES\n", argv[0]);
         return 2;
     }
     const long samples = std::strtol(argv[2], nullptr, 10);

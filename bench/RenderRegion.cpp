@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     BenchPatch patch;
     if (argc < 2 || argc > 4 || !benchPatchFromName(argv[1], &patch) ||
         (argc == 4 && std::strcmp(argv[3], "pcm16") != 0)) {
-        std::fprintf(stderr, "usage: %s defaults|bright-saw|pulse-pwm-delay|release-tail [CALLS [pcm16]]\n",
+        std::fprintf(stderr, "usage: %s defaults|bright-saw|pulse-pwm-delay|release-tail|everything-on [CALLS [pcm16]]\n",
                      argv[0]);
         return 2;
     }

@@ -16,7 +16,7 @@ count() {  # program patch samples
 printf "%-8s %-16s %s\n" flavour patch insns/sample
 for flavour in float fixed; do
   program="$build/bench/engine-render-count-$flavour"
-  for patch in defaults bright-saw pulse-pwm-delay release-tail; do
+  for patch in defaults bright-saw pulse-pwm-delay release-tail everything-on; do
     a=$(count "$program" "$patch" $short)
     b=$(count "$program" "$patch" $long)
     printf "%-8s %-16s %.1f\n" "$flavour" "$patch" "$(echo "($b - $a) / ($long - $short)" | bc -l)"

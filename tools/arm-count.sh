@@ -53,7 +53,7 @@ printf "%-8s %-16s %12s %8s %18s %8s\n" flavour patch render budget "render+16-b
 for flavour in fixed float; do
   program=$build/bench/engine-region-count-$flavour
   [ -x "$program" ] || { echo "arm-count: no $program (build it with tools/arm-build.sh)" >&2; exit 1; }
-  for patch in defaults bright-saw pulse-pwm-delay release-tail; do
+  for patch in defaults bright-saw pulse-pwm-delay release-tail everything-on; do
     row=()
     for mode in render pcm16; do
       args=("$patch" "$calls")

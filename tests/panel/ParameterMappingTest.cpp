@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "PanelTestSupport.h"
+#include "bench/BenchPatches.h"
 #include "gui/GUIWidgetLCD.h"
 #include "panel/SynthGUI.h"
 
@@ -250,6 +251,24 @@ TEST_F(Mapping, RefreshShowsValuesOnlyADamagedFileBrings) {
     turnKnob(panel, 33, 190);            // the next change clamps
     EXPECT_EQ(valueOf(panel, 33), 127);
     EXPECT_EQ(synth.param(Cutoff), kOne);
+}
+
+}  // namespace
+
+namespace {
+
+// The heaviest benchmark patch is defined by knob positions; the benchmark
+// sets the synth directly. Both must come to the same synth.
+TEST_F(Mapping, TheEverythingOnBenchmarkIsItsScoreOnThePanel) {
+    pressButton(panel, 30);
+    for (const auto& [id, position] : std::vector<std::pair<int, int>>{
+             {33, 90}, {34, 110}, {35, 20}, {36, 40}, {38, 30}, {8, 110}, {9, 100}, {40, 40}, {41, 115}, {42, 90}})
+        turnKnob(panel, id, position);
+    pressButton(panel, 20);
+    pressButton(panel, 24);
+    Synth bench(64, 44100);
+    setUpBenchPatch(bench, BenchPatch::EverythingOn);
+    EXPECT_EQ(storedState(synth), storedState(bench));
 }
 
 }  // namespace
