@@ -53,52 +53,59 @@ void biquadFloat(const float k[5], float x[3], float y[3], const float* in, floa
 }
 
 // The Q20 biquad. Every product takes both operands with 10 fraction bits,
-// and how the history is cut down to those bits decides whether the filter
-// keeps its level and falls silent: a plain arithmetic shift floors, so each
-// product in the feedback loop would add about half a unit of negative error
-// per sample, and the recursion's DC gain 1 / (1 - k3 - k4), near 1024 at
-// the lowest cutoffs, would turn that into an offset of up to half full
-// scale that stays after the note.
+// and how the operands are cut down to those bits decides whether the filter
+// keeps its level and falls silent. A plain arithmetic shift floors, so each
+// product would add about half a unit of negative error per sample, and the
+// recursion's DC gain 1 / (1 - k3 - k4), near 1024 at the lowest cutoffs,
+// would turn that into an offset of up to half full scale that stays after
+// the note.
 //
-// x[n] enters rounded to nearest, (x + 512) >> 10: it is not fed back, so
-// its rounding needs no memory. y[n] is cut by one of three rules, chosen
-// once per call:
+// Every operand is still the shift (floor), and one of three rules, chosen
+// once per call from the coefficients and the input, keeps the loop unbiased:
 // - carrying, while input reaches the products and the feedback sum
-//   (k3 >> 10) + (k4 >> 10) exceeds 512 (a DC gain above 2, where an offset
-//   would build up): z = y[n] + r; operand = z >> 10; r = z - (operand << 10).
-//   What the shift drops is added to the next output before its shift, so
-//   over any stretch the operands add up to the outputs within one unit and
-//   the loop sees no bias at all.
-// - toward zero, while input reaches the products at a feedback sum of 512 or
-//   less (high cutoffs): operand = y[n] / 1024 truncated toward zero. Its
-//   sign-dependent error cannot build up there, and its noise is lower than
-//   the carried one's through a resonant high cutoff.
+//   (k3 >> 10) + (k4 >> 10) exceeds 512 (a DC gain above 2): the part of
+//   y[n] that its shift drops is added to y[n + 1] before that one's shift
+//   (z = y + r; operand = z >> 10; r = z - (operand << 10)), so over any
+//   stretch the operands add up to the outputs within one unit. A fixed
+//   correction would not do here: the high gain lets a slowly moving signal
+//   settle anywhere within a band of that many units.
+// - correcting, while input reaches the products at a feedback sum of 512 or
+//   less (a DC gain of 2 at most): nothing is carried.
+// In both, each sum also gets the mean error of the floored operands back, a
+// constant per call: for operands whose dropped fraction is spread evenly it
+// is 1023/2048 of a unit times each coefficient, so c = round(1023 * sum of
+// those coefficients / 2048), over k0..k2 when carrying and over all five
+// when correcting. It costs nothing: the sum starts from it.
 // - decaying, when no input reaches the products (silence, or k0, k1 and k2
-//   all shifted to 0): truncated toward zero and then one unit further, so
-//   an operand below two units is 0. A carried remainder, and at the highest
-//   resonances plain truncation too, can keep a small ringing going for good;
-//   shedding a unit every sample brings every ringing down to exactly 0.
+//   all shifted to 0): no correction (it would be an input of its own), and
+//   y's operand is truncated toward zero and then one unit further, so an
+//   operand below two units is 0. A carried remainder, and at the highest
+//   resonances plain truncation too, can keep a small ringing going for
+//   good; shedding a unit every sample brings every ringing to exactly 0.
 // Leaving the carrying rule drops the remainder; it starts again from 0.
 constexpr std::int32_t kCarryFeedbackSum = 512;
 
-std::uint32_t roundedOperand(Q20 x) {
-    return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::uint32_t>(x.raw()) + 512u) >> 10);
+std::uint32_t shiftedOperand(Q20 x) { return static_cast<std::uint32_t>(x.raw() >> 10); }
+
+// The mean error of floored operands for these coefficients, rounded.
+std::uint32_t floorCorrection(std::int32_t coefficientSum) {
+    return static_cast<std::uint32_t>((1023 * coefficientSum + 1024) >> 11);
 }
 
 struct CarryingOperand {
     std::uint32_t remainder;
     std::uint32_t operator()(std::uint32_t y) {
         const std::uint32_t z = y + remainder;  // wraps like every sum in the loop
-        remainder = z & 1023u;
-        return static_cast<std::uint32_t>(static_cast<std::int32_t>(z) >> 10);
+        const std::uint32_t operand = static_cast<std::uint32_t>(static_cast<std::int32_t>(z) >> 10);
+        remainder = z - (operand << 10);
+        return operand;
     }
 };
 
-struct TowardZeroOperand {
+struct FlooredOperand {
     std::uint32_t remainder;  // always 0: nothing is carried
     std::uint32_t operator()(std::uint32_t y) const {
-        const std::int32_t v = static_cast<std::int32_t>(y);
-        return static_cast<std::uint32_t>((v + ((v >> 31) & 1023)) >> 10);
+        return static_cast<std::uint32_t>(static_cast<std::int32_t>(y) >> 10);
     }
 };
 
@@ -115,50 +122,50 @@ struct DecayingOperand {
     }
 };
 
-// True if some input sample reaches the products (rounds to a non-zero
+// True if some input sample reaches the products (shifts to a non-zero
 // operand). A playing note says so at its first samples.
 bool reachesProducts(const Q20* in, int count) {
     for (int i = 0; i < count; ++i) {
-        if (static_cast<std::uint32_t>(in[i].raw()) + 512u >= 1024u) return true;
+        if (static_cast<std::uint32_t>(in[i].raw()) >= 1024u) return true;
     }
     return false;
 }
 
 template <class Operand>
-void biquadQ20(const std::uint32_t k[5], Q20 x[3], Q20 y[3], std::int32_t operands[2], std::int32_t* remainder,
-               const Q20* in, Q20* out, int count, Operand operand) {
-    const std::uint32_t k0 = k[0], k1 = k[1], k2 = k[2], k3 = k[3], k4 = k[4];
+void biquadQ20(const std::uint32_t k[5], std::uint32_t correction, Q20 x[3], Q20 y[3], std::int32_t operands[2],
+               std::int32_t* remainder, const Q20* in, Q20* out, int count, Operand operand) {
+    const std::uint32_t k0 = k[0], k1 = k[1], k2 = k[2], k3 = k[3], k4 = k[4], c = correction;
     Q20 lastInputs[3], previousOutputs[3] = {y[0], y[1], y[2]};
     historyAfter(in, count, x, lastInputs);  // before the block is overwritten in place
 
     // Sums of products in 32-bit wrapping arithmetic, in unsigned to keep
     // the wrap defined.
-    std::uint32_t sx1 = roundedOperand(x[0]), sx2 = roundedOperand(x[1]);
+    std::uint32_t sx1 = shiftedOperand(x[0]), sx2 = shiftedOperand(x[1]);
     std::uint32_t sy1 = static_cast<std::uint32_t>(operands[0]), sy2 = static_cast<std::uint32_t>(operands[1]);
     int i = 0;
     // Four samples a turn: the histories then trade places by naming alone.
     for (; i + 3 < count; i += 4) {
-        const std::uint32_t sxa = roundedOperand(in[i]);
-        const std::uint32_t ya = k0 * sxa + k1 * sx1 + k2 * sx2 + k3 * sy1 + k4 * sy2;
+        const std::uint32_t sxa = shiftedOperand(in[i]);
+        const std::uint32_t ya = c + k0 * sxa + k1 * sx1 + k2 * sx2 + k3 * sy1 + k4 * sy2;
         out[i] = Q20::fromRaw(static_cast<std::int32_t>(ya));
         const std::uint32_t sya = operand(ya);
-        const std::uint32_t sxb = roundedOperand(in[i + 1]);
-        const std::uint32_t yb = k0 * sxb + k1 * sxa + k2 * sx1 + k3 * sya + k4 * sy1;
+        const std::uint32_t sxb = shiftedOperand(in[i + 1]);
+        const std::uint32_t yb = c + k0 * sxb + k1 * sxa + k2 * sx1 + k3 * sya + k4 * sy1;
         out[i + 1] = Q20::fromRaw(static_cast<std::int32_t>(yb));
         const std::uint32_t syb = operand(yb);
-        const std::uint32_t sxc = roundedOperand(in[i + 2]);
-        const std::uint32_t yc = k0 * sxc + k1 * sxb + k2 * sxa + k3 * syb + k4 * sya;
+        const std::uint32_t sxc = shiftedOperand(in[i + 2]);
+        const std::uint32_t yc = c + k0 * sxc + k1 * sxb + k2 * sxa + k3 * syb + k4 * sya;
         out[i + 2] = Q20::fromRaw(static_cast<std::int32_t>(yc));
         const std::uint32_t syc = operand(yc);
-        const std::uint32_t sxd = roundedOperand(in[i + 3]);
-        const std::uint32_t yd = k0 * sxd + k1 * sxc + k2 * sxb + k3 * syc + k4 * syb;
+        const std::uint32_t sxd = shiftedOperand(in[i + 3]);
+        const std::uint32_t yd = c + k0 * sxd + k1 * sxc + k2 * sxb + k3 * syc + k4 * syb;
         out[i + 3] = Q20::fromRaw(static_cast<std::int32_t>(yd));
         sx2 = sxc, sx1 = sxd;
         sy2 = syc, sy1 = operand(yd);
     }
     for (; i < count; ++i) {
-        const std::uint32_t sxa = roundedOperand(in[i]);
-        const std::uint32_t ya = k0 * sxa + k1 * sx1 + k2 * sx2 + k3 * sy1 + k4 * sy2;
+        const std::uint32_t sxa = shiftedOperand(in[i]);
+        const std::uint32_t ya = c + k0 * sxa + k1 * sx1 + k2 * sx2 + k3 * sy1 + k4 * sy2;
         out[i] = Q20::fromRaw(static_cast<std::int32_t>(ya));
         sx2 = sx1, sx1 = sxa;
         sy2 = sy1, sy1 = operand(ya);
@@ -174,14 +181,16 @@ void biquadQ20(const std::uint32_t k[5], Q20 x[3], Q20 y[3], std::int32_t operan
                                    std::int32_t* remainder, const Q20* in, Q20* out, int count) {
     std::uint32_t k[5];
     for (int j = 0; j < 5; ++j) k[j] = static_cast<std::uint32_t>(coefficient[j].raw() >> 10);
+    const std::int32_t inputSum = (coefficient[0].raw() >> 10) + (coefficient[1].raw() >> 10) + (coefficient[2].raw() >> 10);
     const std::int32_t feedbackSum = (coefficient[3].raw() >> 10) + (coefficient[4].raw() >> 10);
     if ((k[0] | k[1] | k[2]) == 0 || !reachesProducts(in, count)) {
-        biquadQ20(k, x, y, operands, remainder, in, out, count, DecayingOperand{0});
+        biquadQ20(k, 0, x, y, operands, remainder, in, out, count, DecayingOperand{0});
     } else if (feedbackSum > kCarryFeedbackSum) {
-        biquadQ20(k, x, y, operands, remainder, in, out, count,
+        biquadQ20(k, floorCorrection(inputSum), x, y, operands, remainder, in, out, count,
                   CarryingOperand{static_cast<std::uint32_t>(*remainder)});
     } else {
-        biquadQ20(k, x, y, operands, remainder, in, out, count, TowardZeroOperand{0});
+        biquadQ20(k, floorCorrection(inputSum + feedbackSum), x, y, operands, remainder, in, out, count,
+                  FlooredOperand{0});
     }
 }
 

@@ -80,12 +80,13 @@ TEST(Filter, StateIsCutoffAndResonanceAndRetunes) {
     for (int i = 0; i < 5; ++i) EXPECT_EQ(copy.coefficients()[i], f.coefficients()[i]);
 }
 
-// The Q20 filter one sample at a time, as plainly as it can be written: x
-// enters the products rounded to nearest; y is cut to 10 fraction bits, by a
-// rule chosen per call: with input reaching the products, the dropped part
-// carried into the next output where the feedback sum exceeds 512 and
-// truncated toward zero elsewhere; with none, truncated toward zero and one
-// unit further.
+// The Q20 filter one sample at a time, as plainly as it can be written.
+// Every operand is floored to 10 fraction bits; per call, with input
+// reaching the products, y's dropped part is carried into the next output
+// where the feedback sum exceeds 512, and each sum gets back the floors'
+// mean error, round(1023 * sum of the floored coefficients / 2048) (k0..k2
+// when carrying, all five otherwise); with no input reaching them, y's
+// operand is truncated toward zero and one unit further.
 struct ReferenceQ20Filter {
     std::int32_t x1 = 0, x2 = 0;  // x[n-1], x[n-2] as operands
     std::int32_t y1 = 0, y2 = 0;  // y[n-1], y[n-2] as operands
@@ -96,14 +97,16 @@ struct ReferenceQ20Filter {
         std::int32_t k[5];
         for (int i = 0; i < 5; ++i) k[i] = q[i] >> 10;
         bool input = false;
-        for (std::int32_t x : in) input = input || ((x + 512) >> 10) != 0;
+        for (std::int32_t x : in) input = input || (x >> 10) != 0;
         input = input && (k[0] != 0 || k[1] != 0 || k[2] != 0);
         const bool carry = input && k[3] + k[4] > 512;
         if (!carry) remainder = 0;
+        const std::int32_t floored = carry ? k[0] + k[1] + k[2] : k[0] + k[1] + k[2] + k[3] + k[4];
+        const std::int32_t correction = input ? static_cast<std::int32_t>(std::floor(1023.0 * floored / 2048.0 + 0.5)) : 0;
         for (std::int32_t x : in) {
-            const std::int32_t x0 = (x + 512) >> 10;
+            const std::int32_t x0 = x >> 10;
             const std::int64_t sum = std::int64_t{k[0]} * x0 + std::int64_t{k[1]} * x1 + std::int64_t{k[2]} * x2 +
-                                     std::int64_t{k[3]} * y1 + std::int64_t{k[4]} * y2;
+                                     std::int64_t{k[3]} * y1 + std::int64_t{k[4]} * y2 + correction;
             const std::int32_t y = static_cast<std::int32_t>(sum);  // no sum here comes near the wrap
             out.push_back(y);
             x2 = x1, x1 = x0;
@@ -112,9 +115,9 @@ struct ReferenceQ20Filter {
                 y1 = (y + remainder) >> 10;
                 remainder = y + remainder - y1 * 1024;
             } else if (input) {
-                y1 = y / 1024;  // C++ division truncates toward zero
+                y1 = y >> 10;
             } else {
-                y1 = y / 1024;
+                y1 = y / 1024;  // C++ division truncates toward zero
                 y1 = y1 > 0 ? y1 - 1 : y1 < 0 ? y1 + 1 : 0;
             }
         }
