@@ -8,8 +8,11 @@
 # callback's conversion of every sample to signed 16-bit. The counts are instructions, not cycles: a soft-float routine's
 # loads, stores and branches take more than one cycle each on the ARM9.
 #   tools/arm-count.sh [BUILD_DIR] [--check] [--calls N]
-#     --check   fail unless the heaviest patch (bright-saw) stays within its
-#               targets: fixed point 100 and float 1,200 per sample
+#     --check   fail unless the bright-saw patch stays within its targets
+#               (fixed point 100 and float 1,200 per sample), and the
+#               renderers playing the everything-on score, counted as they
+#               run (bench/renderer-per-sample.sh --arm), within theirs
+#               (fixed point 100 and float 1,550)
 #     --calls N 512-sample render calls counted per patch (86, one second)
 # The counting tools are found in SYNTH_ARM_INSNS_DIR, or as
 # tools/arm-insns of a shared/ folder beside or above this tree; without
@@ -80,6 +83,15 @@ if [ "$check" -eq 1 ]; then
       failed=1
     fi
   done
+  while read -r flavour value; do
+    echo "renderer, everything-on score: $flavour $value instructions per sample"
+    most=100
+    [ "$flavour" = float ] && most=1550
+    if awk -v v="$value" -v m="$most" 'BEGIN { exit !(v > m) }'; then
+      echo "arm-count: the $flavour renderer takes $value instructions per sample on everything-on, more than its $most" >&2
+      failed=1
+    fi
+  done < <(SYNTH_ARM_INSNS_DIR=$tools bench/renderer-per-sample.sh --arm "$build")
   [ "$failed" -eq 0 ] || exit 1
-  echo "arm-count: bright-saw within its targets (fixed 100, float 1,200 instructions per sample)"
+  echo "arm-count: within the targets (bright-saw engine: fixed 100, float 1,200; everything-on renderer: fixed 100, float 1,550 instructions per sample)"
 fi
