@@ -4,7 +4,10 @@
 #include "engine/tables/TableRules.h"
 
 #include <algorithm>
+#include <bit>
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -59,40 +62,58 @@ float roundToSixDecimals(double value) {
 
 namespace {
 
+// The response is computed in float, one operation at a time as written here.
+// The build turns off contraction into fused multiply-adds, and float
+// expressions must not be evaluated in a wider type, so every operation rounds
+// to float exactly once and the table does not depend on the compiler or on
+// how a library implements complex division or magnitude.
+static_assert(FLT_EVAL_METHOD == 0, "the filter rules need float expressions evaluated in float");
+
 // The search gives up here; no entry comes near (the longest takes 9,781 steps).
 constexpr int kSearchStepLimit = 20000;
 constexpr float kSearchStep = 0.0001f;
 
-// cos and sin of w and 2w, the points e^-jw and e^-2jw at which the response is
-// read. Computing them once per entry gives the same bits as computing them at
-// every step.
-struct ResponsePoint {
-    double cos1, sin1, cos2, sin2;
+struct ComplexFloat {
+    float re;
+    float im;
 };
 
-ResponsePoint responsePoint(double omega) {
-    return {std::cos(omega), std::sin(omega), std::cos(2.0 * omega), std::sin(2.0 * omega)};
+// (1 + e)^2: a = 1 + e, then the complex product a a = (ar ar - ai ai, ar ai + ai ar).
+ComplexFloat numerator(const ResponsePoint& e) {
+    const float ar = 1.0f + e.re;
+    const float ai = e.im;
+    return {ar * ar - ai * ai, ar * ai + ai * ar};
 }
 
-// |num / den| with num = (1 + e^-jw)^2 and den = 1 - k3 e^-jw - k4 e^-2jw, the
-// magnitude of the complex quotient.
-double responseAt(const ResponsePoint& p, double k3, double k4) {
-    const double ar = 1.0 + p.cos1;
-    const double ai = -p.sin1;
-    const double nr = ar * ar - ai * ai;
-    const double ni = 2.0 * ar * ai;
-    const double dr = 1.0 - k3 * p.cos1 - k4 * p.cos2;
-    const double di = k3 * p.sin1 + k4 * p.sin2;
-    const double dd = dr * dr + di * di;
-    const double qr = (nr * dr + ni * di) / dd;
-    const double qi = (ni * dr - nr * di) / dd;
+// 1 - k3 e - k4 e^2, with k4 e^2 formed as (k4 e) e: t = k3 e and u = k4 e
+// (real times complex), v = u e (the complex product), then (1 - t.re) - v.re
+// and (-t.im) - v.im. The grouping is part of the rule: squaring e first and
+// then scaling by k4 rounds differently, and at entry [127][0] it stops the
+// search at step 148 instead of 151.
+ComplexFloat denominator(const ResponsePoint& e, float k3, float k4) {
+    const float tr = k3 * e.re;
+    const float ti = k3 * e.im;
+    const float ur = k4 * e.re;
+    const float ui = k4 * e.im;
+    const float vr = ur * e.re - ui * e.im;
+    const float vi = ur * e.im + ui * e.re;
+    return {(1.0f - tr) - vr, -ti - vi};
+}
+
+// |n / d| by the textbook quotient q = n conj(d) / |d|^2 and |q| = sqrt(qr^2 +
+// qi^2), without scaling: every value here lies far inside float's range.
+float quotientMagnitude(const ComplexFloat& n, const ComplexFloat& d) {
+    const float dd = d.re * d.re + d.im * d.im;
+    const float qr = (n.re * d.re + n.im * d.im) / dd;
+    const float qi = (n.im * d.re - n.re * d.im) / dd;
     return std::sqrt(qr * qr + qi * qi);
 }
 
 // The stop test for a radius whose coefficients are k3 and k4: the gain at 2.5
-// times the pole frequency is at most 0.7 of the gain at DC.
+// times the pole frequency is at most 0.7 of the gain at DC (0.7f Hu(0) is a
+// float product).
 bool stopTestPasses(const ResponsePoint& atTest, const ResponsePoint& atDc, float k3, float k4) {
-    return responseAt(atTest, k3, k4) <= 0.7 * responseAt(atDc, k3, k4);
+    return filterResponse(atTest, k3, k4) <= 0.7f * filterResponse(atDc, k3, k4);
 }
 
 // x after n steps, for every n while x < 1 (about 10,000 steps): the same
@@ -125,47 +146,112 @@ float searchPositionAfter(int steps) {
     return x;
 }
 
-// Minimum over R in [lo, hi] of R^2 - 2 R c + 1 = (R - c)^2 + 1 - c^2, which is
-// |1 - R e^{j alpha}|^2 for cos(alpha) = c.
+// R^2 - 2 R c + 1 = (R - c)^2 + 1 - c^2, which is |1 - R e^{j alpha}|^2 for
+// cos(alpha) = c: its minimum and maximum over R in [lo, hi]. It is convex in R,
+// so the maximum lies at an end.
 double minSquaredDistance(double c, double lo, double hi) {
     const double nearest = std::clamp(c, lo, hi);
     return (nearest - c) * (nearest - c) + (1.0 - c * c);
 }
 
-// The fast search rests on three facts.
+double maxSquaredDistance(double c, double lo, double hi) {
+    return std::max((lo - c) * (lo - c), (hi - c) * (hi - c)) + (1.0 - c * c);
+}
+
+// The largest error of rounding to float a value of magnitude at most x >= 0:
+// half the spacing of floats in x's binade [2^k, 2^(k+1)), which is 2^(k-24).
+// Keeping only the exponent bits of x gives 2^k. (Values below 2^-126, where
+// floats are subnormal, never occur here; the floor of 2^-150 keeps the bound
+// honest for them anyway.)
+double floatRoundingBound(double x) {
+    const double binade = std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) & 0x7ff0000000000000u);
+    return std::max(binade * 0x1p-24, x == 0.0 ? 0.0 : 0x1p-150);
+}
+
+// |(re, im)| in double, for the bounds (a few ulps, which their slack covers).
+double modulus(double re, double im) {
+    return std::sqrt(re * re + im * im);
+}
+
+// The fast search rests on three facts. Write D(w) = 1 - K3 e^-jw - K4 e^-2jw
+// for the denominator with exact coefficients K3 = 2 R c and K4 = -R^2 (c is the
+// double cos(theta) and t = acos(c); w is the double 2.5 theta, and exact means
+// exact arithmetic on these doubles).
 //
-// 1. With exact coefficients K3 = 2 R c (c = cos t) and K4 = -R^2, the ratio
-//    rho(R) = Hu(w) / Hu(0) at w = 2.5 t falls strictly as R grows in (0, 1):
-//    den(0) = g_t(R) and |den(w)|^2 = g_{w-t}(R) g_{w+t}(R), with
-//    g_a(R) = 1 - 2 R cos a + R^2 = |1 - R e^{ja}|^2, so
+// 1. rho(R) = |D(0)| / |D(w)| falls strictly as R grows in (0, 1). D(0) =
+//    g_t(R) and |D(w)|^2 = g_{w-t}(R) g_{w+t}(R), with g_a(R) = 1 - 2 R cos a +
+//    R^2 = |1 - R e^{ja}|^2, so
 //      d/dR log rho^2 = 2 (2 h(t) - h(w - t) - h(w + t)),  h(a) = (R - cos a) / g_a(R),
 //    and dh/da = sin a (1 - R^2) / g_a^2 > 0 on (0, pi); h depends on a only
 //    through cos a. The test is only made when 2.5 f < 22050 Hz, so t < 2 pi / 5
-//    and w < pi; then w - t = 1.5 t and w + t = 3.5 t, folded into [0, pi], both
+//    and 2 t < w < 2 pi - 2 t; then w - t and w + t, folded into [0, pi], both
 //    lie above t, and the derivative is negative.
 // 2. The radius never falls from one step to the next (x grows, and every
 //    rounding on the way to R is monotonic), so R_1 <= R_n <= R_m for n <= m.
-// 3. A step evaluates den(0) and den(w) from the float k3 and k4, each within
-//    2^-24 of its exact value, in double: each den is off by at most delta, so
-//    the evaluated ratio is at least rho(R) (1 - a) / (1 + b) with a and b
-//    delta over the smallest |den(0)| and |den(w)| on [R_1, R_m].
-// So if rho(R_m), itself evaluated with the same margins, still exceeds 0.7,
-// no step up to m can pass, and the search may resume at step m + 1 with the
-// exact single-precision steps. The margins cover the double rounding of all
-// these quantities many times over.
+// 3. A step's float evaluation stays close to the exact one. A float operation
+//    whose exact result has magnitude at most X is off by at most
+//    floatRoundingBound(X) <= 2^-24 X. For every step n <= m the float
+//    denominator d at either point is within delta of D(R_n), where delta adds
+//    - the rounding of the coefficients: k3 is the double product 2 R c (off by
+//      2^-53 of it) rounded to float, k4 the float product R R, so D moves by
+//      at most |dk3| + |dk4| (|e^-jw| = 1);
+//    - the float point e against z = e^-jw, at most eps apart (w rounded to
+//      float, cos and sin each rounded; measured once per entry against the
+//      double cos and sin of w, plus 2^-50 for those): with the float k3 and k4
+//      in exact arithmetic, (1 - k3 e - k4 e^2) - (1 - k3 z - k4 z^2) =
+//      -(e - z) (k3 + k4 (e + z)), at most eps (|k3 + 2 k4 z| + |k4| eps), and
+//      K3 + 2 K4 z = 2 R (c - R z), whose modulus is convex in R, so its
+//      largest value lies at R_1 or R_m;
+//    - one rounding for each operation of denominator(), bounded through the
+//      largest exact result it can have over [R_1, R_m]: the products from the
+//      largest |k3| and |k4| and the errors of their inputs, 1 - k3 e.re from
+//      its value at the ends (it is linear in R), and the two last subtractions
+//      from the largest |D| (at the ends of each g_a) plus all errors before them.
+//      At DC, e = 1 exactly: every product there is exact, and only 1 - k3 and
+//      the subtraction of k4 round.
+//    The numerator does not depend on R: its float value n is the same at every
+//    step (4 exactly at DC), and we take its modulus in double. From n and d,
+//    quotientMagnitude gives |n| / |d| within a factor 1 +- eta, eta = 9 u with
+//    u = 2^-24: 2 sqrt(2) u for n conj(d), 2 u for |d|^2, u for the division,
+//    2 u for the sum of squares and u for the root, and second-order terms.
+//    The product 0.7f Hu(0) rounds by at most u. So step n fails whenever
+//      |n_w| / 4 rho(R_n) (1 - a) / (1 + b) (1 - eta) / (1 + eta) > 0.7f (1 + u),
+//    with a = delta_0 / min |D(0)| and b = delta_w / min |D(w)| over [R_1, R_m].
+// By facts 1 and 2, rho(R_n) >= rho(R_m). We evaluate rho(R_m) in double, each
+// denominator within 1e-14 (their terms are at most 2, so a few double
+// roundings and the double cosines and sines come to about 1e-15); if the
+// inequality holds with rho(R_m) lowered by that much, no step up to m can
+// pass, and the search may resume at step m + 1 with the exact float steps.
+// Every bound carries a relative slack of 2^-22 (or an absolute 1e-15 or 1e-12
+// where a difference is bounded), which no handful of double roundings in
+// computing the bounds can use up.
 class FastSearch {
 public:
     explicit FastSearch(const FilterDesign& design)
         : design_(design),
-          atTest_(responsePoint(2.5 * design.theta)),
+          atTest_(responsePoint(design.testOmega)),
           atDc_(responsePoint(0.0)),
-          cosBelow_(std::cos(2.5 * design.theta - design.theta)),
-          cosAbove_(std::cos(2.5 * design.theta + design.theta)),
-          firstRadius_(searchRadius(design.baseRadius, searchPositions()[1])) {}
+          cosW_(std::cos(design.testOmega)),
+          sinW_(std::sin(design.testOmega)),
+          cos2W_(std::cos(2.0 * design.testOmega)),
+          sin2W_(std::sin(2.0 * design.testOmega)),
+          cosBelow_(std::cos(design.testOmega - design.theta)),
+          cosAbove_(std::cos(design.testOmega + design.theta)),
+          firstRadius_(searchRadius(design.baseRadius, searchPositions()[1])) {
+        const ComplexFloat n = numerator(atTest_);
+        testNumerator_ = std::hypot(double{n.re}, double{n.im}) * (1.0 - 0x1p-50);
+        pointError_ = std::hypot(double{atTest_.re} - cosW_, double{atTest_.im} + sinW_) * (1.0 + kSlack) +
+                      0x1p-50;
+    }
 
     int steps() const {
         const std::vector<float>& xs = searchPositions();
-        int lo = 0;  // every step up to lo is known to fail (none for lo = 0)
+        // Half the tested entries stop at the first step; one exact step costs
+        // far less than a bisection that would end at step 0.
+        if (passesAt(xs[1])) {
+            return 1;
+        }
+        int lo = 1;  // every step up to lo is known to fail
         int hi = static_cast<int>(xs.size()) - 1;
         while (lo < hi) {
             const int mid = lo + (hi - lo + 1) / 2;
@@ -178,8 +264,7 @@ public:
         float x = xs[static_cast<std::size_t>(lo)];
         for (int step = lo + 1; step <= kSearchStepLimit; ++step) {
             x = x + kSearchStep;
-            const float radius = searchRadius(design_.baseRadius, x);
-            if (stopTestPasses(atTest_, atDc_, filterK3(radius, design_.cosTheta), filterK4(radius))) {
+            if (passesAt(x)) {
                 return step;
             }
         }
@@ -187,50 +272,108 @@ public:
     }
 
 private:
+    bool passesAt(float x) const {
+        const float radius = searchRadius(design_.baseRadius, x);
+        return stopTestPasses(atTest_, atDc_, filterK3(radius, design_.cosTheta), filterK4(radius));
+    }
+
+    static constexpr double kSlack = 0x1p-22;
+    static constexpr double kUnit = 0x1p-24;
+    static constexpr double kQuotientError = 9.0 * kUnit;  // eta
+    static constexpr double kDoubleError = 1e-14;          // rho(R_m)'s denominators
+
     // True only if no step whose x is at most `x` can pass the test.
     bool failsUpTo(float x) const {
         const double r = searchRadius(design_.baseRadius, x);
         if (!(r < 1.0)) {
             return false;
         }
+        const double r1 = firstRadius_;
         const double c = design_.cosTheta;
+
+        // rho(R_m) from the exact coefficients, in double.
         const double k3 = 2.0 * r * c;
         const double k4 = -r * r;
-        const double ratio = responseAt(atTest_, k3, k4) / responseAt(atDc_, k3, k4);
+        const double dc = 1.0 - k3 - k4;
+        const double test = modulus(1.0 - k3 * cosW_ - k4 * cos2W_, k3 * sinW_ + k4 * sin2W_);
 
-        // Smallest |den(0)| and |den(w)| over the radii so far; 1e-12 covers the
-        // rounding of the cosines (at most about 1e-13 here).
-        const double r1 = firstRadius_;
-        const double den0 = minSquaredDistance(c, r1, r) - 1e-12;
-        const double below = minSquaredDistance(cosBelow_, r1, r) - 1e-12;
-        const double above = minSquaredDistance(cosAbove_, r1, r) - 1e-12;
-        if (!(den0 > 0.0 && below > 0.0 && above > 0.0)) {
+        // The smallest and largest |D(0)| and |D(w)| over [R_1, R_m].
+        const double dcMin = minSquaredDistance(c, r1, r) - 1e-12;
+        const double belowMin = minSquaredDistance(cosBelow_, r1, r) - 1e-12;
+        const double aboveMin = minSquaredDistance(cosAbove_, r1, r) - 1e-12;
+        if (!(dcMin > 0.0 && belowMin > 0.0 && aboveMin > 0.0)) {
             return false;
         }
-        const double denW = std::sqrt(below * above);
+        const double testMin = std::sqrt(belowMin * aboveMin);
+        const double dcMax = maxSquaredDistance(c, r1, r) + 1e-12;
+        const double testMax =
+            std::sqrt((maxSquaredDistance(cosBelow_, r1, r) + 1e-12) * (maxSquaredDistance(cosAbove_, r1, r) + 1e-12));
 
-        // How far den can move: the float rounding of k3 and k4 (2^-24 of each,
-        // plus the double product before it), and 1e-14 for the double
-        // evaluation of den and the rounding of the sines and cosines.
-        const double delta = 0x1p-24 * (2.0 * r * std::fabs(c) + r * r) * (1.0 + 0x1p-20) + 1e-14;
-        const double a = delta / den0;
-        const double b = delta / denW;
+        // The float coefficients: how far they lie from K3 and K4, and how large.
+        const double k3Exact = 2.0 * r * std::fabs(c) * (1.0 + kSlack);
+        const double k4Exact = r * r * (1.0 + kSlack);
+        const double dk3 = 0x1p-53 * k3Exact + floatRoundingBound(k3Exact);
+        const double dk4 = floatRoundingBound(k4Exact);
+        const double k3Max = k3Exact + dk3;
+        const double k4Max = k4Exact + dk4;
+
+        // DC: d = (1 - k3) - k4.
+        const double oneMinusK3 = std::max(std::fabs(1.0 - 2.0 * r1 * c), std::fabs(1.0 - 2.0 * r * c)) + dk3;
+        const double dcBefore = dk3 + dk4 + floatRoundingBound(oneMinusK3 * (1.0 + kSlack) + 1e-15);
+        const double dcDelta = dcBefore + floatRoundingBound((dcMax + dcBefore) * (1.0 + kSlack));
+
+        // The test point.
+        const double er = std::fabs(double{atTest_.re});
+        const double ei = std::fabs(double{atTest_.im});
+        const double eps = pointError_;
+        const double spread = 2.0 * r * std::max(modulus(c - r1 * cosW_, r1 * sinW_), modulus(c - r * cosW_, r * sinW_));
+        const double pointTerm = eps * ((spread * (1.0 + kSlack) + 1e-15) + dk3 + 2.0 * dk4 + k4Max * eps);
+
+        // One rounding per operation of denominator(); the errors of u reach v
+        // multiplied by |e.re| or |e.im|.
+        const double e1 = floatRoundingBound(k3Max * er);  // t.re
+        const double e2 = floatRoundingBound(k3Max * ei);  // t.im
+        const double e3 = floatRoundingBound(k4Max * er);  // u.re
+        const double e4 = floatRoundingBound(k4Max * ei);  // u.im
+        const double ur = k4Max * er + e3;
+        const double ui = k4Max * ei + e4;
+        const double e5 = floatRoundingBound(ur * er);  // u.re e.re
+        const double e6 = floatRoundingBound(ui * ei);  // u.im e.im
+        const double e7 = floatRoundingBound(ur * er + e5 + ui * ei + e6);  // v.re
+        const double e8 = floatRoundingBound(ur * ei);  // u.re e.im
+        const double e9 = floatRoundingBound(ui * er);  // u.im e.re
+        const double e10 = floatRoundingBound(ur * ei + e8 + ui * er + e9);  // v.im
+        const double re = double{atTest_.re};
+        const double oneMinusT =
+            std::max(std::fabs(1.0 - 2.0 * r1 * c * re), std::fabs(1.0 - 2.0 * r * c * re)) + dk3 * er + e1;
+        const double e11 = floatRoundingBound(oneMinusT * (1.0 + kSlack) + 1e-15);  // 1 - t.re
+        const double testBefore = dk3 + dk4 + pointTerm + (e1 + e11 + e3 * er + e5 + e4 * ei + e6 + e7) +
+                                  (e2 + e3 * ei + e8 + e4 * er + e9 + e10);
+        // The last subtractions give dr and di, whose exact values lie within
+        // testBefore of the parts of D, so their magnitudes are at most |D| + testBefore.
+        const double testDelta = testBefore + 2.0 * floatRoundingBound((testMax + testBefore) * (1.0 + kSlack));
+
+        const double a = dcDelta / dcMin;
+        const double b = testDelta / testMin;
         if (!(a < 1.0 && b < 1.0)) {
             return false;
         }
-        // A step up to m evaluates at least rho(R) (1 - a) / (1 + b), and rho(R)
-        // is at least rho(R_m), which this evaluation gives as at least
-        // ratio (1 - b) / (1 + a); the last factors cover a few double ulps.
-        const double margin = ((1.0 - a) * (1.0 - b)) / ((1.0 + a) * (1.0 + b));
-        return ratio * margin * (1.0 - 1e-12) > 0.7 * (1.0 + 1e-12);
+        const double rho = (dc - kDoubleError) / (test + kDoubleError);
+        const double lowest = testNumerator_ / 4.0 * rho * ((1.0 - a) * (1.0 - kQuotientError)) /
+                              ((1.0 + b) * (1.0 + kQuotientError));
+        // The last factors cover the double roundings of this comparison.
+        return lowest * (1.0 - 1e-12) > double{0.7f} * (1.0 + kUnit) * (1.0 + 1e-12);
     }
 
     FilterDesign design_;
     ResponsePoint atTest_;
     ResponsePoint atDc_;
-    double cosBelow_;  // cos(w - t)
-    double cosAbove_;  // cos(w + t)
+    double cosW_, sinW_, cos2W_, sin2W_;  // e^-jw and e^-2jw in double
+    double cosBelow_;                     // cos(w - t)
+    double cosAbove_;                     // cos(w + t)
     double firstRadius_;
+    double testNumerator_ = 0.0;  // |(1 + e)^2| of the float point, a lower bound
+    double pointError_ = 0.0;     // eps: |e - e^-jw|, an upper bound
 };
 
 }  // namespace
@@ -239,14 +382,20 @@ FilterDesign filterDesign(int resonanceIndex, int cutoffIndex) {
     FilterDesign d{};
     d.frequency = 20.0 * std::exp2(10.0 * cutoffIndex / 1023.0);
     d.theta = 2.0 * std::numbers::pi * d.frequency / kSampleRate;
+    d.testOmega = 2.5 * d.theta;
     d.cosTheta = std::cos(d.theta);
     d.baseRadius = 0.55 + 0.44 * resonanceIndex / 127.0;
     d.testAlwaysPasses = 2.5 * d.frequency >= kSampleRate / 2.0;
     return d;
 }
 
-double filterResponse(double omega, double k3, double k4) {
-    return responseAt(responsePoint(omega), k3, k4);
+ResponsePoint responsePoint(double omega) {
+    const double w = static_cast<float>(omega);
+    return {static_cast<float>(std::cos(w)), -static_cast<float>(std::sin(w))};
+}
+
+float filterResponse(const ResponsePoint& e, float k3, float k4) {
+    return quotientMagnitude(numerator(e), denominator(e, k3, k4));
 }
 
 float searchRadius(double baseRadius, float x) {
@@ -263,14 +412,15 @@ float filterK4(float radius) {
 
 int radiusSearchStepsReference(int resonanceIndex, int cutoffIndex) {
     const FilterDesign d = filterDesign(resonanceIndex, cutoffIndex);
+    const ResponsePoint atTest = responsePoint(d.testOmega);
+    const ResponsePoint atDc = responsePoint(0.0);
     float x = 0.0f;
     for (int step = 1; step <= kSearchStepLimit; ++step) {
         x = x + kSearchStep;
         const float radius = searchRadius(d.baseRadius, x);
         const float k3 = filterK3(radius, d.cosTheta);
         const float k4 = filterK4(radius);
-        if (d.testAlwaysPasses ||
-            stopTestPasses(responsePoint(2.5 * d.theta), responsePoint(0.0), k3, k4)) {
+        if (d.testAlwaysPasses || stopTestPasses(atTest, atDc, k3, k4)) {
             return step;
         }
     }
@@ -285,13 +435,15 @@ int radiusSearchSteps(int resonanceIndex, int cutoffIndex) {
     return FastSearch(d).steps();
 }
 
+// g = 1 / max(Hu(0), Hu(theta)), in float from the float magnitudes.
 std::array<float, 5> filterCoefficients(int resonanceIndex, int cutoffIndex, int steps) {
     const FilterDesign d = filterDesign(resonanceIndex, cutoffIndex);
     const float radius = searchRadius(d.baseRadius, searchPositionAfter(steps));
     const float k3 = filterK3(radius, d.cosTheta);
     const float k4 = filterK4(radius);
-    const double peak = std::max(filterResponse(0.0, k3, k4), filterResponse(d.theta, k3, k4));
-    const float gain = static_cast<float>(1.0 / peak);
+    const float peak = std::max(filterResponse(responsePoint(0.0), k3, k4),
+                                filterResponse(responsePoint(d.theta), k3, k4));
+    const float gain = 1.0f / peak;
     return {roundToSixDecimals(gain), roundToSixDecimals(2.0f * gain), roundToSixDecimals(gain),
             roundToSixDecimals(k3), roundToSixDecimals(k4)};
 }

@@ -17,10 +17,11 @@ inline constexpr double kSampleRate = 44100.0;
 float roundToSixDecimals(double value);
 
 // What a filter entry's radius search needs that stays the same from step to
-// step: the pole angle and the cosines and sines at which the response is read.
+// step, all in double.
 struct FilterDesign {
     double frequency;        // pole frequency f in Hz
     double theta;            // pole angle 2 pi f / 44100, radians
+    double testOmega;        // 2.5 theta, where the stop test reads the response
     double cosTheta;         // cos(theta), the factor of 2 R in k3
     double baseRadius;       // Rres, the radius the search starts from
     bool testAlwaysPasses;   // 2.5 f >= 22050 Hz: the search stops at its first step
@@ -28,9 +29,18 @@ struct FilterDesign {
 
 FilterDesign filterDesign(int resonanceIndex, int cutoffIndex);
 
-// Gain magnitude |(1 + e^-jw)^2 / (1 - k3 e^-jw - k4 e^-2jw)| at w radians per
-// sample, in double precision.
-double filterResponse(double omega, double k3, double k4);
+// e = e^-jw in single precision, the point at which the response is read: w
+// rounded to float, then cos and sin in double of that float, each rounded to
+// float. re = cos w, im = -sin w.
+struct ResponsePoint {
+    float re;
+    float im;
+};
+ResponsePoint responsePoint(double omega);
+
+// Gain magnitude Hu = |(1 + e)^2 / (1 - k3 e - k4 e^2)| at e, in single
+// precision throughout (the operations are listed in TableRules.cpp).
+float filterResponse(const ResponsePoint& e, float k3, float k4);
 
 // Radius at step n of the search (n >= 1): Rres + (1 - Rres) x as a float, where
 // x has been advanced n times by x = x + 0.0001f.

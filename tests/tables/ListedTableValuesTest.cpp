@@ -2,32 +2,14 @@
 // stored value is the float nearest the six-decimal number, which is exactly
 // what the float literal below denotes, so the comparisons are exact.
 #include "engine/tables/Tables.h"
+#include "tests/tables/TableTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-struct FilterCase {
-    int resonance;
-    int cutoff;
-    float k[5];
-};
-
-// Including the ends of the table, [0][0] and [127][1023].
-constexpr FilterCase kFilterCases[] = {
-    {0, 0, {0.000026f, 0.000052f, 0.000026f, 1.980327f, -0.980432f}},
-    {0, 511, {0.020329f, 0.040659f, 0.020329f, 1.445089f, -0.526406f}},
-    {0, 1023, {0.593808f, 1.187616f, 0.593808f, -1.072683f, -0.302550f}},
-    {64, 0, {0.000026f, 0.000052f, 0.000026f, 1.980337f, -0.980441f}},
-    {64, 512, {0.014638f, 0.029276f, 0.014638f, 1.537054f, -0.595606f}},
-    {64, 1023, {0.775165f, 1.550331f, 0.775165f, -1.505055f, -0.595606f}},
-    {127, 0, {0.000026f, 0.000052f, 0.000026f, 1.980294f, -0.980399f}},
-    {127, 512, {0.000456f, 0.000912f, 0.000456f, 1.971720f, -0.980102f}},
-    {127, 1023, {0.088605f, 0.177210f, 0.088605f, -1.930673f, -0.980102f}},
-};
-
 TEST(ListedTableValues, FilterEntriesHoldTheirListedCoefficients) {
-    for (const FilterCase& c : kFilterCases) {
+    for (const tabletest::ListedFilterEntry& c : tabletest::kListedFilterEntries) {
         SCOPED_TRACE(testing::Message() << "filterTable[" << c.resonance << "][" << c.cutoff << "]");
         for (int i = 0; i < 5; ++i) {
             EXPECT_EQ(filterTable[c.resonance][c.cutoff][i], c.k[i]) << "k" << i;
