@@ -184,6 +184,17 @@ void biquadQ20(const std::uint32_t k[5], std::uint32_t correction, Q20 x[3], Q20
     const std::int32_t inputSum = (coefficient[0].raw() >> 10) + (coefficient[1].raw() >> 10) + (coefficient[2].raw() >> 10);
     const std::int32_t feedbackSum = (coefficient[3].raw() >> 10) + (coefficient[4].raw() >> 10);
     if ((k[0] | k[1] | k[2]) == 0 || !reachesProducts(in, count)) {
+        if ((operands[0] | operands[1] | (x[0].raw() >> 10) | (x[1].raw() >> 10)) == 0) {
+            // At rest with nothing coming in: every product is 0, and so is
+            // every output (the loop below would give the same zeros).
+            Q20 lastInputs[3], previousOutputs[3] = {y[0], y[1], y[2]};
+            historyAfter(in, count, x, lastInputs);
+            for (int i = 0; i < count; ++i) out[i] = Q20::fromRaw(0);
+            for (int j = 0; j < 3; ++j) x[j] = lastInputs[j];
+            historyAfter(out, count, previousOutputs, y);
+            *remainder = 0;
+            return;
+        }
         biquadQ20(k, 0, x, y, operands, remainder, in, out, count, DecayingOperand{0});
     } else if (feedbackSum > kCarryFeedbackSum) {
         biquadQ20(k, floorCorrection(inputSum), x, y, operands, remainder, in, out, count,
