@@ -5,8 +5,21 @@
 // to the bit.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
+
+// Whether this target does float arithmetic in hardware. Without an FPU
+// (soft-float ARM) every float operation is a library call of dozens of
+// instructions, so the conversions between floats and integers are worked
+// out on the float's bits there; with one, the float form is the shorter.
+// Both forms give the same result for every input.
+#if defined(__SOFTFP__) || (defined(__arm__) && !defined(__ARM_FP))
+#define SYNTH_HAS_FPU 0
+#else
+#define SYNTH_HAS_FPU 1
+#endif
 
 class Q20 {
 public:
@@ -35,7 +48,7 @@ public:
 
     // To float: (float)raw * 2^-20 in single precision (exact below 16.0).
     // Implicit, so that "1.0f - x" is formed in single precision as written.
-    constexpr operator float() const { return static_cast<float>(raw_) * (1.0f / 1048576.0f); }
+    constexpr operator float() const { return toFloat(raw_); }
 
     // The operators below take exactly Q20 (or exactly int) operands: they are
     // templates, so a float operand never converts to Q20 to reach them, and a
@@ -77,13 +90,132 @@ public:
     template <class T, class = std::enable_if_t<std::is_same_v<T, Q20>>>
     friend constexpr bool operator>=(T a, T b) { return a.raw_ >= b.raw_; }
 
+    // From float, as chosen for this target (see SYNTH_HAS_FPU).
     static constexpr std::int32_t rawFromFloat(float f) {
+#if SYNTH_HAS_FPU
+        return rawFromFloatFpu(f);
+#else
+#if !defined(__cpp_lib_bit_cast)
+        // Without std::bit_cast (GCC 10) a constant takes the float route.
+        if (std::is_constant_evaluated()) return rawFromFloatFpu(f);
+#endif
+        return rawFromFloatBits(floatBits(f));
+#endif
+    }
+
+    // trunc(f * 2^20) in single precision, saturated; NaN gives 0.
+    static constexpr std::int32_t rawFromFloatFpu(float f) {
         const float scaled = f * 1048576.0f;
         if (scaled != scaled) return 0;  // NaN
         if (scaled >= 2147483648.0f) return INT32_MAX;
         if (scaled < -2147483648.0f) return INT32_MIN;
         return static_cast<std::int32_t>(scaled);
     }
+
+    // The same from the float's IEEE bits u, integer instructions only.
+    // Scaling by 2^20 adds 20 to the exponent, so the product is exact (short
+    // of overflow, which saturates anyway) and only its integer part counts:
+    // with 2^t the value's leading bit, t = exponent - 127 + 20, the 24-bit
+    // significand moved to the top of a word and shifted right by 31 - t is
+    // trunc(|f| * 2^20). Below t = 0 (subnormals and zero included) that is
+    // 0; from t = 31 on the magnitude is at least 2^31, which saturates on
+    // either side (-2^31 exactly is INT32_MIN as well), unless it is a NaN.
+    static constexpr std::int32_t rawFromFloatBits(std::uint32_t u) {
+        const int t = static_cast<int>((u >> 23) & 0xFFu) - (127 - kFractionBits);
+        if (t < 0) return 0;
+        const std::uint32_t negative = 0u - (u >> 31);  // all ones for a negative f
+        if (t >= 31) {
+            if ((u & 0x7FFFFFFFu) > 0x7F800000u) return 0;  // NaN
+            return wrap(0x7FFFFFFFu ^ negative);          // INT32_MAX or INT32_MIN
+        }
+        const std::uint32_t magnitude = ((u << 8) | 0x80000000u) >> (31 - t);
+        return wrap((magnitude ^ negative) - negative);  // below 2^31: negates exactly
+    }
+
+    // To float, as chosen for this target.
+    static constexpr float toFloat(std::int32_t raw) {
+#if SYNTH_HAS_FPU
+        return toFloatFpu(raw);
+#else
+#if !defined(__cpp_lib_bit_cast)
+        if (std::is_constant_evaluated()) return toFloatFpu(raw);
+#endif
+        return floatFromBits(toFloatBits(raw));
+#endif
+    }
+
+    static constexpr float toFloatFpu(std::int32_t raw) { return static_cast<float>(raw) * (1.0f / 1048576.0f); }
+
+    // The IEEE bits of (float)raw * 2^-20, integer instructions only. The
+    // magnitude is moved up until its leading bit is bit 31; its top 24 bits
+    // are the significand, rounded to nearest, ties to even, by the low 8
+    // (which are 0 below 2^24, where the conversion is exact). A round-up
+    // that carries out of the significand carries into the exponent, which
+    // is the right result. The exponent is the leading bit's position less
+    // the 20 fraction bits; 2^-20 is far from underflow.
+    static constexpr std::uint32_t toFloatBits(std::int32_t raw) {
+        const std::uint32_t sign = static_cast<std::uint32_t>(raw) & 0x80000000u;
+        const std::uint32_t magnitude = sign != 0 ? 0u - static_cast<std::uint32_t>(raw) : static_cast<std::uint32_t>(raw);
+        if (magnitude == 0) return 0;  // +0.0
+        const int zeros = std::countl_zero(magnitude);
+        const std::uint32_t top = magnitude << zeros;
+        const std::uint32_t significand = top >> 8;  // 2^23 .. 2^24 - 1
+        const std::uint32_t roundUp = ((top & 0xFFu) + 0x7Fu + (significand & 1u)) >> 8;
+        // Leading bit 2^(31 - zeros - 20): biased exponent 138 - zeros, less
+        // one for the significand's own leading bit, which adds it back.
+        const std::uint32_t exponent = static_cast<std::uint32_t>(137 - zeros) << 23;
+        return sign | (exponent + significand + roundUp);
+    }
+
+    // trunc(toFloat(raw)), the integer part of the value as single
+    // precision holds it, as chosen for this target.
+    static constexpr int truncatedFloat(std::int32_t raw) {
+#if SYNTH_HAS_FPU
+        return truncatedFloatFpu(raw);
+#else
+        return truncatedFloatInteger(raw);
+#endif
+    }
+
+    static constexpr int truncatedFloatFpu(std::int32_t raw) { return static_cast<int>(toFloatFpu(raw)); }
+
+    // The same in integers. The product by 2^-20 is exact, so only the
+    // rounding of raw to 24 significant bits (nearest, ties to even) can
+    // move the result, and only for |raw| >= 2^24. There raw is rounded to a
+    // multiple of 2^b, where 2^(b-1) is the leading bit of |raw| >> 24; a
+    // multiple of 2^20 is even at that step (b <= 8), so a tie just below
+    // one rounds up to it, and the rounding reaches the next multiple of 2^20
+    // exactly when |raw| + 2^(b-1) does. Rounding and truncation are both
+    // symmetric, so the sign is applied to the magnitude's result.
+    static constexpr int truncatedFloatInteger(std::int32_t raw) {
+        const std::uint32_t negative = raw < 0 ? ~0u : 0u;
+        const std::uint32_t magnitude = (static_cast<std::uint32_t>(raw) ^ negative) - negative;
+        // The leading bit of magnitude >> 24 (at most 2^7), or 0 below 2^24:
+        // spread it down, then keep the top one.
+        std::uint32_t half = magnitude >> 24;
+        half |= half >> 1;
+        half |= half >> 2;
+        half |= half >> 4;
+        half -= half >> 1;
+        const std::uint32_t integer = (magnitude + half) >> kFractionBits;
+        return static_cast<int>((integer ^ negative) - negative);
+    }
+
+#if defined(__cpp_lib_bit_cast)
+    static constexpr std::uint32_t floatBits(float f) { return std::bit_cast<std::uint32_t>(f); }
+    static constexpr float floatFromBits(std::uint32_t u) { return std::bit_cast<float>(u); }
+#else
+    static std::uint32_t floatBits(float f) {
+        std::uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+    }
+    static float floatFromBits(std::uint32_t u) {
+        float f;
+        std::memcpy(&f, &u, sizeof f);
+        return f;
+    }
+#endif
 
     // The low 32 bits of a * b, two's complement (no signed-overflow UB).
     static constexpr std::int32_t shiftedProduct(std::int32_t a, std::int32_t b) {

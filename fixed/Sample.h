@@ -43,7 +43,7 @@ inline int tableIndex(Q20 k, int n) {
     if (v > Q20::kOneRaw) v = Q20::kOneRaw;
     const std::int32_t s = (v + Q20::kOneRaw) / 2;
     const std::int32_t p = s * (n - 1);
-    return static_cast<int>(static_cast<float>(p) * (1.0f / 1048576.0f));
+    return Q20::truncatedFloat(p);
 }
 
 // x / 2: a float product, an arithmetic shift in Q20 (exact for x >= 0).

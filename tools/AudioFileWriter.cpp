@@ -1,5 +1,6 @@
 #include "tools/AudioFileWriter.h"
 
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -89,6 +90,17 @@ bool AudioFileWriter::open(const std::string& path, bool raw, std::int64_t total
 
 bool AudioFileWriter::write(const std::int16_t* samples, int count) {
     if (file_ == nullptr || failed_) return false;
+    if constexpr (std::endian::native == std::endian::little) {
+        // The samples are already little-endian in memory.
+        if (count <= 0) return true;
+        if (std::fwrite(samples, 2, static_cast<std::size_t>(count), file_) != static_cast<std::size_t>(count)) {
+            failed_ = true;
+            return false;
+        }
+        written_ += count;
+        return true;
+    }
+    // Elsewhere each sample is packed low byte first.
     unsigned char bytes[2 * 512];
     while (count > 0) {
         const int n = count < 512 ? count : 512;

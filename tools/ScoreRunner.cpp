@@ -68,17 +68,23 @@ bool ScoreRunner::run(const Score& score) {
 }
 
 bool ScoreRunner::render(std::int64_t count) {
+    static_assert(kPcmSamples >= kMaxBlockSize, "a render call's samples fit");
     Synth& synth = *panel_.synth();
+    int pending = 0;
     while (count > 0) {
         const int n = count < blockSize_ ? static_cast<int>(count) : blockSize_;
+        if (pending + n > kPcmSamples) {
+            if (!output_.write(pcm_, pending)) return false;
+            pending = 0;
+        }
         synth.render(buffer_, n);
-        for (int i = 0; i < n; ++i) pcm_[i] = pcm16FromSample(buffer_[i]);
-        if (!output_.write(pcm_, n)) return false;
+        pcm16FromSamples(buffer_, pcm_ + pending, n);
+        pending += n;
         count -= n;
         rendered_ += n;
         if (progress_ && rendered_ % 44100 < n) showProgress(false);
     }
-    return true;
+    return output_.write(pcm_, pending);
 }
 
 void ScoreRunner::warn(const ScoreCommand& command, const std::string& what) const {

@@ -46,5 +46,9 @@ private:
     std::int64_t total_ = 0;
     std::chrono::steady_clock::time_point lastProgress_;
     Sample buffer_[kMaxBlockSize];
-    std::int16_t pcm_[kMaxBlockSize];
+    // The converted samples of a render command, handed to the output when
+    // full and at the command's end: written in pieces this large, they go
+    // to the file without a copy through its stdio buffer.
+    static constexpr int kPcmSamples = 16384;
+    std::int16_t pcm_[kPcmSamples];
 };
