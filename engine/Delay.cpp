@@ -90,6 +90,31 @@ template <class Shift>
 void runLine(Q20* cell, const Q20* source, Q20* target, int run, Q20Factor feedback, Q20Factor wet, Shift& shift) {
     runLineQ20(cell, source, target, run, feedback.shifted, wet.shifted, shift);
 }
+// Carrying: the remainder makes each write depend on the one before, so the
+// rest, which does not, runs first in a loop of its own (the cell holds the
+// clamped sum in between).
+[[maybe_unused]] void runLine(Q20* cell, const Q20* source, Q20* target, int run, Q20Factor feedback, Q20Factor wet,
+             CarriedShift& shift) {
+    const std::int32_t w = wet.shifted, f = feedback.shifted;
+    for (int j = 0; j < run; ++j) {
+        const std::int32_t d = cell[j].raw();
+        const std::int32_t x = source[j].raw();
+        std::int32_t s = static_cast<std::int32_t>(static_cast<std::uint32_t>(x) + static_cast<std::uint32_t>(d));
+        s = s < -Q20::kOneRaw ? -Q20::kOneRaw : s;
+        s = Q20::kOneRaw < s ? Q20::kOneRaw : s;
+        target[j] = Q20::fromRaw(x) + Q20::fromRaw(Q20::shiftedProduct(d >> 10, w));
+        cell[j] = Q20::fromRaw(s);
+    }
+    std::int32_t remainder = shift.remainder;
+    #pragma GCC unroll 4
+    for (int j = 0; j < run; ++j) {
+        const std::int32_t z = cell[j].raw() + remainder;
+        const std::int32_t t = z >> 10;
+        remainder = z - t * 1024;
+        cell[j] = Q20::fromRaw(Q20::shiftedProduct(t, f));
+    }
+    shift.remainder = remainder;
+}
 
 [[maybe_unused]] bool silent(const Q20* in, int count) {
     for (int i = 0; i < count; ++i) {
