@@ -27,10 +27,12 @@ for side in pc arm; do
   fi
 done
 
-# A score that renders (nearly) nothing would compare silence with silence.
+# A score that renders (nearly) nothing would compare silence with silence:
+# at least half a second's worth of bytes must be sound. (A score may be
+# mostly silence: the fixed-point engine decays to exact zeros.)
 bytes=$(stat -c %s "$work/pc/audio.raw")
 nonzero=$(tr -d '\0' < "$work/pc/audio.raw" | wc -c)
-if [ "$bytes" -eq 0 ] || [ $((nonzero * 10)) -lt "$bytes" ]; then
+if [ "$bytes" -eq 0 ] || [ "$nonzero" -lt 44100 ]; then
   echo "the score renders too little sound to compare: $nonzero of $bytes bytes are not zero" >&2
   exit 1
 fi
