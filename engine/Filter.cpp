@@ -134,7 +134,11 @@ bool reachesProducts(const Q20* in, int count) {
 template <class Operand>
 void biquadQ20(const std::uint32_t k[5], std::uint32_t correction, Q20 x[3], Q20 y[3], std::int32_t operands[2],
                std::int32_t* remainder, const Q20* in, Q20* out, int count, Operand operand) {
-    const std::uint32_t k0 = k[0], k1 = k[1], k2 = k[2], k3 = k[3], k4 = k[4], c = correction;
+    // The table forms k0 and k2 from one gain, so they are the same in every
+    // entry (its generator refuses a table where they are not), and in
+    // wrapping arithmetic k0 x[n] + k2 x[n-2] is k0 (x[n] + x[n-2]): one
+    // product and one register fewer, the same bits.
+    const std::uint32_t k0 = k[0], k1 = k[1], k3 = k[3], k4 = k[4], c = correction;
     Q20 lastInputs[3], previousOutputs[3] = {y[0], y[1], y[2]};
     historyAfter(in, count, x, lastInputs);  // before the block is overwritten in place
 
@@ -146,26 +150,26 @@ void biquadQ20(const std::uint32_t k[5], std::uint32_t correction, Q20 x[3], Q20
     // Four samples a turn: the histories then trade places by naming alone.
     for (; i + 3 < count; i += 4) {
         const std::uint32_t sxa = shiftedOperand(in[i]);
-        const std::uint32_t ya = c + k0 * sxa + k1 * sx1 + k2 * sx2 + k3 * sy1 + k4 * sy2;
+        const std::uint32_t ya = c + k0 * (sxa + sx2) + k1 * sx1 + k3 * sy1 + k4 * sy2;
         out[i] = Q20::fromRaw(static_cast<std::int32_t>(ya));
         const std::uint32_t sya = operand(ya);
         const std::uint32_t sxb = shiftedOperand(in[i + 1]);
-        const std::uint32_t yb = c + k0 * sxb + k1 * sxa + k2 * sx1 + k3 * sya + k4 * sy1;
+        const std::uint32_t yb = c + k0 * (sxb + sx1) + k1 * sxa + k3 * sya + k4 * sy1;
         out[i + 1] = Q20::fromRaw(static_cast<std::int32_t>(yb));
         const std::uint32_t syb = operand(yb);
         const std::uint32_t sxc = shiftedOperand(in[i + 2]);
-        const std::uint32_t yc = c + k0 * sxc + k1 * sxb + k2 * sxa + k3 * syb + k4 * sya;
+        const std::uint32_t yc = c + k0 * (sxc + sxa) + k1 * sxb + k3 * syb + k4 * sya;
         out[i + 2] = Q20::fromRaw(static_cast<std::int32_t>(yc));
         const std::uint32_t syc = operand(yc);
         const std::uint32_t sxd = shiftedOperand(in[i + 3]);
-        const std::uint32_t yd = c + k0 * sxd + k1 * sxc + k2 * sxb + k3 * syc + k4 * syb;
+        const std::uint32_t yd = c + k0 * (sxd + sxb) + k1 * sxc + k3 * syc + k4 * syb;
         out[i + 3] = Q20::fromRaw(static_cast<std::int32_t>(yd));
         sx2 = sxc, sx1 = sxd;
         sy2 = syc, sy1 = operand(yd);
     }
     for (; i < count; ++i) {
         const std::uint32_t sxa = shiftedOperand(in[i]);
-        const std::uint32_t ya = c + k0 * sxa + k1 * sx1 + k2 * sx2 + k3 * sy1 + k4 * sy2;
+        const std::uint32_t ya = c + k0 * (sxa + sx2) + k1 * sx1 + k3 * sy1 + k4 * sy2;
         out[i] = Q20::fromRaw(static_cast<std::int32_t>(ya));
         sx2 = sx1, sx1 = sxa;
         sy2 = sy1, sy1 = operand(ya);

@@ -5,9 +5,11 @@
 #include "engine/tables/TableRules.h"
 #include "engine/tables/Tables.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -39,7 +41,14 @@ std::string tablesSource() {
         out += "{ // resonance " + std::to_string(resonance) + "\n";
         for (int cutoff = 0; cutoff < kFilterCutoffSteps; ++cutoff) {
             out += '{';
-            for (float value : tablerules::filterCoefficients(resonance, cutoff)) {
+            const std::array<float, 5> entry = tablerules::filterCoefficients(resonance, cutoff);
+            // The fixed-point filter shares one product between k0 and k2.
+            if (entry[0] != entry[2]) {
+                std::fprintf(stderr, "generate-tables: filter entry [%d][%d] has k0 %a and k2 %a, which must be equal\n",
+                             resonance, cutoff, static_cast<double>(entry[0]), static_cast<double>(entry[2]));
+                std::exit(1);
+            }
+            for (float value : entry) {
                 appendFloat(out, value);
             }
             out += "},\n";
