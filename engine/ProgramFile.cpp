@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 // The engine's one use of the platform: replacing a file safely needs
 // fsync, which the standard library does not offer.
@@ -54,6 +55,21 @@ constexpr bool fieldsTileTheLayout() {
 }
 static_assert(fieldsTileTheLayout(), "the field table describes the layout of 208 bytes");
 
+static_assert(Pulse == kFirstWaveformCode && Saw == kLastPanelWaveformCode && NoWaveform == kNoWaveformCode,
+              "the file's waveform codes are the oscillator's");
+
+constexpr int fieldNamed(std::string_view name) {
+    for (int i = 0; i < kProgramFieldCount; ++i)
+        if (name == kProgramFields[i].name) return i;
+    return -1;
+}
+// The integer fields that are made safe when loaded.
+constexpr int kSecondFilterField = fieldNamed("secondFilter");
+constexpr int kWaveformField[2] = {fieldNamed("oscillator 1 waveform"), fieldNamed("oscillator 2 waveform")};
+constexpr int kDelayLengthField = fieldNamed("delay length");
+static_assert(kSecondFilterField >= 0 && kWaveformField[0] >= 0 && kWaveformField[1] >= 0 && kDelayLengthField >= 0,
+              "the fields made safe are in the layout");
+
 // The first field of a block: its count, or for the note player its first value.
 constexpr int firstFieldOf(int block) {
     for (int i = 0; i < kProgramFieldCount; ++i)
@@ -84,8 +100,7 @@ public:
             position += 4;
             if (size_ - position < count) return endsInsideBlock(b, position);
             std::memcpy(out_->image.block(b), data_ + position, static_cast<std::size_t>(kProgramBlockSize[b]));
-            if (b == BlockDelay) checkDelayLength(position);  // the length comes first in the block
-            checkSamples(b, position);
+            checkValues(b, position);
             position += count;
         }
         if (size_ - position < kProgramBlockSize[BlockNotePlayer]) return endsInsideBlock(BlockNotePlayer, position);
@@ -117,30 +132,53 @@ private:
         report(start - 4, first, ProblemEndsEarly, 0);
     }
 
-    // Float files only: every bit pattern is a Q20 value, but not every one
-    // is a float the engine can compute with.
-    void checkSamples(int block, int start) {
-        if (format_ != SamplesFloat) return;
+    // The values of a block, in file order as the issues are. Every bit
+    // pattern is a Q20 value, but not every one is a float the engine can
+    // compute with; the integers that index something are made safe.
+    void checkValues(int block, int start) {
         const int blockStart = programBlockOffset(block);
+        char* state = out_->image.block(block);
         for (int i = firstFieldOf(block) + 1; i < kProgramFieldCount && kProgramFields[i].block == block; ++i) {
-            if (kProgramFields[i].type != FieldSample) continue;
-            const int offset = start + kProgramFields[i].offset - blockStart;
-            const std::uint32_t bits = getU32(data_ + offset);
-            const float v = floatFromBits(bits);
-            if (!std::isfinite(v)) report(offset, i, ProblemNotFinite, bits);
-            else if (std::fabs(v) > kMaxFloatSampleMagnitude) report(offset, i, ProblemSampleTooLarge, bits);
+            const int within = kProgramFields[i].offset - blockStart;
+            char* value = state + within;
+            const int offset = start + within;
+            if (kProgramFields[i].type == FieldSample) checkSample(value, offset, i);
+            else if (i == kSecondFilterField) makeCode(value, offset, i, loadedSwitchValue);
+            else if (i == kWaveformField[0] || i == kWaveformField[1]) makeCode(value, offset, i, loadedWaveformCode);
+            else if (i == kDelayLengthField) checkDelayLength(value, offset, i);
         }
+    }
+
+    // Float files only: a NaN, an infinity or a magnitude beyond the range.
+    void checkSample(const char* value, int offset, int field) {
+        if (format_ != SamplesFloat) return;
+        const std::uint32_t bits = getU32(value);
+        const float v = floatFromBits(bits);
+        if (!std::isfinite(v)) report(offset, field, ProblemNotFinite, bits);
+        else if (std::fabs(v) > kMaxFloatSampleMagnitude) report(offset, field, ProblemSampleTooLarge, bits);
+    }
+
+    // The enumerated fields load as one of their codes. An oscillator renders
+    // silence for a code it does not know, so an unknown waveform loads as no
+    // waveform, which is silent; and the synth runs the second filter for any
+    // switch value but 0, so such a value loads as 1. Neither changes what is
+    // heard, and from then on the synth, the panel and a saved file hold only
+    // codes they know.
+    void makeCode(char* value, int offset, int field, std::int32_t (*loaded)(std::int32_t)) {
+        const std::int32_t read = getInt(value);
+        if (loaded(read) == read) return;
+        report(offset, field, ProblemUnknownCode, static_cast<std::uint32_t>(read));
+        putInt(value, loaded(read));
     }
 
     // A negative length loads as 0, the shortest delay. Far below 0 the
     // delay's index arithmetic would overflow. A length above the capacity
     // is left to the delay, which keeps its current length then.
-    void checkDelayLength(int start) {
-        char* length = out_->image.block(BlockDelay);
-        const std::int32_t read = getInt(length);
+    void checkDelayLength(char* value, int offset, int field) {
+        const std::int32_t read = getInt(value);
         if (read >= 0) return;
-        report(start, firstFieldOf(BlockDelay) + 1, ProblemMadeSafe, static_cast<std::uint32_t>(read));
-        putInt(length, 0);
+        report(offset, field, ProblemMadeSafe, static_cast<std::uint32_t>(read));
+        putInt(value, 0);
     }
 
     // The note-player values load brought into their ranges; each change is
@@ -231,6 +269,7 @@ const char* programProblemText(ProgramProblem p) {
     case ProblemNotFinite: return "not a finite number";
     case ProblemSampleTooLarge: return "magnitude beyond 2048";
     case ProblemMadeSafe: return "out of range: loads as the nearest end of its range";
+    case ProblemUnknownCode: return "not one of its codes: loads as the safe one";
     }
     return "unknown problem";
 }
