@@ -211,9 +211,20 @@ struct ProgramParse {
 // but reports every bad Sample field and every value made safe.
 ProgramParse parseProgram(const char* data, int size, ProgramSampleFormat format);
 
-// Reads up to capacity bytes of the file at path into buffer. Returns the
-// number of bytes read, or -1 when the file cannot be opened or read.
-int readProgramFile(const char* path, char* buffer, int capacity);
+// Reads at most capacity bytes from the start of the file at path, which must
+// be a regular file. A FIFO, a device, a socket or a directory is refused
+// without reading it, and is never opened in a way that waits (a FIFO without
+// a writer, or one that is never closed, would otherwise hold the reader for
+// good, and a device such as /dev/zero has no end). Returns the number of
+// bytes read (capacity when the file is at least that long), or -1 when the
+// file cannot be opened or read or is not a regular file; *why, unless null,
+// then says which in a few words that follow "cannot read PATH: ".
+int readRegularFile(const char* path, char* buffer, int capacity, const char** why = nullptr);
+
+// A program file is read as any outside file: readRegularFile.
+inline int readProgramFile(const char* path, char* buffer, int capacity, const char** why = nullptr) {
+    return readRegularFile(path, buffer, capacity, why);
+}
 
 // Replaces the file at path with size bytes, never destroying what was there
 // before: the bytes go to a new file of a unique name in the same directory,

@@ -74,8 +74,9 @@ public:
 
     // Reads the program file at path (layout in engine/ProgramFile.h) into
     // the components and, unless player is null, the note-player values.
-    // Returns 0, or 1 when the file cannot be opened or is damaged, and then
-    // nothing has changed.
+    // Returns 0, or 1 when the file cannot be opened or is damaged or is not
+    // a regular file (a FIFO or a device is refused without waiting on it),
+    // and then nothing has changed.
     int loadProgram(const char* path, NotePlayerSettings* player);
     // Writes the program with the note-player values to path, replacing the
     // old file only once the new one is complete. Returns 0, or 1 when

@@ -1,17 +1,23 @@
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -265,6 +271,78 @@ TEST_F(ProgramFiles, RefusedFileChangesNothingAnywhere) {
             EXPECT_EQ(readBytes(path), file);
         }
     }
+}
+
+// Runs body in a child process and gives its exit status, or -1 when it has
+// not ended within seconds (it is killed then): a load that blocks fails its
+// test instead of hanging the suite.
+int exitStatusWithin(double seconds, const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(body());
+    if (child < 0) return -2;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
+}
+
+TEST_F(ProgramFiles, WhatIsNotAFileIsRefusedAtOnceAndChangesNothing) {
+    // A FIFO without a writer, one held open by a writer that never writes
+    // (this process), a link to a FIFO, devices without an end or without
+    // bytes, a directory: a slot or a loaded path may be any of them, and
+    // the desktop program would hang on it for good, beyond the reach of
+    // START + SELECT.
+    ASSERT_EQ(::mkfifo(slot("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo(slot("held").c_str(), 0644), 0);
+    const int writer = ::open(slot("held").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    fs::create_symlink(slot("fifo"), slot("PRG03.QRB"));
+    fs::create_directory(slot("PRG04.QRB"));
+    const char* const fifo = "Is a named pipe (FIFO), not a file";
+    const char* const device = "Is a character device, not a file";
+    const struct {
+        std::string path;
+        const char* why;
+    } cases[] = {{slot("fifo"), fifo},       {slot("held"), fifo},      {slot("PRG03.QRB"), fifo},
+                 {"/dev/zero", device},      {"/dev/null", device},     {slot("PRG04.QRB"), "Is a directory"}};
+    for (const auto& c : cases) {
+        const std::string& path = c.path;
+        SCOPED_TRACE(path);
+        // 0 when all is well; 1 accepted or changed the synth; 2 a wrong reason.
+        const int status = exitStatusWithin(10.0, [&c] {
+            Synth synth(64, 44100);
+            setDistinctValues(synth);
+            const SynthSnapshot before = snapshot(synth);
+            NotePlayerSettings player = kDistinctPlayer;
+            ProgramImage image;
+            const bool refused = synth.loadProgram(c.path.c_str(), &player) == 1 &&
+                                 Synth::readProgram(c.path.c_str(), &image) == 1;
+            if (!refused || !(snapshot(synth) == before) || !(player == kDistinctPlayer)) return 1;
+            char buffer[64];
+            const char* why = nullptr;
+            if (readRegularFile(c.path.c_str(), buffer, sizeof buffer, &why) != -1) return 1;
+            return why && std::strcmp(why, c.why) == 0 ? 0 : 2;
+        });
+        EXPECT_NE(status, -1) << "the load waited on " << path;
+        EXPECT_EQ(status, 0) << "1: accepted, or changed the synth; 2: not refused as " << c.why;
+    }
+    ::close(writer);
+
+    // A regular file is read up to the capacity, and as far as it goes.
+    writeBytes(slot("short"), std::vector<char>(10, 'a'));
+    char buffer[64];
+    EXPECT_EQ(readRegularFile(slot("short").c_str(), buffer, sizeof buffer), 10);
+    EXPECT_EQ(readRegularFile(slot("short").c_str(), buffer, 4), 4);
+    const char* why = nullptr;
+    EXPECT_EQ(readRegularFile(slot("missing").c_str(), buffer, 4, &why), -1);
+    EXPECT_STREQ(why, "No such file or directory");
 }
 
 TEST(ProgramLoad, OutOfRangeValuesAreMadeSafe) {

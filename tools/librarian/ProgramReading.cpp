@@ -1,10 +1,8 @@
 #include "tools/librarian/ProgramReading.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include "engine/NotePlayerSettings.h"
@@ -211,10 +209,10 @@ bool readProgramAt(const std::string& path, std::optional<ProgramSampleFormat> t
     // beyond it from one that ends there.
     const int capacity = kMaxProgramFileBytes + 1;
     const std::unique_ptr<char[]> buffer(new char[capacity]);
-    errno = 0;
-    const int size = readProgramFile(path.c_str(), buffer.get(), capacity);
+    const char* why = nullptr;
+    const int size = readProgramFile(path.c_str(), buffer.get(), capacity, &why);
     if (size < 0) {
-        *error = errno != 0 ? std::strerror(errno) : "cannot be read";
+        *error = why ? why : "cannot be read";
         return false;
     }
     *reading = readProgram(buffer.get(), size, type);
