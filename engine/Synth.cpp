@@ -1,7 +1,5 @@
 #include "engine/Synth.h"
 
-#include <cmath>
-
 #include "engine/ProgramFile.h"
 #include "engine/StateBytes.h"
 
@@ -13,7 +11,10 @@ namespace {
 [[maybe_unused]] float bounded(float v, float kept) { return boundedFloatSample(v, kept); }
 [[maybe_unused]] Q20 bounded(Q20 v, Q20) { return v; }
 
-[[maybe_unused]] bool isNumber(float v) { return std::isfinite(v); }
+// A float is a NaN or an infinity when its exponent bits are all set: tested
+// on the bits, which is integer work even on a processor without an FPU (a
+// load scans the whole delay line with it).
+[[maybe_unused]] bool isNumber(float v) { return (sampleBits(v) & 0x7F800000u) != 0x7F800000u; }
 [[maybe_unused]] bool isNumber(Q20) { return true; }
 
 // Whether everything a filter keeps from the samples before would give a
