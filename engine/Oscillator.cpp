@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "engine/ProgramFile.h"
 #include "engine/StateBytes.h"
 #include "engine/tables/Tables.h"
 #include "fixed/UnitReflection.h"
@@ -23,6 +24,11 @@ namespace {
     half[0] = Q20::fromRaw((period * d).raw() / 2);
     half[1] = Q20::fromRaw(Q20((1.0f - static_cast<float>(d)) * static_cast<float>(period)).raw() / 2);
 }
+
+// A stored value as the float program may hold it (boundedFloatSample); any
+// Q20 value already is one.
+[[maybe_unused]] float bounded(float v, float kept) { return boundedFloatSample(v, kept); }
+[[maybe_unused]] Q20 bounded(Q20 v, Q20) { return v; }
 
 int pitchIndex(int note, int transpose) {
     // A note and transposition beyond the table (an octave down from the
@@ -75,7 +81,19 @@ void Oscillator::render(const Sample* in, Sample* out, int count, int replace) {
         replace ? renderSaw<true>(in, out, count) : renderSaw<false>(in, out, count);
         break;
     default:
-        break;  // an unknown code (only a damaged file holds one) renders nothing
+        // NoWaveform, or a code the oscillator does not know (setWaveform
+        // takes any): silence. Written out, because the first oscillator's
+        // render is what fills the synth's buffer before anything adds to it.
+        renderSilence(in, out, count, replace);
+        break;
+    }
+}
+
+void Oscillator::renderSilence(const Sample* in, Sample* out, int count, int replace) {
+    if (replace) {
+        for (int i = 0; i < count; ++i) out[i] = kZero;
+    } else if (in != out) {
+        for (int i = 0; i < count; ++i) out[i] = in[i];
     }
 }
 
@@ -164,6 +182,6 @@ void Oscillator::setState(const char* data) {
     // Copied as they are: a loaded transposition sounds from the next note.
     waveform_ = getInt(data + 0);
     transpose_ = getInt(data + 4);
-    width_ = getSample(data + 8);
-    amplitude_ = getSample(data + 12);
+    width_ = bounded(getSample(data + 8), width_);
+    amplitude_ = bounded(getSample(data + 12), amplitude_);
 }

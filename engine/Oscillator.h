@@ -7,7 +7,10 @@
 
 #include "fixed/Sample.h"
 
-enum Waveform : int { Pulse = 0, Triangle = 1, Saw = 2 };
+// The panel chooses among the first three. NoWaveform is silence: what a
+// program file with any other code loads as (the oscillator renders silence
+// for every code it does not know, this one included).
+enum Waveform : int { Pulse = 0, Triangle = 1, Saw = 2, NoWaveform = 3 };
 
 class Oscillator {
 public:
@@ -35,9 +38,13 @@ public:
     Sample width() const { return width_; }
 
     // out[i] = sample (replace != 0) or in[i] + sample; in may equal out.
+    // Without a waveform the sample is silence: every out[i] is still written.
     void render(const Sample* in, Sample* out, int count, int replace);
 
     // waveform, transpose, width, amplitude: 16 bytes, little-endian.
+    // setState copies them as they are, but never lets a width or amplitude
+    // that is not a number in (the float program's NaN: the old value stays)
+    // or beyond the Q20 range (such a magnitude is cut to the range's end).
     std::unique_ptr<char[]> state(int* size) const;
     void setState(const char* data);
 
@@ -55,6 +62,7 @@ private:
     template <bool Replace> void renderSaw(const Sample* in, Sample* out, int count);
     template <bool Replace> void renderTriangle(const Sample* in, Sample* out, int count);
     template <bool Replace> void renderPulse(const Sample* in, Sample* out, int count);
+    static void renderSilence(const Sample* in, Sample* out, int count, int replace);
 
     int waveform_;
     int transpose_;     // 1/128 semitones: -1536, 0 or +1536 from the panel

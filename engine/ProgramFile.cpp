@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 // The engine's one use of the platform: replacing a file safely needs
-// fsync, which the standard library does not offer.
+// fsync, and reading one safely needs to know what it is before reading,
+// neither of which the standard library offers.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,6 +56,21 @@ constexpr bool fieldsTileTheLayout() {
 }
 static_assert(fieldsTileTheLayout(), "the field table describes the layout of 208 bytes");
 
+static_assert(Pulse == kFirstWaveformCode && Saw == kLastPanelWaveformCode && NoWaveform == kNoWaveformCode,
+              "the file's waveform codes are the oscillator's");
+
+constexpr int fieldNamed(std::string_view name) {
+    for (int i = 0; i < kProgramFieldCount; ++i)
+        if (name == kProgramFields[i].name) return i;
+    return -1;
+}
+// The integer fields that are made safe when loaded.
+constexpr int kSecondFilterField = fieldNamed("secondFilter");
+constexpr int kWaveformField[2] = {fieldNamed("oscillator 1 waveform"), fieldNamed("oscillator 2 waveform")};
+constexpr int kDelayLengthField = fieldNamed("delay length");
+static_assert(kSecondFilterField >= 0 && kWaveformField[0] >= 0 && kWaveformField[1] >= 0 && kDelayLengthField >= 0,
+              "the fields made safe are in the layout");
+
 // The first field of a block: its count, or for the note player its first value.
 constexpr int firstFieldOf(int block) {
     for (int i = 0; i < kProgramFieldCount; ++i)
@@ -84,8 +101,7 @@ public:
             position += 4;
             if (size_ - position < count) return endsInsideBlock(b, position);
             std::memcpy(out_->image.block(b), data_ + position, static_cast<std::size_t>(kProgramBlockSize[b]));
-            if (b == BlockDelay) checkDelayLength(position);  // the length comes first in the block
-            checkSamples(b, position);
+            checkValues(b, position);
             position += count;
         }
         if (size_ - position < kProgramBlockSize[BlockNotePlayer]) return endsInsideBlock(BlockNotePlayer, position);
@@ -117,30 +133,53 @@ private:
         report(start - 4, first, ProblemEndsEarly, 0);
     }
 
-    // Float files only: every bit pattern is a Q20 value, but not every one
-    // is a float the engine can compute with.
-    void checkSamples(int block, int start) {
-        if (format_ != SamplesFloat) return;
+    // The values of a block, in file order as the issues are. Every bit
+    // pattern is a Q20 value, but not every one is a float the engine can
+    // compute with; the integers that index something are made safe.
+    void checkValues(int block, int start) {
         const int blockStart = programBlockOffset(block);
+        char* state = out_->image.block(block);
         for (int i = firstFieldOf(block) + 1; i < kProgramFieldCount && kProgramFields[i].block == block; ++i) {
-            if (kProgramFields[i].type != FieldSample) continue;
-            const int offset = start + kProgramFields[i].offset - blockStart;
-            const std::uint32_t bits = getU32(data_ + offset);
-            const float v = floatFromBits(bits);
-            if (!std::isfinite(v)) report(offset, i, ProblemNotFinite, bits);
-            else if (std::fabs(v) > kMaxFloatSampleMagnitude) report(offset, i, ProblemSampleTooLarge, bits);
+            const int within = kProgramFields[i].offset - blockStart;
+            char* value = state + within;
+            const int offset = start + within;
+            if (kProgramFields[i].type == FieldSample) checkSample(value, offset, i);
+            else if (i == kSecondFilterField) makeCode(value, offset, i, loadedSwitchValue);
+            else if (i == kWaveformField[0] || i == kWaveformField[1]) makeCode(value, offset, i, loadedWaveformCode);
+            else if (i == kDelayLengthField) checkDelayLength(value, offset, i);
         }
+    }
+
+    // Float files only: a NaN, an infinity or a magnitude beyond the range.
+    void checkSample(const char* value, int offset, int field) {
+        if (format_ != SamplesFloat) return;
+        const std::uint32_t bits = getU32(value);
+        const float v = floatFromBits(bits);
+        if (!std::isfinite(v)) report(offset, field, ProblemNotFinite, bits);
+        else if (std::fabs(v) > kMaxFloatSampleMagnitude) report(offset, field, ProblemSampleTooLarge, bits);
+    }
+
+    // The enumerated fields load as one of their codes. An oscillator renders
+    // silence for a code it does not know, so an unknown waveform loads as no
+    // waveform, which is silent; and the synth runs the second filter for any
+    // switch value but 0, so such a value loads as 1. Neither changes what is
+    // heard, and from then on the synth, the panel and a saved file hold only
+    // codes they know.
+    void makeCode(char* value, int offset, int field, std::int32_t (*loaded)(std::int32_t)) {
+        const std::int32_t read = getInt(value);
+        if (loaded(read) == read) return;
+        report(offset, field, ProblemUnknownCode, static_cast<std::uint32_t>(read));
+        putInt(value, loaded(read));
     }
 
     // A negative length loads as 0, the shortest delay. Far below 0 the
     // delay's index arithmetic would overflow. A length above the capacity
     // is left to the delay, which keeps its current length then.
-    void checkDelayLength(int start) {
-        char* length = out_->image.block(BlockDelay);
-        const std::int32_t read = getInt(length);
+    void checkDelayLength(char* value, int offset, int field) {
+        const std::int32_t read = getInt(value);
         if (read >= 0) return;
-        report(start, firstFieldOf(BlockDelay) + 1, ProblemMadeSafe, static_cast<std::uint32_t>(read));
-        putInt(length, 0);
+        report(offset, field, ProblemMadeSafe, static_cast<std::uint32_t>(read));
+        putInt(value, 0);
     }
 
     // The note-player values load brought into their ranges; each change is
@@ -161,6 +200,16 @@ private:
     ProgramSampleFormat format_;
     ProgramParse* out_;
 };
+
+// What a path that is not a regular file names, as the reason it is not read.
+const char* notRegularFileText(mode_t mode) {
+    if (S_ISDIR(mode)) return "Is a directory";
+    if (S_ISFIFO(mode)) return "Is a named pipe (FIFO), not a file";
+    if (S_ISCHR(mode)) return "Is a character device, not a file";
+    if (S_ISBLK(mode)) return "Is a block device, not a file";
+    if (S_ISSOCK(mode)) return "Is a socket, not a file";
+    return "Is not a regular file";
+}
 
 bool writeAll(int fd, const char* data, int size) {
     while (size > 0) {
@@ -231,6 +280,7 @@ const char* programProblemText(ProgramProblem p) {
     case ProblemNotFinite: return "not a finite number";
     case ProblemSampleTooLarge: return "magnitude beyond 2048";
     case ProblemMadeSafe: return "out of range: loads as the nearest end of its range";
+    case ProblemUnknownCode: return "not one of its codes: loads as the safe one";
     }
     return "unknown problem";
 }
@@ -241,13 +291,53 @@ ProgramParse parseProgram(const char* data, int size, ProgramSampleFormat format
     return parse;
 }
 
-int readProgramFile(const char* path, char* buffer, int capacity) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return -1;
-    const std::size_t n = std::fread(buffer, 1, static_cast<std::size_t>(capacity > 0 ? capacity : 0), f);
-    const bool failed = std::ferror(f) != 0;  // e.g. path is a directory
-    std::fclose(f);
-    return failed ? -1 : static_cast<int>(n);
+int readRegularFile(const char* path, char* buffer, int capacity, const char** why) {
+    const char* ignored = nullptr;
+    const char*& reason = why ? *why : ignored;
+    // What the path names is looked at before it is opened, so that a device
+    // is never opened at all; the descriptor is looked at again after, since
+    // the path may have changed in between. O_NONBLOCK makes the open of a
+    // FIFO return at once instead of waiting for a writer.
+    struct stat info;
+    if (::stat(path, &info) != 0) {
+        reason = std::strerror(errno);
+        return -1;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        reason = notRegularFileText(info.st_mode);
+        return -1;
+    }
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return -1;
+    }
+    int total = 0;
+    int error = 0;
+    if (::fstat(fd, &info) != 0) {
+        error = errno;
+    } else if (!S_ISREG(info.st_mode)) {
+        reason = notRegularFileText(info.st_mode);
+        total = -1;
+    } else {
+        // A regular file never makes a read wait; the flag goes all the same,
+        // so that no system may answer a read with "try again".
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags != -1) static_cast<void>(::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK));
+        while (total < capacity) {
+            const ssize_t n = ::read(fd, buffer + total, static_cast<std::size_t>(capacity - total));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) error = errno;
+            if (n <= 0) break;
+            total += static_cast<int>(n);
+        }
+    }
+    ::close(fd);
+    if (error != 0) {
+        reason = std::strerror(error);
+        return -1;
+    }
+    return total;
 }
 
 int writeProgramFile(const char* path, const char* data, int size) {

@@ -122,6 +122,30 @@ enum ProgramSampleFormat : int { SamplesFloat = 0, SamplesQ20 = 1 };
 // overflow to infinity and from there to NaN.
 inline constexpr float kMaxFloatSampleMagnitude = 2048.0f;
 
+// The value a float engine value is stored as when v is offered for it: v
+// itself within the bound, the nearest end of the bound beyond it (as the Q20
+// conversion saturates; infinities included), and kept, the value held
+// before, for a NaN. Only the float program needs it: every Q20 value is a
+// number within the bound.
+constexpr float boundedFloatSample(float v, float kept) {
+    if (v != v) return kept;
+    return v > kMaxFloatSampleMagnitude ? kMaxFloatSampleMagnitude
+                                        : (v < -kMaxFloatSampleMagnitude ? -kMaxFloatSampleMagnitude : v);
+}
+
+// The codes of the two enumerated fields. A waveform is 0 Pulse, 1 Triangle,
+// 2 Saw (the panel's three), or 3, no waveform: a silent oscillator, which is
+// what any other code loads as. The second-filter switch is 0 off or 1 on;
+// the synth runs the second filter for any value but 0, so any other value
+// loads as 1, which sounds the same.
+inline constexpr std::int32_t kFirstWaveformCode = 0, kLastPanelWaveformCode = 2;
+inline constexpr std::int32_t kNoWaveformCode = 3;
+
+constexpr std::int32_t loadedWaveformCode(std::int32_t code) {
+    return code >= kFirstWaveformCode && code <= kNoWaveformCode ? code : kNoWaveformCode;
+}
+constexpr std::int32_t loadedSwitchValue(std::int32_t value) { return value != 0 ? 1 : 0; }
+
 // A program in the layout of 208 bytes: the counts the owners' sizes, then
 // each block's state bytes and the note-player values.
 class ProgramImage {
@@ -153,10 +177,13 @@ enum ProgramProblem : int {
     ProblemNotFinite = 3,       // a float Sample field holding NaN or infinity
     ProblemSampleTooLarge = 4,  // a float Sample field beyond kMaxFloatSampleMagnitude
     ProblemMadeSafe = 5,        // a note-player value or delay length outside its range: loads as the nearest end
+    ProblemUnknownCode = 6,     // a waveform or second-filter switch that is none of its codes: loads as the
+                                // code that is safe (no waveform; the filter on)
 };
 
-// Every problem but ProblemMadeSafe makes the file damaged: it is not loaded.
-constexpr bool programProblemIsDamage(ProgramProblem p) { return p != ProblemMadeSafe; }
+// Every problem but these two makes the file damaged: it is not loaded. The
+// two name a value that loads as another one, which the image holds.
+constexpr bool programProblemIsDamage(ProgramProblem p) { return p != ProblemMadeSafe && p != ProblemUnknownCode; }
 const char* programProblemText(ProgramProblem p);
 
 struct ProgramIssue {
@@ -176,16 +203,28 @@ struct ProgramParse {
 
 // Reads a program from size bytes. Each block's first kProgramBlockSize bytes
 // are its state; bytes beyond them up to its count are skipped. Values that
-// could break the engine or the note player are made safe in the image (a
-// ProblemMadeSafe issue keeps what the file held): note-player values and a
-// negative delay length load as the nearest end of their ranges. The parse
-// stops at the first fault in the structure, but reports every bad Sample
-// field and every value made safe.
+// could break the engine or the note player are made safe in the image (the
+// issue keeps what the file held): note-player values and a negative delay
+// length load as the nearest end of their ranges (ProblemMadeSafe), an unknown
+// waveform as no waveform and a second-filter switch other than 0 or 1 as 1
+// (ProblemUnknownCode). The parse stops at the first fault in the structure,
+// but reports every bad Sample field and every value made safe.
 ProgramParse parseProgram(const char* data, int size, ProgramSampleFormat format);
 
-// Reads up to capacity bytes of the file at path into buffer. Returns the
-// number of bytes read, or -1 when the file cannot be opened or read.
-int readProgramFile(const char* path, char* buffer, int capacity);
+// Reads at most capacity bytes from the start of the file at path, which must
+// be a regular file. A FIFO, a device, a socket or a directory is refused
+// without reading it, and is never opened in a way that waits (a FIFO without
+// a writer, or one that is never closed, would otherwise hold the reader for
+// good, and a device such as /dev/zero has no end). Returns the number of
+// bytes read (capacity when the file is at least that long), or -1 when the
+// file cannot be opened or read or is not a regular file; *why, unless null,
+// then says which in a few words that follow "cannot read PATH: ".
+int readRegularFile(const char* path, char* buffer, int capacity, const char** why = nullptr);
+
+// A program file is read as any outside file: readRegularFile.
+inline int readProgramFile(const char* path, char* buffer, int capacity, const char** why = nullptr) {
+    return readRegularFile(path, buffer, capacity, why);
+}
 
 // Replaces the file at path with size bytes, never destroying what was there
 // before: the bytes go to a new file of a unique name in the same directory,

@@ -3,6 +3,58 @@
 #include "engine/ProgramFile.h"
 #include "engine/StateBytes.h"
 
+namespace {
+
+// A value as the float synth may store it (boundedFloatSample): a NaN never
+// enters, and no magnitude beyond the Q20 range, from which the level and
+// cutoff products could overflow. Every Q20 value already is one.
+[[maybe_unused]] float bounded(float v, float kept) { return boundedFloatSample(v, kept); }
+[[maybe_unused]] Q20 bounded(Q20 v, Q20) { return v; }
+
+// A float is a NaN or an infinity when its exponent bits are all set: tested
+// on the bits, which is integer work even on a processor without an FPU (a
+// load scans the whole delay line with it).
+[[maybe_unused]] bool isNumber(float v) { return (sampleBits(v) & 0x7F800000u) != 0x7F800000u; }
+[[maybe_unused]] bool isNumber(Q20) { return true; }
+
+// Whether everything a filter keeps from the samples before would give a
+// number. Its next output is formed from its two last inputs and outputs
+// with table coefficients, so one sample of silence through a copy says it
+// (and the third values kept are never used again). A NaN or an infinity
+// there stays in the feedback for good.
+bool historyIsNumbers(const Filter& filter) {
+    if (kFixedPoint) return true;
+    Filter probe = filter;
+    const Sample silence[1] = {kZero};
+    Sample out[1];
+    probe.process(silence, out, 1);
+    return isNumber(out[0]);
+}
+
+// Whether every cell of the delay line holds a number: a NaN or an infinity
+// there comes back with every pass through the feedback.
+bool lineIsNumbers(const Delay& delay) {
+    if (kFixedPoint) return true;
+    const int cells = delay.capacity() > 0 ? delay.capacity() : 1;
+    const Sample* line = delay.line();
+    for (int i = 0; i < cells; ++i)
+        if (!isNumber(line[i])) return false;
+    return true;
+}
+
+// True when every Sample field of the image is a value the synth may store
+// as it is (bounded gives it back unchanged; a NaN never compares equal).
+bool samplesAreStorable(const ProgramImage& image) {
+    for (const ProgramField& f : kProgramFields) {
+        if (f.type != FieldSample) continue;
+        const Sample v = sampleFromBits(image.fieldBits(f));
+        if (!(bounded(v, kZero) == v)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 Synth::Synth(int controlPeriod, int delayCapacity) : countdown_(controlPeriod), controlPeriod_(controlPeriod) {
     delay_ = std::make_unique<Delay>(delayCapacity);
     for (auto& l : lfo_) l = std::make_unique<Lfo>(controlPeriod);
@@ -119,7 +171,7 @@ Sample* Synth::field(SynthParam code) {
 }
 
 void Synth::setParam(SynthParam code, Sample value) {
-    if (Sample* f = field(code)) *f = value;
+    if (Sample* f = field(code)) *f = bounded(value, *f);
 }
 
 Sample Synth::param(SynthParam code) const {
@@ -140,8 +192,10 @@ std::unique_ptr<char[]> Synth::state(int* size) const {
 void Synth::setState(const char* data) {
     Sample* fields[] = {&volume_,       &cutoff_,       &resonance_,      &env2ToCutoff_, &oscillatorMix_,
                         &env1ToWidth1_, &env1ToWidth2_, &lfo1ToAmplitude_, &lfo2ToCutoff_};
-    for (int i = 0; i < 9; ++i) *fields[i] = getSample(data + 4 * i);
-    secondFilter_ = getInt(data + 36);  // copied as it is, like every field
+    for (int i = 0; i < 9; ++i) *fields[i] = bounded(getSample(data + 4 * i), *fields[i]);
+    // Copied as it is: any value but 0 runs the second filter. A program
+    // file's other values load as 1 (the loader makes them so).
+    secondFilter_ = getInt(data + 36);
 }
 
 int Synth::readProgram(const char* path, ProgramImage* image) {
@@ -158,17 +212,40 @@ int Synth::readProgram(const char* path, ProgramImage* image) {
 }
 
 void Synth::applyProgram(const ProgramImage& image, NotePlayerSettings* player) {
-    setState(image.block(BlockSynth));
-    oscillator_[0]->setState(image.block(BlockOscillator1));
-    oscillator_[1]->setState(image.block(BlockOscillator2));
-    envelope_[0]->setState(image.block(BlockEnvelope1));
-    envelope_[1]->setState(image.block(BlockEnvelope2));
-    filter_[0]->setState(image.block(BlockFilter1));
-    filter_[1]->setState(image.block(BlockFilter2));
-    lfo_[0]->setState(image.block(BlockLfo1));
-    lfo_[1]->setState(image.block(BlockLfo2));
-    delay_->setState(image.block(BlockDelay));
-    if (player) *player = image.notePlayer();
+    // A program overwrites the stored fields and keeps every running state as
+    // it is (so that loading sounds as it always has), but a filter history
+    // or a delay line holding something that is not a number would keep the
+    // synth silent for good: such a one alone starts again from silence. A
+    // filter's reset also retunes it, which its state below replaces.
+    for (auto& f : filter_)
+        if (!historyIsNumbers(*f)) f->reset();
+    if (!lineIsNumbers(*delay_)) delay_->clear();
+
+    // A parsed file holds only numbers within the range. An image from
+    // anywhere else is held to the same before any owner takes it: a Sample
+    // field that is not a number keeps the value the synth has, a larger one
+    // is cut to the range (as the synth's own setters do).
+    ProgramImage checked = image;
+    if (!samplesAreStorable(image)) {
+        const ProgramImage current = programImage(NotePlayerSettings{});
+        for (const ProgramField& f : kProgramFields) {
+            if (f.type != FieldSample) continue;
+            char* at = checked.block(f.block) + (f.offset - programBlockOffset(f.block));
+            putSample(at, bounded(sampleFromBits(image.fieldBits(f)), sampleFromBits(current.fieldBits(f))));
+        }
+    }
+
+    setState(checked.block(BlockSynth));
+    oscillator_[0]->setState(checked.block(BlockOscillator1));
+    oscillator_[1]->setState(checked.block(BlockOscillator2));
+    envelope_[0]->setState(checked.block(BlockEnvelope1));
+    envelope_[1]->setState(checked.block(BlockEnvelope2));
+    filter_[0]->setState(checked.block(BlockFilter1));
+    filter_[1]->setState(checked.block(BlockFilter2));
+    lfo_[0]->setState(checked.block(BlockLfo1));
+    lfo_[1]->setState(checked.block(BlockLfo2));
+    delay_->setState(checked.block(BlockDelay));
+    if (player) *player = checked.notePlayer();
 }
 
 ProgramImage Synth::programImage(const NotePlayerSettings& player) const {

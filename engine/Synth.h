@@ -47,7 +47,10 @@ public:
     void noteOn(int note);
     void noteOff();
 
-    void setParam(SynthParam code, Sample value);  // a code outside 0..8 is ignored
+    // A code outside 0..8 is ignored. The value is stored unchecked, with the
+    // float program's two exceptions that keep every product a number: a NaN
+    // is ignored, and a magnitude beyond the Q20 range (2048) is cut to it.
+    void setParam(SynthParam code, Sample value);
     Sample param(SynthParam code) const;           // 0 for a code outside 0..8
     void setSecondFilter(int on) { secondFilter_ = on != 0 ? 1 : 0; }
     int secondFilter() const { return secondFilter_; }
@@ -64,13 +67,16 @@ public:
 
     // volume, cutoff, resonance, env2ToCutoff, oscillatorMix, env1ToWidth1,
     // env1ToWidth2, lfo1ToAmplitude, lfo2ToCutoff, secondFilter: 40 bytes.
+    // setState stores the nine values as setParam does and the switch as it
+    // is (any value but 0 runs the second filter).
     std::unique_ptr<char[]> state(int* size) const;
     void setState(const char* data);
 
     // Reads the program file at path (layout in engine/ProgramFile.h) into
     // the components and, unless player is null, the note-player values.
-    // Returns 0, or 1 when the file cannot be opened or is damaged, and then
-    // nothing has changed.
+    // Returns 0, or 1 when the file cannot be opened or is damaged or is not
+    // a regular file (a FIFO or a device is refused without waiting on it),
+    // and then nothing has changed.
     int loadProgram(const char* path, NotePlayerSettings* player);
     // Writes the program with the note-player values to path, replacing the
     // old file only once the new one is complete. Returns 0, or 1 when
@@ -82,6 +88,11 @@ public:
     // without touching the synth, so only applying or taking the image needs
     // to exclude render.
     static int readProgram(const char* path, ProgramImage* image);  // 0, or 1 as loadProgram
+    // Overwrites the stored fields and keeps the running state, except that a
+    // filter history or delay line holding something that is not a number
+    // (which would silence the synth for good) starts again from silence. A
+    // Sample field of the image that the synth may not store as it is (see
+    // setParam) keeps the synth's value, or is cut to the range.
     void applyProgram(const ProgramImage& image, NotePlayerSettings* player);
     ProgramImage programImage(const NotePlayerSettings& player) const;
 

@@ -20,6 +20,11 @@ struct EngineTestAccess {
         l.speed_ = speed;
         l.rising_ = rising;
     }
+    // Every input and output a filter keeps, and the last output.
+    static void setHistory(Filter& f, Sample v) {
+        for (int i = 0; i < 3; ++i) f.inputs_[i] = f.outputs_[i] = v;
+    }
+    static Sample lastOutput(const Filter& f) { return f.outputs_[0]; }
     static void setLine(Delay& d, int position, Sample value) { d.buffer_[position] = value; }
     static void setPosition(Delay& d, int position) { d.position_ = position; }
 };

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -216,12 +217,26 @@ TEST(Oscillator, ZeroCountRecomputesPulsePolarity) {
     EXPECT_EQ(dummy, kZero);
 }
 
-TEST(Oscillator, UnknownWaveformLeavesTheBufferUntouched) {
-    Oscillator o;
-    o.setWaveform(3);
-    std::vector<Sample> out(64, sampleOf(0.25));
-    o.render(out.data(), out.data(), 64, 1);
-    for (Sample s : out) EXPECT_EQ(s, sampleOf(0.25));
+TEST(Oscillator, WithoutAWaveformItWritesSilenceOrAddsNothing) {
+    // The first oscillator's render is all that fills the synth's buffer: it
+    // must write every sample whatever the code, or the filter and the delay
+    // get what was in the memory before.
+    for (int code : {static_cast<int>(NoWaveform), 99, -1, std::numeric_limits<int>::min()}) {
+        SCOPED_TRACE(code);
+        Oscillator o;
+        o.setWaveform(code);
+        o.setAmplitude(kOne);
+        std::vector<Sample> out(64, sampleOf(0.25));
+        o.render(out.data(), out.data(), 64, 1);
+        for (Sample s : out) ASSERT_EQ(s, kZero);
+
+        std::vector<Sample> sum(64, sampleOf(0.25));
+        o.render(sum.data(), sum.data(), 64, 0);
+        for (Sample s : sum) ASSERT_EQ(s, sampleOf(0.25));
+        const std::vector<Sample> in(64, sampleOf(-0.5));
+        o.render(in.data(), sum.data(), 64, 0);
+        for (Sample s : sum) ASSERT_EQ(s, sampleOf(-0.5)) << "in[i] + nothing";
+    }
 }
 
 TEST(Oscillator, SawAfterAFallingTriangleStillRises) {

@@ -1,3 +1,5 @@
+#include <limits>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -124,6 +126,45 @@ TEST(Synth, ParametersByCode) {
     EXPECT_EQ(synth.secondFilter(), 0);
     EXPECT_EQ(synth.oscillator(2), nullptr);
     EXPECT_EQ(synth.lfo(7), nullptr);
+}
+
+TEST(Synth, NoNonNumberIsStoredThroughTheSettersOrTheStates) {
+    // A NaN keeps the value held before; a magnitude beyond the Q20 range,
+    // infinities included, is cut to it, as the fixed program's conversion
+    // saturates. Within the range every value is stored as given.
+    if (kFixedPoint) GTEST_SKIP() << "every Q20 value is a number within the range";
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float given, stored;  // stored: what the value held before (0.375) for a NaN
+    } cases[] = {
+        {nan, 0.375f}, {-nan, 0.375f}, {inf, 2048.0f}, {-inf, -2048.0f}, {1e30f, 2048.0f},
+        {-2049.0f, -2048.0f}, {2048.0f, 2048.0f}, {-7.0f, -7.0f}, {-0.0f, -0.0f}, {1e-40f, 1e-40f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        Synth synth(64, 44100);
+        synth.setParam(Volume, 0.375f);
+        synth.setParam(Volume, c.given);
+        EXPECT_EQ(sampleBits(synth.param(Volume)), sampleBits(c.stored));
+
+        int size = 0;
+        std::unique_ptr<char[]> state = synth.state(&size);
+        synth.setParam(Lfo2ToCutoff, 0.375f);  // stored last of the nine
+        putSample(state.get() + 32, c.given);
+        synth.setState(state.get());
+        EXPECT_EQ(sampleBits(synth.param(Lfo2ToCutoff)), sampleBits(c.stored));
+
+        Oscillator& o = *synth.oscillator(0);
+        o.setWidth(0.375f);
+        o.setAmplitude(0.375f);
+        state = o.state(&size);
+        putSample(state.get() + 8, c.given);
+        putSample(state.get() + 12, c.given);
+        o.setState(state.get());
+        EXPECT_EQ(sampleBits(o.width()), sampleBits(c.stored));
+        EXPECT_EQ(sampleBits(o.amplitude()), sampleBits(c.stored));
+    }
 }
 
 TEST(Synth, DefaultStateBlob) {

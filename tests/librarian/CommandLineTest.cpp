@@ -214,7 +214,8 @@ TEST(CommandLine, ShowSaysPlainlyWhatItCannotTellAndWhatIsWrong) {
     const RunResult values = tool(dir, {"show", "values.qrb"});
     EXPECT_EQ(values.status, 1);
     EXPECT_NE(values.out.find("problems: 5\n"), std::string::npos) << values.out;
-    EXPECT_NE(values.out.find("    offset 68: oscillator 2 waveform: out of range: 99 is not a waveform"), std::string::npos)
+    EXPECT_NE(values.out.find("    offset 68: oscillator 2 waveform: changed when loaded: 99 is not a waveform"),
+              std::string::npos)
         << values.out;
 
     dir.write("short.qrb", truncatedValid(102));
@@ -316,6 +317,16 @@ TEST(CommandLine, CheckReportsEachFixtureProblemWithItsOffset) {
     for (const char* at : {"40: secondFilter", "52: oscillator 1 transposition", "68: oscillator 2 waveform",
                            "72: oscillator 2 transposition", "168: delay length: changed when loaded"})
         EXPECT_NE(r.out.find(valuesFile + at), std::string::npos) << at << "\nin\n" << r.out;
+    // An enumerated field says what it loads as.
+    EXPECT_NE(r.out.find(std::string(PROGRAM_FIXTURE_DIR) +
+                         "/unknown-waveform.qrb: offset 48: oscillator 1 waveform: changed when loaded: 99 is not a "
+                         "waveform (0 Pulse, 1 Triangle, 2 Saw); loads as 3, no waveform: the oscillator is silent\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(valuesFile + "40: secondFilter: changed when loaded: 7 is neither 0 (off) nor 1 (on); loads as 1: "
+                                      "the second filter runs\n"),
+              std::string::npos)
+        << r.out;
     const std::string playerFile = std::string(PROGRAM_FIXTURE_DIR) + "/note-player-out-of-range.qrb: offset ";
     for (int offset = 180; offset < 208; offset += 4)
         EXPECT_NE(r.out.find(playerFile + std::to_string(offset) + ": "), std::string::npos) << offset;

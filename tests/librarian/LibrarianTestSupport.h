@@ -2,9 +2,17 @@
 // in it as a user would, and building program images field by field.
 #pragma once
 
+#include <chrono>
+#include <csignal>
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -55,4 +63,55 @@ inline std::vector<char> truncatedValid(std::size_t size) {
     std::vector<char> bytes = validProgramBytes();
     bytes.resize(size);
     return bytes;
+}
+
+struct TimedRun : RunResult {
+    bool timedOut = false;  // killed at the deadline
+};
+
+// Runs exe as runProgram does, standard input from the file stdinName in dir
+// (a link there to a device works too), but kills it when it has not ended
+// within seconds: a read that blocks then fails its test instead of hanging
+// the suite.
+inline TimedRun runProgramWithin(double seconds, const TestDir& dir, const std::string& exe,
+                                 const std::vector<std::string>& args, const std::string& stdinName = "") {
+    const std::string in = stdinName.empty() ? "/dev/null" : dir.file(stdinName);
+    const std::string out = dir.file(".stdout"), err = dir.file(".stderr");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
+    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> all{exe};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    TimedRun result;
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start " << exe;
+        return result;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            result.timedOut = true;
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!result.timedOut && WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    result.out = dir.readText(".stdout");
+    result.err = dir.readText(".stderr");
+    std::filesystem::remove(out);
+    std::filesystem::remove(err);
+    return result;
 }

@@ -55,6 +55,34 @@ TEST(ProgramConversion, FloatToFixedAndBackKeepsIntegersAndValuesWithinOneStep) 
     EXPECT_EQ(bytesOf(convertedProgram(back, SamplesFloat, SamplesQ20, &saturated)), bytesOf(fixed));
 }
 
+TEST(ProgramConversion, FixedToFloatAndBackIsExactUpToRaw2To24) {
+    // A float has 24 significant bits: every raw value of magnitude up to
+    // 2^24 (values within 16.0) is one exactly, and the way back gives it
+    // again. Beyond, only the raw values a float holds come back; the others
+    // come back rounded to the nearest of those (ties to the even one).
+    constexpr std::int32_t k24 = 1 << 24;
+    const struct {
+        std::int32_t raw, back;
+    } cases[] = {
+        {0x100000, 0x100000},       {-0x100000, -0x100000},     {k24 - 1, k24 - 1},
+        {-(k24 - 1), -(k24 - 1)},   {k24, k24},                 {-k24, -k24},
+        {k24 + 1, k24},             {-(k24 + 1), -k24},         {k24 + 2, k24 + 2},
+        {k24 + 3, k24 + 4},         {2 * k24 + 2, 2 * k24},     {2 * k24 + 6, 2 * k24 + 8},
+        {INT32_MIN, INT32_MIN},     {INT32_MIN + 1, INT32_MIN}, {1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.raw);
+        ProgramImage fixed;
+        setWordAt(fixed, fieldNamed("volume"), wordOfInt(c.raw));
+        std::vector<int> saturated;
+        const ProgramImage asFloat = convertedProgram(fixed, SamplesQ20, SamplesFloat, &saturated);
+        const ProgramImage back = convertedProgram(asFloat, SamplesFloat, SamplesQ20, &saturated);
+        EXPECT_TRUE(saturated.empty());
+        EXPECT_EQ(intOfWord(wordNamed(back, "volume")), c.back);
+        EXPECT_EQ(bytesOf(back) == bytesOf(fixed), c.back == c.raw);
+    }
+}
+
 TEST(ProgramConversion, ConvertsEachWordWithTheFixedPointConversions) {
     const struct {
         float value;

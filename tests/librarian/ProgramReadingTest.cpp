@@ -122,6 +122,7 @@ TEST(ProgramReading, ValuesTheProgramsNeverWriteAreNamedWithWhatLoadingDoes) {
     std::vector<char> b = validProgramBytes();
     putLe(b, 40, 7);                    // second filter
     putLe(b, 52, 0x7FFFFFFF);           // oscillator 1 transposition
+    putLe(b, 48, 3);                    // oscillator 1 waveform: none, which loads as it is
     putLe(b, 68, 99);                   // oscillator 2 waveform
     putLe(b, 168, 1000000);             // delay length beyond the line
     putLeFloat(b, 4, 1.5f);             // volume
@@ -139,9 +140,10 @@ TEST(ProgramReading, ValuesTheProgramsNeverWriteAreNamedWithWhatLoadingDoes) {
         const char* says;
     } expected[] = {
         {4, ClassOutOfRange, "1.5 is outside 0 .. 1"},
-        {40, ClassOutOfRange, "7 is neither 0 (off) nor 1 (on)"},
+        {40, ClassChangedOnLoad, "7 is neither 0 (off) nor 1 (on); loads as 1: the second filter runs"},
+        {48, ClassOutOfRange, "3 is no waveform: the oscillator is silent"},
         {52, ClassOutOfRange, "2147483647 is not -1536, 0 or +1536"},
-        {68, ClassOutOfRange, "99 is not a waveform"},
+        {68, ClassChangedOnLoad, "99 is not a waveform (0 Pulse, 1 Triangle, 2 Saw); loads as 3, no waveform"},
         {96, ClassChangedOnLoad, "3 is outside -1 .. 1; loads as 1"},
         {132, ClassChangedOnLoad, "-2 is outside -1 .. 1; loads as -1"},
         {168, ClassChangedOnLoad, "the delay keeps the length it had"},

@@ -197,6 +197,63 @@ TEST(ProgramFile, NegativeDelayLengthLoadsAsZero) {
     }
 }
 
+TEST(ProgramFile, EnumeratedFieldsOutsideTheirCodesLoadAsTheSafeOne) {
+    // An unknown waveform loads as no waveform (3, silent), a second-filter
+    // switch other than 0 or 1 as 1 (any value but 0 runs the filter); the
+    // issue keeps what the file held. The same in either number type.
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    struct Case {
+        int offset;
+        const char* field;
+        std::int32_t value, loaded;
+    } cases[] = {
+        {48, "oscillator 1 waveform", 99, 3},    {48, "oscillator 1 waveform", -1, 3},
+        {48, "oscillator 1 waveform", kMin, 3},  {48, "oscillator 1 waveform", 4, 3},
+        {68, "oscillator 2 waveform", kMax, 3},  {68, "oscillator 2 waveform", 3, 3},
+        {68, "oscillator 2 waveform", 2, 2},     {48, "oscillator 1 waveform", 0, 0},
+        {40, "secondFilter", 7, 1},              {40, "secondFilter", -1, 1},
+        {40, "secondFilter", kMin, 1},           {40, "secondFilter", 1, 1},
+        {40, "secondFilter", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + std::to_string(c.value));
+        std::vector<char> bytes = validProgramBytes();
+        putLe(bytes, c.offset, static_cast<std::uint32_t>(c.value));
+        for (ProgramSampleFormat format : {SamplesFloat, SamplesQ20}) {
+            const ProgramParse p = parse(bytes, format);
+            ASSERT_FALSE(p.damaged) << describe(p);
+            std::int32_t loaded;
+            std::memcpy(&loaded, p.image.bytes() + c.offset, 4);
+            EXPECT_EQ(loaded, c.loaded);
+            ASSERT_EQ(p.issueCount, c.value == c.loaded ? 0 : 1) << describe(p);
+            if (p.issueCount == 0) continue;
+            EXPECT_EQ(p.issues[0].offset, c.offset);
+            EXPECT_STREQ(kProgramFields[p.issues[0].field].name, c.field);
+            EXPECT_EQ(p.issues[0].problem, ProblemUnknownCode);
+            EXPECT_EQ(p.issues[0].bits, static_cast<std::uint32_t>(c.value));
+            // What loads is one of the field's codes: it parses back cleanly.
+            EXPECT_EQ(parse(std::vector<char>(p.image.bytes(), p.image.bytes() + kProgramFileSize), format).issueCount, 0);
+        }
+    }
+
+    // Beside other values made safe, in file order, past skipped block bytes.
+    std::vector<char> bytes = validProgramBytes();
+    putLe(bytes, 40, 5);
+    putLe(bytes, 68, 12);
+    putLe(bytes, 168, static_cast<std::uint32_t>(-3));  // delay length
+    bytes.insert(bytes.begin() + 64, 8, '\x55');        // 8 bytes more in oscillator 1's block
+    putLe(bytes, 44, 24);
+    const ProgramParse p = parse(bytes, SamplesFloat);
+    ASSERT_FALSE(p.damaged) << describe(p);
+    ASSERT_EQ(p.issueCount, 3) << describe(p);
+    EXPECT_EQ(p.issues[0].offset, 40);
+    EXPECT_EQ(p.issues[1].offset, 76);
+    EXPECT_EQ(p.issues[1].problem, ProblemUnknownCode);
+    EXPECT_EQ(p.issues[2].offset, 176);
+    EXPECT_EQ(p.issues[2].problem, ProblemMadeSafe);
+}
+
 TEST(ProgramFile, ImageKeepsCountsAndTakesOnlyWholeBlocks) {
     ProgramImage image;
     const int counts[] = {0, 44, 64, 84, 104, 124, 136, 148, 156, 164};

@@ -131,6 +131,12 @@ std::vector<ProgramFixture> programFixtures() {
         putInt(b, 168, std::numeric_limits<std::int32_t>::min());  // delay length
         add("negative-delay-length.qrb", b, FixtureLoads);
     }
+    {
+        // Oscillator 1 fills the synth's buffer before oscillator 2 adds to it.
+        std::vector<char> b = validProgramBytes();
+        putInt(b, 48, 99);  // oscillator 1 waveform
+        add("unknown-waveform.qrb", b, FixtureLoads);
+    }
 
     add("empty.qrb", {}, FixtureDamaged, ProblemEndsEarly, 0, "synth count");
     add("truncated-in-count.qrb", truncated(66), FixtureDamaged, ProblemEndsEarly, 64, "oscillator 2 count");

@@ -1,16 +1,23 @@
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -266,6 +273,78 @@ TEST_F(ProgramFiles, RefusedFileChangesNothingAnywhere) {
     }
 }
 
+// Runs body in a child process and gives its exit status, or -1 when it has
+// not ended within seconds (it is killed then): a load that blocks fails its
+// test instead of hanging the suite.
+int exitStatusWithin(double seconds, const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(body());
+    if (child < 0) return -2;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
+}
+
+TEST_F(ProgramFiles, WhatIsNotAFileIsRefusedAtOnceAndChangesNothing) {
+    // A FIFO without a writer, one held open by a writer that never writes
+    // (this process), a link to a FIFO, devices without an end or without
+    // bytes, a directory: a slot or a loaded path may be any of them, and
+    // the desktop program would hang on it for good, beyond the reach of
+    // START + SELECT.
+    ASSERT_EQ(::mkfifo(slot("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo(slot("held").c_str(), 0644), 0);
+    const int writer = ::open(slot("held").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    fs::create_symlink(slot("fifo"), slot("PRG03.QRB"));
+    fs::create_directory(slot("PRG04.QRB"));
+    const char* const fifo = "Is a named pipe (FIFO), not a file";
+    const char* const device = "Is a character device, not a file";
+    const struct {
+        std::string path;
+        const char* why;
+    } cases[] = {{slot("fifo"), fifo},       {slot("held"), fifo},      {slot("PRG03.QRB"), fifo},
+                 {"/dev/zero", device},      {"/dev/null", device},     {slot("PRG04.QRB"), "Is a directory"}};
+    for (const auto& c : cases) {
+        const std::string& path = c.path;
+        SCOPED_TRACE(path);
+        // 0 when all is well; 1 accepted or changed the synth; 2 a wrong reason.
+        const int status = exitStatusWithin(10.0, [&c] {
+            Synth synth(64, 44100);
+            setDistinctValues(synth);
+            const SynthSnapshot before = snapshot(synth);
+            NotePlayerSettings player = kDistinctPlayer;
+            ProgramImage image;
+            const bool refused = synth.loadProgram(c.path.c_str(), &player) == 1 &&
+                                 Synth::readProgram(c.path.c_str(), &image) == 1;
+            if (!refused || !(snapshot(synth) == before) || !(player == kDistinctPlayer)) return 1;
+            char buffer[64];
+            const char* why = nullptr;
+            if (readRegularFile(c.path.c_str(), buffer, sizeof buffer, &why) != -1) return 1;
+            return why && std::strcmp(why, c.why) == 0 ? 0 : 2;
+        });
+        EXPECT_NE(status, -1) << "the load waited on " << path;
+        EXPECT_EQ(status, 0) << "1: accepted, or changed the synth; 2: not refused as " << c.why;
+    }
+    ::close(writer);
+
+    // A regular file is read up to the capacity, and as far as it goes.
+    writeBytes(slot("short"), std::vector<char>(10, 'a'));
+    char buffer[64];
+    EXPECT_EQ(readRegularFile(slot("short").c_str(), buffer, sizeof buffer), 10);
+    EXPECT_EQ(readRegularFile(slot("short").c_str(), buffer, 4), 4);
+    const char* why = nullptr;
+    EXPECT_EQ(readRegularFile(slot("missing").c_str(), buffer, 4, &why), -1);
+    EXPECT_STREQ(why, "No such file or directory");
+}
+
 TEST(ProgramLoad, OutOfRangeValuesAreMadeSafe) {
     Synth synth(64, 44100);
     NotePlayerSettings player;
@@ -302,6 +381,188 @@ TEST(ProgramLoad, NoAcceptedFixtureBringsANonFiniteValueToTheOutput) {
             for (Sample s : buffer) ASSERT_TRUE(std::isfinite(static_cast<float>(s)));
         }
     }
+}
+
+// What the synth sends out for a note: blocks of 512 into a buffer that holds
+// filler before each block, as a device buffer holds whatever was there.
+std::vector<std::uint32_t> played(Synth& synth, Sample filler, int blocks = 24) {
+    std::vector<std::uint32_t> bits;
+    std::vector<Sample> buffer(512);
+    synth.noteOn(45);
+    for (int b = 0; b < blocks; ++b) {
+        std::fill(buffer.begin(), buffer.end(), filler);
+        synth.render(buffer.data(), 512);
+        for (Sample s : buffer) bits.push_back(sampleBits(s));
+    }
+    return bits;
+}
+
+bool allNumbers(const std::vector<std::uint32_t>& bits) {
+    for (std::uint32_t b : bits)
+        if (!std::isfinite(static_cast<float>(sampleFromBits(b)))) return false;
+    return true;
+}
+
+double rmsOf(const std::vector<std::uint32_t>& bits) {
+    double sum = 0;
+    for (std::uint32_t b : bits) sum += valueOf(sampleFromBits(b)) * valueOf(sampleFromBits(b));
+    return std::sqrt(sum / static_cast<double>(bits.empty() ? 1 : bits.size()));
+}
+
+// Two fillers that no render can mistake for each other: a NaN and 0.75 in
+// float; a raw value near the top of the range and 0.75 in Q20.
+const Sample kFillers[2] = {sampleFromBits(0x7FC00123u), sampleOf(0.75)};
+
+class SoundingPrograms : public ProgramFiles {
+protected:
+    void SetUp() override {
+        ProgramFiles::SetUp();
+        // A program of this build's own number type that sounds.
+        Synth synth(64, 44100);
+        setDistinctValues(synth);
+        ASSERT_EQ(synth.saveProgram(slot("good.qrb").c_str(), kDistinctPlayer), 0);
+        good_ = readBytes(slot("good.qrb"));
+        Synth reference(64, 44100);
+        ASSERT_EQ(reference.loadProgram(slot("good.qrb").c_str(), nullptr), 0);
+        goodLevel_ = rmsOf(played(reference, kZero));
+        ASSERT_GT(goodLevel_, 0.05);
+    }
+    // Whether the synth plays the good program as a fresh synth does.
+    void expectTheGoodProgramSounds(Synth& synth) {
+        ASSERT_EQ(synth.loadProgram(slot("good.qrb").c_str(), nullptr), 0);
+        const std::vector<std::uint32_t> after = played(synth, kFillers[1]);
+        EXPECT_TRUE(allNumbers(after));
+        EXPECT_GT(rmsOf(after), goodLevel_ / 3) << "against " << goodLevel_;
+    }
+
+    std::vector<char> good_;
+    double goodLevel_ = 0;
+};
+
+TEST_F(SoundingPrograms, UnknownCodesGiveTheSameAudioEveryTimeAndAGoodProgramSoundsAfter) {
+    // An oscillator that does not know its waveform must still write its
+    // samples, or the render sends out what the buffer held before: the
+    // audio would differ from run to run, and in the float program a NaN
+    // would stay in the filters and the delay for good.
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    struct Change {
+        int offset;
+        std::int32_t value;
+    };
+    const struct {
+        const char* name;
+        std::vector<Change> changes;
+        int waveform[2];  // as loaded
+        int secondFilter;
+    } cases[] = {
+        {"oscillator 1 waveform 99", {{48, 99}}, {NoWaveform, Triangle}, 1},
+        {"oscillator 1 waveform -1", {{48, -1}}, {NoWaveform, Triangle}, 1},
+        {"oscillator 1 without a waveform", {{48, NoWaveform}}, {NoWaveform, Triangle}, 1},
+        {"oscillator 2 waveform 7", {{68, 7}}, {Pulse, NoWaveform}, 1},
+        {"both at the int32 ends", {{48, kMin}, {68, kMax}}, {NoWaveform, NoWaveform}, 1},
+        {"second filter 7, oscillator 1 waveform 5", {{40, 7}, {48, 5}}, {NoWaveform, Triangle}, 1},
+        {"second filter -2 and nothing else", {{40, -2}}, {Pulse, Triangle}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<char> bytes = good_;
+        for (const Change& change : c.changes) putLe(bytes, change.offset, static_cast<std::uint32_t>(change.value));
+        writeBytes(slot("damaged.qrb"), bytes);
+
+        std::vector<std::uint32_t> runs[2];
+        for (int run = 0; run < 2; ++run) {
+            Synth synth(64, 44100);
+            ASSERT_EQ(synth.loadProgram(slot("damaged.qrb").c_str(), nullptr), 0);
+            EXPECT_EQ(synth.oscillator(0)->waveform(), c.waveform[0]);
+            EXPECT_EQ(synth.oscillator(1)->waveform(), c.waveform[1]);
+            EXPECT_EQ(synth.secondFilter(), c.secondFilter);
+            runs[run] = played(synth, kFillers[run]);
+            EXPECT_TRUE(allNumbers(runs[run]));
+            if (run == 0) expectTheGoodProgramSounds(synth);
+        }
+        EXPECT_TRUE(runs[0] == runs[1]) << "the audio depends on what the buffer held";
+    }
+}
+
+TEST_F(SoundingPrograms, ANonNumberInAFilterOrTheDelayGoesWithTheNextLoadOrTheDefaults) {
+    if (kFixedPoint) GTEST_SKIP() << "every Q20 value is a number";
+    const Sample nan = std::numeric_limits<float>::quiet_NaN();
+    const Sample inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* name;
+        void (*poison)(Synth&, Sample);
+    } cases[] = {
+        {"filter 1", [](Synth& s, Sample v) { EngineTestAccess::setHistory(*s.filter(0), v); }},
+        {"filter 2", [](Synth& s, Sample v) { EngineTestAccess::setHistory(*s.filter(1), v); }},
+        {"the delay line", [](Synth& s, Sample v) { EngineTestAccess::setLine(*s.delay(), 1234, v); }},
+    };
+    for (const auto& c : cases) {
+        for (Sample value : {nan, inf, -inf}) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(valueOf(value)));
+            for (bool defaults : {false, true}) {
+                Synth synth(64, 44100);
+                ASSERT_EQ(synth.loadProgram(slot("good.qrb").c_str(), nullptr), 0);
+                c.poison(synth, value);
+                ASSERT_FALSE(allNumbers(played(synth, kZero, 8))) << "the case puts a non-number in the output";
+                if (defaults) {
+                    synth.setDefaults();
+                    const std::vector<std::uint32_t> after = played(synth, kZero);
+                    EXPECT_TRUE(allNumbers(after));
+                    EXPECT_GT(rmsOf(after), 0.05);
+                } else {
+                    expectTheGoodProgramSounds(synth);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(SoundingPrograms, ALoadKeepsEveryFiniteRunningState) {
+    // Only a non-number is cleared: loading into a synth that sounds keeps
+    // its filters' histories and its echoes, so a load sounds as it always did.
+    Synth synth(64, 44100);
+    ASSERT_EQ(synth.loadProgram(slot("good.qrb").c_str(), nullptr), 0);
+    played(synth, kZero, 4);
+    EngineTestAccess::setHistory(*synth.filter(1), sampleOf(0.375));
+    EngineTestAccess::setLine(*synth.delay(), 77, sampleOf(-0.625));
+    const Sample filter1 = EngineTestAccess::lastOutput(*synth.filter(0));
+    ASSERT_NE(filter1, kZero);
+    const SynthSnapshot before = snapshot(synth);
+    ASSERT_EQ(synth.loadProgram(slot("good.qrb").c_str(), nullptr), 0);
+    EXPECT_EQ(EngineTestAccess::lastOutput(*synth.filter(0)), filter1);
+    EXPECT_EQ(EngineTestAccess::lastOutput(*synth.filter(1)), sampleOf(0.375));
+    EXPECT_EQ(synth.delay()->position(), before.delayPosition);
+    EXPECT_TRUE(snapshot(synth).line == before.line);
+}
+
+TEST(ProgramApply, AnImageFromElsewhereBringsNoNonNumberIn) {
+    // A parsed file holds none, but applyProgram takes any image: one that
+    // holds a NaN keeps the synth's value there, a larger magnitude is cut to
+    // the range, and the synth still renders numbers.
+    if (kFixedPoint) GTEST_SKIP() << "every Q20 value is a number";
+    Synth synth(64, 44100);
+    setDistinctValues(synth);
+    const NotePlayerSettings player = kDistinctPlayer;
+    ProgramImage image = synth.programImage(player);
+    const auto put = [&image](int offset, float v) {
+        const ProgramField& f = kProgramFields[offset / 4];
+        putSample(image.block(f.block) + (f.offset - programBlockOffset(f.block)), v);
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    put(4, nan);                                           // volume
+    put(96, std::numeric_limits<float>::infinity());       // envelope 1 sustain
+    put(176, nan);                                         // delay feedback
+    put(172, -1e30f);                                      // delay wet
+    put(20, 0.25f);                                        // a number: taken as it is
+    const Sample volume = synth.param(Volume), feedback = synth.delay()->feedback();
+    synth.applyProgram(image, nullptr);
+    EXPECT_EQ(synth.param(Volume), volume);
+    EXPECT_EQ(synth.envelope(0)->sustain(), kOne);  // 2048, then the envelope's own clamp
+    EXPECT_EQ(synth.delay()->feedback(), feedback);
+    EXPECT_EQ(synth.delay()->wet(), -kMaxFloatSampleMagnitude);  // cut to the range (the delay stores it so)
+    EXPECT_EQ(synth.param(OscillatorMix), sampleOf(0.25));
+    EXPECT_TRUE(allNumbers(played(synth, kZero)));
 }
 
 TEST(ProgramFixtures, CommittedFilesAreWhatTheGeneratorMakes) {

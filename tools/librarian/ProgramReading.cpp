@@ -1,10 +1,8 @@
 #include "tools/librarian/ProgramReading.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include "engine/NotePlayerSettings.h"
@@ -27,12 +25,14 @@ std::string rangeText(const FieldMeaning& m) { return integerText(m.minimum) + "
 
 std::string sampleRangeText(const FieldMeaning& m) { return m.minimum == 0.0 ? "0 .. 1" : "-1 .. 1"; }
 
-// The parser's finding, said with the value the file holds.
-FileProblem parserProblem(const ProgramIssue& issue) {
+// The parser's finding, said with the value the file holds and, for a value
+// made safe, the one it loads as (loaded, the word the parse's image holds).
+FileProblem parserProblem(const ProgramIssue& issue, std::uint32_t loaded) {
     const FieldMeaning& m = kFieldMeanings[issue.field];
     FileProblem p{issue.offset, issue.field, programProblemIsDamage(issue.problem) ? ClassDamage : ClassChangedOnLoad,
                   ""};
     const std::int32_t v = intOfWord(issue.bits);
+    const std::int32_t becomes = intOfWord(loaded);
     switch (issue.problem) {
     case ProblemEndsEarly: p.what = programProblemText(issue.problem); break;
     case ProblemCountTooSmall:
@@ -41,11 +41,18 @@ FileProblem parserProblem(const ProgramIssue& issue) {
     case ProblemSampleTooLarge:
         p.what = sampleText(issue.bits, SamplesFloat) + ": " + programProblemText(issue.problem);
         break;
-    case ProblemMadeSafe: {
-        const double loads = std::clamp(static_cast<double>(v), m.minimum, m.maximum);
-        p.what = std::to_string(v) + " is outside " + rangeText(m) + "; loads as " + integerText(loads);
+    case ProblemMadeSafe:
+        p.what = std::to_string(v) + " is outside " + rangeText(m) + "; loads as " + std::to_string(becomes);
         break;
-    }
+    case ProblemUnknownCode:
+        if (m.value == ValueWaveform) {
+            p.what = std::to_string(v) + " is not a waveform (0 Pulse, 1 Triangle, 2 Saw); loads as " +
+                     std::to_string(becomes) + ", no waveform: the oscillator is silent";
+        } else {
+            p.what = std::to_string(v) + " is neither 0 (off) nor 1 (on); loads as " + std::to_string(becomes) +
+                     ": the second filter runs";
+        }
+        break;
     }
     return p;
 }
@@ -82,17 +89,17 @@ bool rangeProblem(const ProgramReading& r, int field, FileProblem* p) {
         return true;
     }
     case ValueWaveform:
-        if (waveformName(v)) return false;
-        p->what = std::to_string(v) + " is not a waveform (0 Pulse, 1 Triangle, 2 Saw): the oscillator stays silent";
+        // The parse reports every code but these four, which load as written.
+        if (v != kNoWaveformCode) return false;
+        p->what = std::to_string(v) +
+                  " is no waveform: the oscillator is silent (the panel never chooses it; a program writes it only "
+                  "after loading an unknown code)";
         return true;
     case ValueTransposition:
         if (v == -1536 || v == 0 || v == 1536) return false;
         p->what = std::to_string(v) + " is not -1536, 0 or +1536 (an octave down, none, up)";
         return true;
-    case ValueSwitch:
-        if (v == 0 || v == 1) return false;
-        p->what = std::to_string(v) + " is neither 0 (off) nor 1 (on): the second filter runs";
-        return true;
+    case ValueSwitch: return false;  // the parse reports every value but 0 and 1
     case ValueDelayLength:
         if (v >= 0 && v <= kDelayCapacity) return false;
         if (v > kDelayCapacity) {
@@ -143,7 +150,7 @@ ProgramReading readProgram(const char* data, int size, std::optional<ProgramSamp
     r.written = structure.image;
     for (int i = 0; i < structure.issueCount; ++i) {
         const ProgramIssue& issue = structure.issues[i];
-        if (issue.problem == ProblemMadeSafe) setWordAt(r.written, issue.field, issue.bits);
+        if (!programProblemIsDamage(issue.problem)) setWordAt(r.written, issue.field, issue.bits);
     }
 
     // The present blocks were checked by the parse, counts included.
@@ -175,7 +182,7 @@ ProgramReading readProgram(const char* data, int size, std::optional<ProgramSamp
 
     std::vector<bool> reported(kProgramFieldCount, false);
     for (int i = 0; i < parse.issueCount; ++i) {
-        r.problems.push_back(parserProblem(parse.issues[i]));
+        r.problems.push_back(parserProblem(parse.issues[i], wordAt(structure.image, parse.issues[i].field)));
         reported[static_cast<std::size_t>(parse.issues[i].field)] = true;
     }
     if (!r.typeKnown) {
@@ -202,10 +209,10 @@ bool readProgramAt(const std::string& path, std::optional<ProgramSampleFormat> t
     // beyond it from one that ends there.
     const int capacity = kMaxProgramFileBytes + 1;
     const std::unique_ptr<char[]> buffer(new char[capacity]);
-    errno = 0;
-    const int size = readProgramFile(path.c_str(), buffer.get(), capacity);
+    const char* why = nullptr;
+    const int size = readProgramFile(path.c_str(), buffer.get(), capacity, &why);
     if (size < 0) {
-        *error = errno != 0 ? std::strerror(errno) : "cannot be read";
+        *error = why ? why : "cannot be read";
         return false;
     }
     *reading = readProgram(buffer.get(), size, type);

@@ -179,7 +179,9 @@ std::string summaryLine(const ProgramReading& r) {
     const auto oscillator = [&](int waveformAt) {
         const std::int32_t w = intOfWord(word(waveformAt));
         const std::int32_t t = intOfWord(word(waveformAt + 4));
-        std::string s = waveformName(w) ? waveformName(w) : "wave " + std::to_string(w);
+        std::string s = waveformName(w)            ? waveformName(w)
+                        : w == kNoWaveformCode ? "no waveform"
+                                               : "wave " + std::to_string(w);
         if (t == 1536) s += " +1 oct";
         else if (t == -1536) s += " -1 oct";
         else if (t != 0) s += " transposed " + std::to_string(t);

@@ -23,7 +23,9 @@ std::string meaningOf(int field, std::uint32_t word, ProgramSampleFormat format)
         std::snprintf(text, sizeof text, "%.9g", valueOfWord(word, SamplesQ20));
         return text;
     }
-    case ValueWaveform: return waveformName(v) ? waveformName(v) : "not a waveform";
+    case ValueWaveform:
+        if (waveformName(v)) return waveformName(v);
+        return v == kNoWaveformCode ? "no waveform: silent" : "not a waveform";
     case ValueTransposition: return v == 0 ? "not transposed" : (v == 1536 ? "an octave up" : (v == -1536 ? "an octave down" : ""));
     case ValueSwitch: return v == 0 ? "off" : "on";
     case ValueDelayLength: return "samples";

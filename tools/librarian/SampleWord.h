@@ -34,7 +34,8 @@ inline double valueOfWord(std::uint32_t word, ProgramSampleFormat format) {
 
 // The same value for the other program, by the fixed-point conversions: from
 // float, f * 2^20 truncated and saturated at the int32 limits; to float,
-// raw * 2^-20 in single precision (exact below 16.0).
+// raw * 2^-20 in single precision: exact for raw magnitudes up to 2^24
+// (within -16.0 .. 16.0), rounded to float's 24 significant bits beyond.
 inline std::uint32_t convertedWord(std::uint32_t word, ProgramSampleFormat from, ProgramSampleFormat to) {
     if (from == to) return word;
     if (to == SamplesQ20) return wordOfInt(Q20(floatOfWord(word)).raw());

@@ -6,14 +6,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/ProgramFile.h"
 #include "tools/librarian/ProgramConversion.h"
@@ -29,6 +27,11 @@ constexpr int kProblem = 1;  // a problem found, a file refused, or a write fail
 constexpr int kUsage = 2;
 
 constexpr int kSlotCount = 16;
+
+// The longest text import reads. A program's text is about 2 KB; the bound
+// leaves room for any comments and keeps an endless or wrong input (a
+// device, a sound file) from taking the memory.
+constexpr int kMaxTextBytes = 1 << 20;
 
 const char* const kToolName = "synth-program";
 
@@ -161,25 +164,41 @@ int runExport(const std::vector<std::string>& paths, std::optional<ProgramSample
     return kSuccess;
 }
 
+// Reads the text of a program from source ("-": standard input): false, with
+// the reason said, when it cannot be read, is not a regular file or is longer
+// than kMaxTextBytes, of which no more is read.
+bool readText(const std::string& source, const std::string& name, std::string* text) {
+    std::vector<char> buffer(kMaxTextBytes + 1);  // a byte more tells a text that goes on beyond the bound
+    std::size_t size = 0;
+    if (source == "-") {
+        size = std::fread(buffer.data(), 1, buffer.size(), stdin);
+        if (std::ferror(stdin)) {
+            message("cannot read standard input: " + std::string(std::strerror(errno)));
+            return false;
+        }
+    } else {
+        const char* why = nullptr;
+        const int n = readRegularFile(source.c_str(), buffer.data(), static_cast<int>(buffer.size()), &why);
+        if (n < 0) {
+            message("cannot read " + source + ": " + (why ? why : "cannot be read"));
+            return false;
+        }
+        size = static_cast<std::size_t>(n);
+    }
+    if (size > static_cast<std::size_t>(kMaxTextBytes)) {
+        message(name + " is longer than 1 MiB, far more than a program's text; nothing written");
+        return false;
+    }
+    text->assign(buffer.data(), size);
+    return true;
+}
+
 int runImport(const std::vector<std::string>& paths, std::optional<ProgramSampleFormat>,
               std::optional<ProgramSampleFormat> to) {
     const std::string& source = paths[0];
-    std::string text;
-    if (source == "-") {
-        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    } else {
-        std::ifstream in(source, std::ios::binary);
-        if (!in) {
-            message("cannot read " + source + ": " + std::strerror(errno));
-            return kProblem;
-        }
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad()) {
-            message("cannot read " + source);
-            return kProblem;
-        }
-    }
     const std::string name = source == "-" ? "<stdin>" : source;
+    std::string text;
+    if (!readText(source, name, &text)) return kProblem;
     ProgramImage image;
     ProgramSampleFormat from;
     TextError error;
@@ -205,6 +224,14 @@ int runImport(const std::vector<std::string>& paths, std::optional<ProgramSample
     return writeProgram(paths[1], out) ? kSuccess : kProblem;
 }
 
+// Where the symbolic link at path points, as it is written.
+std::string linkTarget(const std::string& path) {
+    std::vector<char> target(4096);
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n < 0) return "(unknown: " + std::string(std::strerror(errno)) + ")";
+    return std::string(target.data(), static_cast<std::size_t>(n));
+}
+
 int runList(const std::vector<std::string>& paths, std::optional<ProgramSampleFormat> type,
             std::optional<ProgramSampleFormat>) {
     const std::string& dir = paths[0];
@@ -223,9 +250,14 @@ int runList(const std::vector<std::string>& paths, std::optional<ProgramSampleFo
         std::snprintf(name, sizeof name, "PRG%02d.QRB", slot);
         const std::string path = dir + (dir.back() == '/' ? "" : "/") + name;
         std::string line;
-        struct stat file;
-        if (::stat(path.c_str(), &file) != 0 && errno == ENOENT) {
+        struct stat entry, file;
+        if (::lstat(path.c_str(), &entry) != 0 && errno == ENOENT) {
             line = "empty";
+        } else if (S_ISLNK(entry.st_mode) && ::stat(path.c_str(), &file) != 0 && errno == ENOENT) {
+            // The synth finds no file there and takes the slot as empty; the
+            // link is most likely a mistake, so it is a problem of the slot.
+            line = "dangling link to " + linkTarget(path);
+            status = kProblem;
         } else {
             ProgramReading r;
             std::string error;
@@ -262,10 +294,11 @@ const Command kCommands[] = {
      "Checks that each file is a program the synth loads as written. Prints one\n"
      "line per problem on standard output:\n"
      "  FILE: offset N: FIELD: damaged|changed when loaded|out of range: WHAT\n"
-     "'damaged' files are refused by the program; 'changed when loaded' values are\n"
-     "moved into their range when loading; 'out of range' values load as they are\n"
-     "but no program writes them. A file whose number type cannot be told gets\n"
-     "the line 'FILE: number type: ...'.\n"
+     "'damaged' files are refused by the program; 'changed when loaded' values\n"
+     "load as another value, which the line names (the nearest end of a range, or\n"
+     "for a waveform or the second-filter switch the code that is safe); 'out of\n"
+     "range' values load as they are but no program writes them of its own. A file\n"
+     "whose number type cannot be told gets the line 'FILE: number type: ...'.\n"
      "\n"
      "  --float, --fixed   check as a file of this number type\n"
      "\n"
@@ -276,9 +309,10 @@ const Command kCommands[] = {
      "\n"
      "Writes to OUT the sound of IN for the other program: every Sample field\n"
      "converted with the fixed-point conversions (from float: times 2^20,\n"
-     "truncated, saturated at the Q20 limits; to float: exact), every integer\n"
-     "field copied. A damaged IN is refused. OUT is replaced only once the new\n"
-     "file is complete.\n"
+     "truncated, saturated at the Q20 limits; to float: times 2^-20 in single\n"
+     "precision, exact within -16.0 .. 16.0, which holds every value the programs\n"
+     "write), every integer field copied. A damaged IN is refused. OUT is\n"
+     "replaced only once the new file is complete.\n"
      "\n"
      "  --to TYPE          the program OUT is for: float or fixed\n"
      "  --float, --fixed   the number type of IN, instead of telling it from the data\n"
@@ -303,7 +337,8 @@ const Command kCommands[] = {
      "Writes the program in TEXT (as export writes it; - reads standard input)\n"
      "to the program file OUT for the program given with --to, converting the\n"
      "values when the text holds the other number type. A text with an unknown,\n"
-     "missing or repeated field or a bad value is refused with its line number.\n"
+     "missing or repeated field or a bad value is refused with its line number;\n"
+     "so is a text longer than 1 MiB, and a TEXT that is not a regular file.\n"
      "OUT is replaced only once the new file is complete.\n"
      "\n"
      "  --to TYPE          the program OUT is for: float or fixed\n"
@@ -317,7 +352,9 @@ const Command kCommands[] = {
      "or the number type (float, fixed; 'float?' when most fields say so but not\n"
      "all, 'either' when every Sample field is 0, 'unknown') and a summary of\n"
      "waveforms, filter and delay; damaged files are marked DAMAGED with their\n"
-     "first problem, others with their number of problems.\n"
+     "first problem, others with their number of problems. A slot that is a\n"
+     "symbolic link to nothing is a 'dangling link to TARGET', one that cannot be\n"
+     "read (a directory, a FIFO, a device) UNREADABLE; both count as problems.\n"
      "\n"
      "  --float, --fixed   read every slot as this number type\n"
      "\n"

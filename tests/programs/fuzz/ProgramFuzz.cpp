@@ -4,7 +4,8 @@
 //  - a refused file changes nothing in the synth or the note player;
 //  - an accepted file gives an image of 208 bytes that parses back to itself
 //    without an issue, with every value made safe inside its range;
-//  - after an accepted load the synth renders only finite samples.
+//  - after an accepted load the synth renders only finite samples, into a
+//    buffer that held a NaN before (so every sample must be written).
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -48,6 +49,12 @@ void checkParse(const char* data, int size, ProgramSampleFormat format) {
     check(p.length >= kProgramFileSize && p.length <= size && p.length <= kMaxProgramFileBytes, "length");
     check(inRanges(p.image.notePlayer()), "note-player values in range");
     check(getInt(p.image.block(BlockDelay)) >= 0, "delay length not negative");
+    for (int block : {BlockOscillator1, BlockOscillator2}) {
+        const std::int32_t waveform = getInt(p.image.block(block));
+        check(waveform >= kFirstWaveformCode && waveform <= kNoWaveformCode, "waveform one of its codes");
+    }
+    const std::int32_t secondFilter = getInt(p.image.block(BlockSynth) + 36);
+    check(secondFilter == 0 || secondFilter == 1, "second-filter switch 0 or 1");
 
     // What loads is already safe: as a file of its own it parses without a
     // single issue and gives itself back.
@@ -106,6 +113,7 @@ void checkLoad(const char* data, std::size_t size) {
     for (int block = 0; block < 8; ++block) {
         synth.noteOnOscillator(0, 12 * player.voiceOctave[0] + player.voiceNote[0]);
         synth.noteOnOscillator(1, 12 * player.voiceOctave[1] + player.voiceNote[1]);
+        for (Sample& s : buffer) s = sampleFromBits(0x7FC00123u);  // a NaN as a float
         synth.render(buffer, 256);
         for (Sample s : buffer) check(std::isfinite(static_cast<float>(s)), "non-finite output");
     }
