@@ -8,7 +8,7 @@
 #include "engine/Pcm16.h"
 
 ScoreRunner::ScoreRunner(SynthGUI& panel, AudioFileWriter& output, std::string scoreName)
-    : panel_(panel), output_(output), scoreName_(std::move(scoreName)) {}
+    : panel_(panel), output_(output), scoreName_(printableText(scoreName)) {}
 
 void ScoreRunner::turnKnob(SynthGUI& panel, int id, int position) {
     GUIWidget* knob = panel.widgetById(id);
@@ -51,11 +51,12 @@ bool ScoreRunner::run(const Score& score) {
             break;
         case OpLoad:
             if (synth.loadProgram(c.path.c_str(), panel_.notePlayer()) != 0)
-                warn(c, "cannot load " + c.path + " (missing or damaged); the synth is unchanged");
+                warn(c, "cannot load " + printableText(c.path) + " (missing or damaged); the synth is unchanged");
             panel_.refreshFromSynth();
             break;
         case OpSaveFile:
-            if (synth.saveProgram(c.path.c_str(), *panel_.notePlayer()) != 0) warn(c, "cannot write " + c.path);
+            if (synth.saveProgram(c.path.c_str(), *panel_.notePlayer()) != 0)
+                warn(c, "cannot write " + printableText(c.path));
             break;
         case OpDefaults:
             synth.setDefaults();
@@ -88,7 +89,8 @@ bool ScoreRunner::render(std::int64_t count) {
 }
 
 void ScoreRunner::warn(const ScoreCommand& command, const std::string& what) const {
-    std::fprintf(stderr, "%s:%d: warning: %s\n", scoreName_.c_str(), command.line, what.c_str());
+    std::fprintf(stderr, "%s:%s: warning: %s\n", scoreName_.c_str(), std::to_string(command.line).c_str(),
+                 what.c_str());
 }
 
 void ScoreRunner::showProgress(bool last) {

@@ -39,7 +39,7 @@ private:
 
     SynthGUI& panel_;
     AudioFileWriter& output_;
-    std::string scoreName_;
+    std::string scoreName_;  // as messages show it
     int blockSize_ = kMaxBlockSize;
     bool progress_ = false;
     std::int64_t rendered_ = 0;

@@ -1,5 +1,6 @@
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <png.h>
@@ -214,9 +215,11 @@ TEST(Renderer, ReadsTheScoreFromStandardInput) {
 }
 
 struct BadLine {
-    const char* line;
-    const char* message;  // the message after "score.txt:LINE: "
+    std::string_view line;  // may hold NUL bytes
+    const char* message;    // the message after "score.txt:LINE: "
 };
+
+using namespace std::string_view_literals;
 
 TEST(Renderer, EveryKindOfBadScoreLineStopsTheRunBeforeAnythingHappens) {
     const BadLine cases[] = {
@@ -269,13 +272,38 @@ TEST(Renderer, EveryKindOfBadScoreLineStopsTheRunBeforeAnythingHappens) {
         {"load a b", "load takes 1 argument (load PATH), got 2"},
         {"savefile", "savefile takes 1 argument (savefile PATH), got 0"},
         {"defaults 1", "defaults takes 0 arguments (defaults), got 1"},
+        // A comment starts only where a word would.
+        {"render 10#5", "render: sample count '10#5' is not a decimal integer"},
+        {"savefile #3.qrb", "savefile takes 1 argument (savefile PATH), got 0"},
+        {"param Volume 1#", "param: value '1#' is not a decimal number"},
+        // A NUL byte anywhere, a comment too: a score is text.
+        {"savefile a\0b.qrb"sv, "a NUL byte (\\x00) at column 11; a score is text"},
+        {"render 10 # \0"sv, "a NUL byte (\\x00) at column 13; a score is text"},
+        {"\0"sv, "a NUL byte (\\x00) at column 1; a score is text"},
+        // Score text in a message: unprintable bytes escaped, printable UTF-8 as it is.
+        {"bogus\x1b[2J", "unknown command 'bogus\\x1b[2J'"},
+        {"\x07\x7f", "unknown command '\\x07\\x7f'"},
+        {"caf\xc3\xa9", "unknown command 'caf\xc3\xa9'"},
+        {"\xe2\x86\x92", "unknown command '\xe2\x86\x92'"},                  // U+2192, an arrow
+        {"\xf0\x9f\x8e\xb9", "unknown command '\xf0\x9f\x8e\xb9'"},          // U+1F3B9, a four-byte one
+        {"x\xff\xfe", "unknown command 'x\\xff\\xfe'"},                    // not UTF-8
+        {"x\xc3", "unknown command 'x\\xc3'"},                              // cut short
+        {"\xc0\xaf", "unknown command '\\xc0\\xaf'"},                      // overlong
+        {"\xed\xa0\x80", "unknown command '\\xed\\xa0\\x80'"},             // a surrogate
+        {"\xf4\x90\x80\x80", "unknown command '\\xf4\\x90\\x80\\x80'"},    // beyond U+10FFFF
+        {"\xc2\x9b", "unknown command '\\xc2\\x9b'"},                      // C1 control
+        {"a\xe2\x80\xae" "b", "unknown command 'a\\xe2\\x80\\xaeb'"},         // right-to-left override
+        {"back\\slash", "unknown command 'back\\\\slash'"},
+        {"render 1\x1b", "render: sample count '1\\x1b' is not a decimal integer"},
+        {"note 0 \x1b", "note: note '\\x1b' is not a decimal integer in the range of int"},
+        {"param Volume \x1b", "param: value '\\x1b' is not a decimal number"},
     };
     for (const BadLine& c : cases) {
-        SCOPED_TRACE(c.line);
+        SCOPED_TRACE(std::string(c.line));
         RenderDir dir;
         // A save before the bad line: it must not have run.
         const RunResult r =
-            renderScore(dir, std::string("render 10\nsave   # slot 0\n") + c.line + "\nrender 5\n", "out.wav");
+            renderScore(dir, "render 10\nsave   # slot 0\n" + std::string(c.line) + "\nrender 5\n", "out.wav");
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err, std::string("score.txt:3: ") + c.message + "\n");
         EXPECT_EQ(dir.names(), std::vector<std::string>{"score.txt"});

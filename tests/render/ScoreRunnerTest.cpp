@@ -41,7 +41,7 @@ TEST(ScoreRunner, AudioIsTheSynthsSamplesConvertedOneByOne) {
         const auto add = [&score](ScoreOp op, int a, std::int64_t count) {
             ScoreCommand c{};
             c.op = op;
-            c.line = static_cast<int>(score.commands.size()) + 1;
+            c.line = score.commands.size() + 1;
             c.a = a;
             c.count = count;
             score.commands.push_back(c);

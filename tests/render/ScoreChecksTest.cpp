@@ -1,0 +1,105 @@
+// The renderer on scores as they come: the text of a score file and the
+// file itself.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "RenderTestSupport.h"
+
+namespace {
+
+constexpr std::size_t kMaxScoreBytes = std::size_t{16} << 20;
+
+// The renderer's name as it calls itself in messages.
+std::string rendererName() { return std::filesystem::path(SYNTH_RENDER_EXE).filename().string(); }
+
+TEST(ScoreText, CommentsStartOnlyWhereAWordWould) {
+    RenderDir dir;
+    const RunResult r = renderScore(dir,
+                                    "# a comment line\n"
+                                    "\t  # an indented one\n"
+                                    "savefile take#2.qrb   # after white space\n"
+                                    "render 10\t# after a tab\n",
+                                    "out.wav");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"out.wav", "score.txt", "take#2.qrb"}));
+    EXPECT_EQ(wavSamples(dir.read("out.wav")).size(), 10u);
+}
+
+TEST(ScoreText, AByteOrderMarkIsSkippedAtTheStartOnly) {
+    RenderDir dir;
+    const RunResult r = renderScore(dir, "\xEF\xBB\xBFrender 10\nrender 5\n", "out.wav");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(wavSamples(dir.read("out.wav")).size(), 15u);
+
+    // Anywhere else it is part of the line, and shown escaped: it is invisible.
+    const RunResult later = renderScore(dir, "render 10\n\xEF\xBB\xBFrender 5\n", "later.wav");
+    EXPECT_EQ(later.status, 2);
+    EXPECT_EQ(later.err, "score.txt:2: unknown command '\\xef\\xbb\\xbfrender'\n");
+    EXPECT_FALSE(dir.exists("later.wav"));
+}
+
+TEST(ScoreFile, ScoresThatAreNotRegularFilesAreRefusedWithoutWaiting) {
+    struct Case {
+        const char* score;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {"sub", "a directory"},
+        {"fifo", "a FIFO"},  // read, it would wait for a writer
+        {"/dev/zero", "a device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.score);
+        RenderDir dir;
+        std::filesystem::create_directory(dir.file("sub"));
+        ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+        const RunResult r = runRenderer(dir, {"-o", "out.wav", c.score});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, rendererName() + ": cannot read the score '" + c.score + "': it is " + c.kind +
+                             ", not a regular file (- reads standard input)\n" + "Try '" + rendererName() +
+                             " --help'.\n");
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"fifo", "sub"}));
+    }
+
+    // A name that cannot be read is shown escaped too.
+    RenderDir dir;
+    const RunResult r = runRenderer(dir, {"-o", "out.wav", "sc\x1b[2Jore"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind(rendererName() + ": cannot read the score 'sc\\x1b[2Jore': No such file or directory\n", 0),
+              0u)
+        << r.err;
+}
+
+TEST(ScoreFile, AScoreBeyondSixteenMebibytesIsRefused) {
+    RenderDir dir;
+    // Comment lines up to exactly the limit: read, and nothing to render.
+    std::string text;
+    const std::string line = "# " + std::string(61, '-') + "\n";
+    while (text.size() + line.size() < kMaxScoreBytes) text += line;
+    text += std::string(kMaxScoreBytes - text.size() - 1, ' ') + "\n";
+    ASSERT_EQ(text.size(), kMaxScoreBytes);
+    dir.writeText("at-limit.txt", text);
+    const RunResult atLimit = runRenderer(dir, {"-o", "at-limit.wav", "at-limit.txt"});
+    EXPECT_EQ(atLimit.status, 0) << atLimit.err;
+    EXPECT_EQ(dir.read("at-limit.wav").size(), 44u);
+
+    dir.writeText("beyond.txt", text + " ");
+    const RunResult beyond = runRenderer(dir, {"-o", "beyond.wav", "beyond.txt"});
+    EXPECT_EQ(beyond.status, 2);
+    EXPECT_EQ(beyond.err, rendererName() + ": the score in 'beyond.txt' is larger than 16 MiB; not read further\n");
+    EXPECT_FALSE(dir.exists("beyond.wav"));
+
+    // Standard input may be an endless source.
+    std::filesystem::create_symlink("/dev/zero", dir.file("zero"));
+    const RunResult endless = runRenderer(dir, {"-o", "endless.wav", "-"}, "zero");
+    EXPECT_EQ(endless.status, 2);
+    EXPECT_EQ(endless.err, rendererName() + ": the score in standard input is larger than 16 MiB; not read further\n");
+    EXPECT_FALSE(dir.exists("endless.wav"));
+}
+
+}  // namespace
