@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/ProgramFile.h"
 #include "gui/GUIWidget.h"
 #include "panel/SynthGUI.h"
 
@@ -127,7 +128,14 @@ std::string parseLine(const std::vector<std::string>& tokens, ScoreCommand* comm
             return "param: '" + shown(1) + "' is not a parameter (" + paramNameList() + ")";
         if (!isDecimalNumber(tokens[2])) return "param: value '" + shown(2) + "' is not a decimal number";
         command->value = std::strtof(tokens[2].c_str(), nullptr);
-        if (std::isinf(command->value)) return "param: value " + tokens[2] + " is beyond the range of float";
+        // A program saved with a value beyond this would be refused when
+        // loaded (and the fixed engine's Q20 ends there), so both renderers
+        // refuse it here, as the nearest float to what the line says.
+        if (!(std::fabs(command->value) <= kMaxFloatSampleMagnitude)) {
+            const std::string bound = std::to_string(static_cast<int>(kMaxFloatSampleMagnitude));
+            return "param: value " + tokens[2] + " is outside -" + bound + ".." + bound +
+                   ", the values a program file holds";
+        }
     } else if (name == "knob") {
         command->op = OpKnob;
         if (!(problem = wantArguments(2, "knob ID V")).empty()) return problem;
@@ -143,6 +151,8 @@ std::string parseLine(const std::vector<std::string>& tokens, ScoreCommand* comm
         command->op = OpProgram;
         if (!(problem = wantArguments(1, "program N")).empty()) return problem;
         if (!(problem = integer(1, "slot", &command->a)).empty()) return problem;
+        if (command->a < 0 || command->a >= SynthGUI::kProgramCount)
+            return "program: slot " + tokens[1] + " is outside 0.." + std::to_string(SynthGUI::kProgramCount - 1);
     } else if (name == "save") {
         command->op = OpSave;
         if (!(problem = wantArguments(0, "save")).empty()) return problem;

@@ -136,15 +136,13 @@ TEST(Renderer, ProgramCommandsAndButtonsUseTheSlotFiles) {
                                     "program 3\nknob 33 0\nsave\n"
                                     "program 4\nsavefile four.qrb\n"   // no file: defaults
                                     "press 44\nsavefile three.qrb\n"   // back to slot 3, loaded
-                                    "program 99\nsavefile still.qrb\n" // out of range: stays at 3
                                     "press 45\npress 45\nsave\n",      // slot 5 written
                                     "out.wav");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"PRG03.QRB", "PRG05.QRB", "four.qrb", "out.wav", "score.txt",
-                                                     "still.qrb", "three.qrb"}));
+    EXPECT_EQ(dir.names(),
+              (std::vector<std::string>{"PRG03.QRB", "PRG05.QRB", "four.qrb", "out.wav", "score.txt", "three.qrb"}));
     EXPECT_EQ(le32(dir.read("four.qrb"), kCutoffAt), fieldBits(1.0f));
     EXPECT_EQ(le32(dir.read("three.qrb"), kCutoffAt), fieldBits(-1.0f));
-    EXPECT_EQ(dir.read("still.qrb"), dir.read("three.qrb"));
     EXPECT_EQ(le32(dir.read("PRG05.QRB"), kCutoffAt), fieldBits(1.0f));
 
     // --dir moves the slots elsewhere; the working directory is not used.
@@ -253,7 +251,12 @@ TEST(Renderer, EveryKindOfBadScoreLineStopsTheRunBeforeAnythingHappens) {
         {"param Volume 0x1p-2", "param: value '0x1p-2' is not a decimal number"},
         {"param Volume 1e", "param: value '1e' is not a decimal number"},
         {"param Volume .", "param: value '.' is not a decimal number"},
-        {"param Volume 1e99", "param: value 1e99 is beyond the range of float"},
+        // A saved program must load again: float program files hold values
+        // within 2048 in magnitude, the range of the fixed engine's Q20.
+        {"param Volume 1e99", "param: value 1e99 is outside -2048..2048, the values a program file holds"},
+        {"param Cutoff 3e38", "param: value 3e38 is outside -2048..2048, the values a program file holds"},
+        {"param Cutoff 2049", "param: value 2049 is outside -2048..2048, the values a program file holds"},
+        {"param Cutoff -2048.001", "param: value -2048.001 is outside -2048..2048, the values a program file holds"},
         {"knob 10 5", "knob: no knob has id 10"},  // a button
         {"knob 11 5", "knob: no knob has id 11"},  // an LED
         {"knob 18 5", "knob: no knob has id 18"},  // unused
@@ -267,6 +270,9 @@ TEST(Renderer, EveryKindOfBadScoreLineStopsTheRunBeforeAnythingHappens) {
         {"press", "press takes 1 argument (press ID), got 0"},
         {"program", "program takes 1 argument (program N), got 0"},
         {"program one", "program: slot 'one' is not a decimal integer in the range of int"},
+        {"program 16", "program: slot 16 is outside 0..15"},
+        {"program -1", "program: slot -1 is outside 0..15"},
+        {"program 2147483647", "program: slot 2147483647 is outside 0..15"},
         {"save now", "save takes 0 arguments (save), got 1"},
         {"load", "load takes 1 argument (load PATH), got 0"},
         {"load a b", "load takes 1 argument (load PATH), got 2"},

@@ -1,5 +1,5 @@
-// The renderer on scores as they come: the text of a score file and the
-// file itself.
+// The renderer on scores as they come: the text of a score file, the file
+// itself, and parameter values at the ends of their range.
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "RenderTestSupport.h"
+#include "fixed/Sample.h"
 
 namespace {
 
+constexpr std::size_t kVolumeAt = 4, kCutoffAt = 8, kResonanceAt = 12;
 constexpr std::size_t kMaxScoreBytes = std::size_t{16} << 20;
 
 // The renderer's name as it calls itself in messages.
@@ -100,6 +102,31 @@ TEST(ScoreFile, AScoreBeyondSixteenMebibytesIsRefused) {
     EXPECT_EQ(endless.status, 2);
     EXPECT_EQ(endless.err, rendererName() + ": the score in standard input is larger than 16 MiB; not read further\n");
     EXPECT_FALSE(dir.exists("endless.wav"));
+}
+
+// The Sample field bits this build writes for value.
+std::uint32_t fieldBits(float value) { return sampleBits(Sample(value)); }
+
+TEST(ScoreValues, ParamValuesAtTheEndsOfTheRangeSaveProgramsThatLoadAgain) {
+    RenderDir dir;
+    const RunResult r = renderScore(dir,
+                                    "param Cutoff 2048\n"
+                                    "param Volume -2048\n"
+                                    "param Resonance 2048.0001\n"  // the nearest float is 2048
+                                    "savefile edge.qrb\n"
+                                    "defaults\n"
+                                    "load edge.qrb\n"
+                                    "savefile again.qrb\n",
+                                    "out.wav");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.err.empty()) << r.err;  // loaded, not refused
+    const std::vector<char> edge = dir.read("edge.qrb");
+    EXPECT_EQ(dir.read("again.qrb"), edge);
+    // In Q20, 2048 saturates to the largest value, 2048 - 2^-20.
+    EXPECT_EQ(le32(edge, kCutoffAt), kFixedPoint ? 0x7FFFFFFFu : 0x45000000u);
+    EXPECT_EQ(le32(edge, kCutoffAt), fieldBits(2048.0f));
+    EXPECT_EQ(le32(edge, kVolumeAt), fieldBits(-2048.0f));
+    EXPECT_EQ(le32(edge, kResonanceAt), fieldBits(2048.0f));
 }
 
 }  // namespace
