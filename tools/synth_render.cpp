@@ -58,14 +58,18 @@ void printUsage(std::FILE* to) {
                  "  press ID         click the panel button ID\n"
                  "  program N        select program slot N, 0..15\n"
                  "  save             save the current program slot\n"
-                 "  load PATH        load a program file, then show it on the panel\n"
+                 "  load PATH        load a program file, then show it on the panel; a damaged\n"
+                 "                   file is refused with a warning and the synth stays as it was\n"
                  "  savefile PATH    save the program to a file\n"
                  "  defaults         the synth defaults, shown on the panel\n"
                  "\n"
                  "The whole score is checked before anything runs: a bad line runs nothing and\n"
-                 "writes nothing.\n"
+                 "writes nothing. A save or savefile that cannot write its file, or a load\n"
+                 "whose file is missing, unreadable or not a regular file, stops the run there:\n"
+                 "OUT is not written (a file there before stays), files saved before stay.\n"
                  "\n"
-                 "Exit status: 0 done, 2 bad usage or score (nothing written), 1 output not\n"
+                 "Exit status: 0 done; 1 a file not written or read (OUT, the snapshot, a\n"
+                 "program file of save, savefile or load); 2 bad usage or a bad score, nothing\n"
                  "written.\n",
                  programName);
 }
@@ -253,8 +257,14 @@ int main(int argc, char** argv) {
 
     ScoreRunner runner(panel, output, scoreName);
     runner.setProgress(options.progress);
-    if (!runner.run(score)) {
+    switch (runner.run(score)) {
+    case ScoreRunner::Done: break;
+    case ScoreRunner::OutputFailed:
         std::fprintf(stderr, "%s: cannot write %s\n", programName, printableText(options.output).c_str());
+        return kOutputError;
+    case ScoreRunner::CommandFailed:
+        std::fprintf(stderr, "%s; stopped there, %s not written\n", runner.failure().c_str(),
+                     printableText(options.output).c_str());
         return kOutputError;
     }
     if (!options.snapshot.empty() && !writeSnapshot(panel, options.snapshot, &error)) {

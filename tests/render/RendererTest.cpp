@@ -171,18 +171,19 @@ TEST(Renderer, SavedNotePlayerValuesAreThoseTheShellStartsWith) {
 
 TEST(Renderer, LoadSavefileAndDefaultsWorkOnTheSynth) {
     RenderDir dir;
+    dir.writeText("damaged.qrb", std::string(100, '\x10'));  // ends inside the first block
     const RunResult r = renderScore(dir,
                                     "knob 33 10\npress 10\nsavefile a.qrb\n"
                                     "defaults\nsavefile b.qrb\n"
                                     "load a.qrb\nsavefile c.qrb\n"
-                                    "load missing.qrb\nsavefile d.qrb\n",
+                                    "load damaged.qrb\nsavefile d.qrb\n",
                                     "out.wav");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(dir.read("c.qrb"), dir.read("a.qrb"));
-    EXPECT_EQ(dir.read("d.qrb"), dir.read("a.qrb"));  // a failed load changes nothing
+    EXPECT_EQ(dir.read("d.qrb"), dir.read("a.qrb"));  // a refused load changes nothing
     EXPECT_NE(dir.read("b.qrb"), dir.read("a.qrb"));
     EXPECT_EQ(le32(dir.read("b.qrb"), kCutoffAt), fieldBits(1.0f));
-    EXPECT_NE(r.err.find("score.txt:8: warning: cannot load missing.qrb"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "score.txt:8: warning: damaged.qrb is damaged: the synth refuses it and is unchanged\n");
 }
 
 TEST(Renderer, BlockSizeSetsTheLengthOfEachRenderCall) {

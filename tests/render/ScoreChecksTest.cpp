@@ -1,5 +1,6 @@
 // The renderer on scores as they come: the text of a score file, the file
-// itself, and parameter values at the ends of their range.
+// itself, parameter values at the ends of their range, and program files a
+// running score cannot write or read.
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -127,6 +128,49 @@ TEST(ScoreValues, ParamValuesAtTheEndsOfTheRangeSaveProgramsThatLoadAgain) {
     EXPECT_EQ(le32(edge, kCutoffAt), fieldBits(2048.0f));
     EXPECT_EQ(le32(edge, kVolumeAt), fieldBits(-2048.0f));
     EXPECT_EQ(le32(edge, kResonanceAt), fieldBits(2048.0f));
+}
+
+// A save, savefile or load that fails stops the run at its line: what came
+// before has happened, nothing after does, and the output is not written.
+TEST(ScoreProgramFiles, AFileThatCannotBeWrittenOrReadStopsTheRunWithStatusOne) {
+    struct Case {
+        const char* line;
+        const char* message;  // after "score.txt:2: "
+    };
+    const Case cases[] = {
+        {"savefile missing/a.qrb", "cannot write missing/a.qrb"},
+        {"savefile sub", "cannot write sub"},
+        {"savefile missing/\x1b[2J.qrb", "cannot write missing/\\x1b[2J.qrb"},
+        {"save", "cannot write the file of program 0, PRG00.QRB"},  // a directory in its place
+        {"load missing.qrb", "cannot load missing.qrb: No such file or directory"},
+        {"load sub", "cannot load sub: it is a directory"},
+        {"load fifo", "cannot load fifo: it is not a regular file"},  // without waiting for a writer
+        {"load sub/\x7f", "cannot load sub/\\x7f: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        RenderDir dir;
+        std::filesystem::create_directory(dir.file("sub"));
+        std::filesystem::create_directory(dir.file("PRG00.QRB"));
+        ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+        dir.writeText("out.wav", "previous");
+        const RunResult r = renderScore(
+            dir, std::string("savefile before.qrb\n") + c.line + "\nsavefile after.qrb\nrender 10\n", "out.wav");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, std::string("score.txt:2: ") + c.message + "; stopped there, out.wav not written\n");
+        EXPECT_EQ(dir.names(),
+                  (std::vector<std::string>{"PRG00.QRB", "before.qrb", "fifo", "out.wav", "score.txt", "sub"}));
+        EXPECT_EQ(dir.readText("out.wav"), "previous");
+        EXPECT_TRUE(std::filesystem::is_empty(dir.file("sub")));
+    }
+
+    // The slot's file in --dir is named with its directory.
+    RenderDir dir, slots;
+    std::filesystem::create_directory(slots.file("PRG03.QRB"));
+    const RunResult r = renderScore(dir, "program 3\nsave\n", "out.wav", {"--dir", slots.path() + "/"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "score.txt:2: cannot write the file of program 3, " + slots.path() +
+                         "/PRG03.QRB; stopped there, out.wav not written\n");
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ TEST(ScoreRunner, AudioIsTheSynthsSamplesConvertedOneByOne) {
         std::string error;
         ASSERT_TRUE(output.open(dir.file("out.raw"), true, score.totalSamples, &error)) << error;
         ScoreRunner runner(panel, output, "score");
-        ASSERT_TRUE(runner.run(score));
+        ASSERT_EQ(runner.run(score), ScoreRunner::Done);
         ASSERT_TRUE(output.commit(&error)) << error;
 
         NotePlayerSettings twinPlayer;
