@@ -69,8 +69,8 @@ void printUsage(std::FILE* to) {
                  "OUT is not written (a file there before stays), files saved before stay.\n"
                  "\n"
                  "Exit status: 0 done; 1 a file not written or read (OUT, the snapshot, a\n"
-                 "program file of save, savefile or load); 2 bad usage or a bad score, nothing\n"
-                 "written.\n",
+                 "program file of save, savefile or load, or standard output); 2 bad usage or\n"
+                 "a bad score, nothing written.\n",
                  programName);
 }
 
@@ -78,6 +78,18 @@ int usageError(const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", programName, message.c_str());
     std::fprintf(stderr, "Try '%s --help'.\n", programName);
     return kUsageError;
+}
+
+// Closes standard output after the help text: 0, or 1 with a message when
+// it could not be written (a full disk, > /dev/full).
+int closeStandardOutput() {
+    const bool failedBefore = std::ferror(stdout) != 0;
+    errno = 0;
+    const bool closeFailed = std::fclose(stdout) != 0;
+    if (!failedBefore && !closeFailed) return 0;
+    std::fprintf(stderr, "%s: cannot write standard output%s%s\n", programName, closeFailed && errno != 0 ? ": " : "",
+                 closeFailed && errno != 0 ? std::strerror(errno) : "");
+    return kOutputError;
 }
 
 // A command-line argument or a path, quoted, as messages show it.
@@ -187,7 +199,7 @@ int main(int argc, char** argv) {
         };
         if (!optionsEnded && arg == "--help") {
             printUsage(stdout);
-            return 0;
+            return closeStandardOutput();
         } else if (!optionsEnded && arg == "--dir") {
             if (!value(&options.directory)) return usageError("--dir needs a directory");
         } else if (!optionsEnded && arg == "--raw") {
