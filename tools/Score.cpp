@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/ProgramFile.h"
 #include "gui/GUIWidget.h"
 #include "panel/SynthGUI.h"
 
@@ -20,16 +21,18 @@ constexpr ParamName kParamNames[] = {
     {"Cutoff", Cutoff},             {"Resonance", Resonance},             {"Env2ToCutoff", Env2ToCutoff},
 };
 
-std::vector<std::string> tokensOf(const std::string& line) {
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// The words of a line, up to a comment: a '#' where a word would start.
+std::vector<std::string> tokensOf(std::string_view line) {
     std::vector<std::string> tokens;
-    const std::string text = line.substr(0, line.find('#'));
     std::size_t i = 0;
-    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; };
-    while (i < text.size()) {
-        while (i < text.size() && space(text[i])) ++i;
+    while (i < line.size()) {
+        while (i < line.size() && isSpace(line[i])) ++i;
+        if (i == line.size() || line[i] == '#') break;
         const std::size_t start = i;
-        while (i < text.size() && !space(text[i])) ++i;
-        if (i > start) tokens.push_back(text.substr(start, i - start));
+        while (i < line.size() && !isSpace(line[i])) ++i;
+        tokens.emplace_back(line.substr(start, i - start));
     }
     return tokens;
 }
@@ -85,9 +88,11 @@ std::string parseLine(const std::vector<std::string>& tokens, ScoreCommand* comm
         return name + " takes " + std::to_string(n) + (n == 1 ? " argument" : " arguments") + " (" + form +
                "), got " + std::to_string(arguments);
     };
+    // A word of the line as a message shows it.
+    const auto shown = [&](int index) { return printableText(tokens[index]); };
     const auto integer = [&](int index, const char* what, int* value) -> std::string {
         if (parseInteger(tokens[index], value)) return "";
-        return name + ": " + what + " '" + tokens[index] + "' is not a decimal integer in the range of int";
+        return name + ": " + what + " '" + shown(index) + "' is not a decimal integer in the range of int";
     };
 
     std::string problem;
@@ -95,7 +100,7 @@ std::string parseLine(const std::vector<std::string>& tokens, ScoreCommand* comm
         command->op = OpRender;
         if (!(problem = wantArguments(1, "render N")).empty()) return problem;
         if (!parseInteger(tokens[1], &command->count))
-            return "render: sample count '" + tokens[1] + "' is not a decimal integer";
+            return "render: sample count '" + shown(1) + "' is not a decimal integer";
         if (command->count < 0) return "render: sample count " + tokens[1] + " is negative";
     } else if (name == "block") {
         command->op = OpBlock;
@@ -120,10 +125,17 @@ std::string parseLine(const std::vector<std::string>& tokens, ScoreCommand* comm
         command->op = OpParam;
         if (!(problem = wantArguments(2, "param NAME V")).empty()) return problem;
         if (!synthParamByName(tokens[1], &command->param))
-            return "param: '" + tokens[1] + "' is not a parameter (" + paramNameList() + ")";
-        if (!isDecimalNumber(tokens[2])) return "param: value '" + tokens[2] + "' is not a decimal number";
+            return "param: '" + shown(1) + "' is not a parameter (" + paramNameList() + ")";
+        if (!isDecimalNumber(tokens[2])) return "param: value '" + shown(2) + "' is not a decimal number";
         command->value = std::strtof(tokens[2].c_str(), nullptr);
-        if (std::isinf(command->value)) return "param: value " + tokens[2] + " is beyond the range of float";
+        // A program saved with a value beyond this would be refused when
+        // loaded (and the fixed engine's Q20 ends there), so both renderers
+        // refuse it here, as the nearest float to what the line says.
+        if (!(std::fabs(command->value) <= kMaxFloatSampleMagnitude)) {
+            const std::string bound = std::to_string(static_cast<int>(kMaxFloatSampleMagnitude));
+            return "param: value " + tokens[2] + " is outside -" + bound + ".." + bound +
+                   ", the values a program file holds";
+        }
     } else if (name == "knob") {
         command->op = OpKnob;
         if (!(problem = wantArguments(2, "knob ID V")).empty()) return problem;
@@ -139,6 +151,8 @@ std::string parseLine(const std::vector<std::string>& tokens, ScoreCommand* comm
         command->op = OpProgram;
         if (!(problem = wantArguments(1, "program N")).empty()) return problem;
         if (!(problem = integer(1, "slot", &command->a)).empty()) return problem;
+        if (command->a < 0 || command->a >= SynthGUI::kProgramCount)
+            return "program: slot " + tokens[1] + " is outside 0.." + std::to_string(SynthGUI::kProgramCount - 1);
     } else if (name == "save") {
         command->op = OpSave;
         if (!(problem = wantArguments(0, "save")).empty()) return problem;
@@ -150,7 +164,7 @@ std::string parseLine(const std::vector<std::string>& tokens, ScoreCommand* comm
         command->op = OpDefaults;
         if (!(problem = wantArguments(0, "defaults")).empty()) return problem;
     } else {
-        return "unknown command '" + name + "'";
+        return "unknown command '" + printableText(name) + "'";
     }
     return "";
 }
@@ -166,18 +180,27 @@ bool synthParamByName(const std::string& name, SynthParam* param) {
     return false;
 }
 
-bool parseScore(std::istream& in, std::int64_t maxTotalSamples, Score* score, ScoreError* error) {
+bool parseScore(std::string_view text, std::int64_t maxTotalSamples, Score* score, ScoreError* error) {
     score->commands.clear();
     score->totalSamples = 0;
-    std::string text;
-    int line = 0;
-    while (std::getline(in, text)) {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+    std::uint64_t line = 0;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view content = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         ++line;
-        const std::vector<std::string> tokens = tokensOf(text);
-        if (tokens.empty()) continue;
+        std::string problem;
         ScoreCommand command{};
         command.line = line;
-        std::string problem = parseLine(tokens, &command);
+        if (const std::size_t nul = content.find('\0'); nul != std::string_view::npos) {
+            problem = "a NUL byte (\\x00) at column " + std::to_string(nul + 1) + "; a score is text";
+        } else {
+            const std::vector<std::string> tokens = tokensOf(content);
+            if (tokens.empty()) continue;
+            problem = parseLine(tokens, &command);
+        }
         if (problem.empty() && command.op == OpRender) {
             if (command.count > maxTotalSamples - score->totalSamples)
                 problem = "render: the score renders more than " + std::to_string(maxTotalSamples) +
@@ -192,10 +215,80 @@ bool parseScore(std::istream& in, std::int64_t maxTotalSamples, Score* score, Sc
         }
         score->commands.push_back(std::move(command));
     }
-    if (in.bad()) {
-        error->line = line;
-        error->message = "cannot read the score";
-        return false;
-    }
     return true;
+}
+
+namespace {
+
+// The code point of the UTF-8 sequence at the start of text and its length
+// in bytes; 0 when it is not a well-formed sequence (overlong, a surrogate,
+// beyond U+10FFFF, or cut short).
+std::size_t utf8Sequence(std::string_view text, char32_t* codePoint) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char first = byte(0);
+    std::size_t length = 0;
+    char32_t value = 0, least = 0;
+    if (first >= 0xC2 && first <= 0xDF) length = 2, value = first & 0x1Fu, least = 0x80;
+    else if (first >= 0xE0 && first <= 0xEF) length = 3, value = first & 0x0Fu, least = 0x800;
+    else if (first >= 0xF0 && first <= 0xF4) length = 4, value = first & 0x07u, least = 0x10000;
+    else return 0;
+    if (text.size() < length) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0u) != 0x80u) return 0;
+        value = (value << 6) | (byte(i) & 0x3Fu);
+    }
+    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+    *codePoint = value;
+    return length;
+}
+
+// Characters that print nothing of their own but act on the terminal or on
+// the text around them: the C1 controls, the zero-width and direction marks,
+// the line and paragraph separators, the direction embeddings, overrides and
+// isolates, and the byte-order mark.
+bool isInvisibleControl(char32_t c) {
+    return (c >= 0x80 && c <= 0x9F) || (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) ||
+           (c >= 0x2060 && c <= 0x2069) || c == 0xFEFF;
+}
+
+void appendEscaped(std::string* out, unsigned char byte) {
+    static const char kHex[] = "0123456789abcdef";
+    *out += "\\x";
+    *out += kHex[byte >> 4];
+    *out += kHex[byte & 0x0F];
+}
+
+}  // namespace
+
+std::string printableText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\\') {
+            out += "\\\\";
+            ++i;
+        } else if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+            ++i;
+        } else if (c < 0x80) {
+            appendEscaped(&out, c);
+            ++i;
+        } else {
+            char32_t codePoint = 0;
+            const std::size_t length = utf8Sequence(text.substr(i), &codePoint);
+            if (length == 0) {
+                appendEscaped(&out, c);
+                ++i;
+            } else if (isInvisibleControl(codePoint)) {
+                for (std::size_t k = 0; k < length; ++k) appendEscaped(&out, static_cast<unsigned char>(text[i + k]));
+                i += length;
+            } else {
+                out.append(text.substr(i, length));
+                i += length;
+            }
+        }
+    }
+    return out;
 }

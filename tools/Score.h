@@ -2,9 +2,10 @@
 // before any of it runs, so that a bad line has no side effects.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <istream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/Synth.h"
@@ -27,9 +28,13 @@ enum ScoreOp : int {
 
 inline constexpr int kMaxBlockSize = 512;  // the audio callback's buffer
 
+// The largest score read: far more than any score written by hand or by a
+// script needs, and little enough to hold in memory with its commands.
+inline constexpr std::size_t kMaxScoreBytes = std::size_t{16} << 20;
+
 struct ScoreCommand {
     ScoreOp op;
-    int line;                   // 1-based line in the score
+    std::uint64_t line;         // 1-based line in the score
     std::int64_t count = 0;     // render: samples
     int a = 0;                  // block size, oscillator index, note, knob or button id, program
     int b = 0;                  // note I N: the note; knob ID V: the position
@@ -44,14 +49,25 @@ struct Score {
 };
 
 struct ScoreError {
-    int line = 0;
-    std::string message;
+    std::uint64_t line = 0;
+    std::string message;  // score text in it is shown with printableText
 };
 
-// Reads and checks the whole score. A render total above maxTotalSamples is
-// an error too (a WAV file cannot hold more than 2^31 samples or so). False,
-// with the first bad line and what is wrong with it, when any line is bad.
-bool parseScore(std::istream& in, std::int64_t maxTotalSamples, Score* score, ScoreError* error);
+// Checks the whole score, the text of a score file. Lines end at '\n'; a
+// UTF-8 byte-order mark at the start is skipped; a comment starts at a '#'
+// where a word would start (at the start of the line or after white space),
+// so "savefile take#2.qrb" names take#2.qrb. A render total above
+// maxTotalSamples is an error too (a WAV file cannot hold more than 2^31
+// samples or so). False, with the first bad line and what is wrong with it,
+// when any line is bad.
+bool parseScore(std::string_view text, std::int64_t maxTotalSamples, Score* score, ScoreError* error);
 
 // The SynthParam of an enumerator name such as "Cutoff"; false when none.
 bool synthParamByName(const std::string& name, SynthParam* param);
+
+// Text from a score or a path as a message shows it: printable ASCII and
+// printable UTF-8 characters as they are, a backslash doubled, and every
+// other byte (control characters, bytes that are not UTF-8, and the
+// invisible characters that reorder or break lines) as \xNN. Nothing in a
+// message then moves the cursor, changes colours or hides what follows.
+std::string printableText(std::string_view text);

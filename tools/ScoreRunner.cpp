@@ -1,14 +1,42 @@
 #include "tools/ScoreRunner.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "engine/Pcm16.h"
 
+namespace {
+
+// Whether path is a regular file that can be opened for reading; what is
+// wrong with it when not. Opening does not wait: a FIFO is refused rather
+// than read, which would wait for a writer.
+bool readableProgramFile(const std::string& path, std::string* problem) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *problem = std::strerror(errno);
+        return false;
+    }
+    struct stat info;
+    const bool statted = ::fstat(fd, &info) == 0;
+    const int statError = errno;
+    ::close(fd);
+    if (!statted) *problem = std::strerror(statError);
+    else if (S_ISDIR(info.st_mode)) *problem = "it is a directory";
+    else if (!S_ISREG(info.st_mode)) *problem = "it is not a regular file";
+    else return true;
+    return false;
+}
+
+}  // namespace
+
 ScoreRunner::ScoreRunner(SynthGUI& panel, AudioFileWriter& output, std::string scoreName)
-    : panel_(panel), output_(output), scoreName_(std::move(scoreName)) {}
+    : panel_(panel), output_(output), scoreName_(printableText(scoreName)) {}
 
 void ScoreRunner::turnKnob(SynthGUI& panel, int id, int position) {
     GUIWidget* knob = panel.widgetById(id);
@@ -27,7 +55,7 @@ void ScoreRunner::pressButton(SynthGUI& panel, int id) {
     panel.pointerUp();
 }
 
-bool ScoreRunner::run(const Score& score) {
+ScoreRunner::Outcome ScoreRunner::run(const Score& score) {
     total_ = score.totalSamples;
     rendered_ = 0;
     lastProgress_ = std::chrono::steady_clock::now();
@@ -35,7 +63,10 @@ bool ScoreRunner::run(const Score& score) {
     for (const ScoreCommand& c : score.commands) {
         switch (c.op) {
         case OpRender:
-            if (!render(c.count)) return false;
+            if (!render(c.count)) {
+                endProgressLine();
+                return OutputFailed;
+            }
             break;
         case OpBlock: blockSize_ = c.a; break;
         case OpNote: synth.noteOnOscillator(c.a, c.b); break;
@@ -46,16 +77,27 @@ bool ScoreRunner::run(const Score& score) {
         case OpPress: pressButton(panel_, c.a); break;
         case OpProgram: panel_.selectProgram(c.a); break;
         case OpSave:
-            if (panel_.saveCurrentProgram() != 0)
-                warn(c, "cannot write the file of program " + std::to_string(panel_.program()));
+            if (panel_.saveCurrentProgram() != 0) {
+                char name[SynthGUI::kFileNameSize];
+                SynthGUI::programFileName(name, panel_.program());
+                std::string path = panel_.programDirectory();
+                if (!path.empty() && path.back() != '/') path += '/';
+                return fail(c, "cannot write the file of program " + std::to_string(panel_.program()) + ", " +
+                                   printableText(path + name));
+            }
             break;
-        case OpLoad:
+        case OpLoad: {
+            std::string problem;
+            if (!readableProgramFile(c.path, &problem))
+                return fail(c, "cannot load " + printableText(c.path) + ": " + problem);
             if (synth.loadProgram(c.path.c_str(), panel_.notePlayer()) != 0)
-                warn(c, "cannot load " + c.path + " (missing or damaged); the synth is unchanged");
+                warn(c, printableText(c.path) + " is damaged: the synth refuses it and is unchanged");
             panel_.refreshFromSynth();
             break;
+        }
         case OpSaveFile:
-            if (synth.saveProgram(c.path.c_str(), *panel_.notePlayer()) != 0) warn(c, "cannot write " + c.path);
+            if (synth.saveProgram(c.path.c_str(), *panel_.notePlayer()) != 0)
+                return fail(c, "cannot write " + printableText(c.path));
             break;
         case OpDefaults:
             synth.setDefaults();
@@ -64,7 +106,7 @@ bool ScoreRunner::run(const Score& score) {
         }
     }
     if (progress_) showProgress(true);
-    return true;
+    return Done;
 }
 
 bool ScoreRunner::render(std::int64_t count) {
@@ -87,8 +129,22 @@ bool ScoreRunner::render(std::int64_t count) {
     return output_.write(pcm_, pending);
 }
 
-void ScoreRunner::warn(const ScoreCommand& command, const std::string& what) const {
-    std::fprintf(stderr, "%s:%d: warning: %s\n", scoreName_.c_str(), command.line, what.c_str());
+ScoreRunner::Outcome ScoreRunner::fail(const ScoreCommand& command, const std::string& what) {
+    endProgressLine();
+    failure_ = scoreName_ + ":" + std::to_string(command.line) + ": " + what;
+    return CommandFailed;
+}
+
+void ScoreRunner::warn(const ScoreCommand& command, const std::string& what) {
+    endProgressLine();
+    std::fprintf(stderr, "%s:%s: warning: %s\n", scoreName_.c_str(), std::to_string(command.line).c_str(),
+                 what.c_str());
+}
+
+void ScoreRunner::endProgressLine() {
+    if (!progressLineOpen_) return;
+    std::fputc('\n', stderr);
+    progressLineOpen_ = false;
 }
 
 void ScoreRunner::showProgress(bool last) {
@@ -100,7 +156,8 @@ void ScoreRunner::showProgress(bool last) {
     const double seconds = static_cast<double>(rendered_) / AudioFileWriter::kSampleRate;
     const double totalSeconds = static_cast<double>(total_) / AudioFileWriter::kSampleRate;
     const double percent = total_ > 0 ? 100.0 * static_cast<double>(rendered_) / static_cast<double>(total_) : 100.0;
+    progressLineOpen_ = terminal && !last;
     std::fprintf(stderr, "%srendered %.1f s of %.1f s (%.0f%%)%s", terminal ? "\r" : "", seconds, totalSeconds,
-                 percent, terminal && !last ? "" : "\n");
+                 percent, progressLineOpen_ ? "" : "\n");
     std::fflush(stderr);
 }

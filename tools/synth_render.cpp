@@ -1,14 +1,14 @@
 // The offline renderer: runs a score of knob turns, button presses, notes and
 // program operations on the real panel and synth, without SDL, and writes
 // what the audio callback would have sent to the device.
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,9 +32,9 @@ void printUsage(std::FILE* to) {
     std::fprintf(to,
                  "usage: %s [--dir DIR] [--raw] [--progress] [--snapshot PNG] -o OUT SCORE\n"
                  "\n"
-                 "Runs SCORE (a file, or - for standard input) on the synth panel and writes\n"
-                 "the audio to OUT: 44,100 Hz mono signed 16-bit little-endian, as a WAV file\n"
-                 "or, with --raw, the bare samples.\n"
+                 "Runs SCORE (a regular file of at most 16 MiB, or - for standard input) on\n"
+                 "the synth panel and writes the audio to OUT: 44,100 Hz mono signed 16-bit\n"
+                 "little-endian, as a WAV file or, with --raw, the bare samples.\n"
                  "\n"
                  "  --dir DIR        where the program slots PRG00.QRB .. PRG15.QRB are read\n"
                  "                   and written (default: the working directory)\n"
@@ -45,23 +45,32 @@ void printUsage(std::FILE* to) {
                  "  -o OUT           the output file\n"
                  "  --help           this text\n"
                  "\n"
-                 "Score: one command a line; # starts a comment.\n"
+                 "Score: one command a line. A # at the start of a line or after white space\n"
+                 "starts a comment; inside a word it is part of it (savefile take#2.qrb).\n"
                  "  render N         N samples\n"
                  "  block B          samples per render call from now on, 1..512 (512)\n"
                  "  note I N         note N on oscillator I (0 or 1) with its envelope\n"
                  "  noteon N         note N on both\n"
                  "  off              release both envelopes\n"
-                 "  param NAME V     set a synth parameter (Volume, Cutoff, Resonance, ...)\n"
+                 "  param NAME V     set a synth parameter (Volume, Cutoff, Resonance, ...) to\n"
+                 "                   V, -2048..2048, the values a program file can hold\n"
                  "  knob ID V        turn the panel knob ID to V with the pointer\n"
                  "  press ID         click the panel button ID\n"
-                 "  program N        select program slot N\n"
+                 "  program N        select program slot N, 0..15\n"
                  "  save             save the current program slot\n"
-                 "  load PATH        load a program file, then show it on the panel\n"
+                 "  load PATH        load a program file, then show it on the panel; a damaged\n"
+                 "                   file is refused with a warning and the synth stays as it was\n"
                  "  savefile PATH    save the program to a file\n"
                  "  defaults         the synth defaults, shown on the panel\n"
                  "\n"
-                 "Exit status: 0 done, 2 bad usage or score (nothing written), 1 output not\n"
-                 "written.\n",
+                 "The whole score is checked before anything runs: a bad line runs nothing and\n"
+                 "writes nothing. A save or savefile that cannot write its file, or a load\n"
+                 "whose file is missing, unreadable or not a regular file, stops the run there:\n"
+                 "OUT is not written (a file there before stays), files saved before stay.\n"
+                 "\n"
+                 "Exit status: 0 done; 1 a file not written or read (OUT, the snapshot, a\n"
+                 "program file of save, savefile or load, or standard output); 2 bad usage or\n"
+                 "a bad score, nothing written.\n",
                  programName);
 }
 
@@ -69,6 +78,82 @@ int usageError(const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", programName, message.c_str());
     std::fprintf(stderr, "Try '%s --help'.\n", programName);
     return kUsageError;
+}
+
+// Closes standard output after the help text: 0, or 1 with a message when
+// it could not be written (a full disk, > /dev/full).
+int closeStandardOutput() {
+    const bool failedBefore = std::ferror(stdout) != 0;
+    errno = 0;
+    const bool closeFailed = std::fclose(stdout) != 0;
+    if (!failedBefore && !closeFailed) return 0;
+    std::fprintf(stderr, "%s: cannot write standard output%s%s\n", programName, closeFailed && errno != 0 ? ": " : "",
+                 closeFailed && errno != 0 ? std::strerror(errno) : "");
+    return kOutputError;
+}
+
+// A command-line argument or a path, quoted, as messages show it.
+std::string quoted(const std::string& text) { return "'" + printableText(text) + "'"; }
+
+// What a file that is not a regular file is, for a message.
+const char* fileKind(mode_t mode) {
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "a special file";
+}
+
+enum class ScoreRead { Read, NotOpened, Refused };
+
+// Reads the score: the regular file path, or standard input for "-". A
+// directory, FIFO or device named as the score is refused without waiting
+// on it (standard input may be anything), and so is a score larger than
+// kMaxScoreBytes: an endless source is not read to the end of memory.
+ScoreRead readScore(const std::string& path, std::string* text, std::string* error) {
+    const bool fromStdin = path == "-";
+    int fd = STDIN_FILENO;
+    if (!fromStdin) {
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            *error = "cannot read the score " + quoted(path) + ": " + std::strerror(errno);
+            return ScoreRead::NotOpened;
+        }
+        struct stat info;
+        std::string problem;
+        if (::fstat(fd, &info) != 0)
+            problem = std::strerror(errno);
+        else if (!S_ISREG(info.st_mode))
+            problem = std::string("it is ") + fileKind(info.st_mode) + ", not a regular file (- reads standard input)";
+        if (!problem.empty()) {
+            *error = "cannot read the score " + quoted(path) + ": " + problem;
+            ::close(fd);
+            return ScoreRead::NotOpened;
+        }
+    }
+    const std::string name = fromStdin ? "standard input" : quoted(path);
+    text->clear();
+    char chunk[65536];
+    ScoreRead result = ScoreRead::Read;
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            *error = "cannot read the score from " + name + ": " + std::strerror(errno);
+            result = ScoreRead::Refused;
+            break;
+        }
+        if (n == 0) break;
+        if (static_cast<std::size_t>(n) > kMaxScoreBytes - text->size()) {
+            *error = "the score in " + name + " is larger than " + std::to_string(kMaxScoreBytes >> 20) +
+                     " MiB; not read further";
+            result = ScoreRead::Refused;
+            break;
+        }
+        text->append(chunk, static_cast<std::size_t>(n));
+    }
+    if (!fromStdin) ::close(fd);
+    return result;
 }
 
 struct Options {
@@ -114,7 +199,7 @@ int main(int argc, char** argv) {
         };
         if (!optionsEnded && arg == "--help") {
             printUsage(stdout);
-            return 0;
+            return closeStandardOutput();
         } else if (!optionsEnded && arg == "--dir") {
             if (!value(&options.directory)) return usageError("--dir needs a directory");
         } else if (!optionsEnded && arg == "--raw") {
@@ -129,9 +214,10 @@ int main(int argc, char** argv) {
         } else if (!optionsEnded && arg == "--") {
             optionsEnded = true;
         } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            return usageError("unknown option '" + arg + "'");
+            return usageError("unknown option " + quoted(arg));
         } else {
-            if (haveScore) return usageError("more than one score ('" + options.score + "' and '" + arg + "')");
+            if (haveScore)
+                return usageError("more than one score (" + quoted(options.score) + " and " + quoted(arg) + ")");
             options.score = arg;
             haveScore = true;
         }
@@ -141,29 +227,32 @@ int main(int argc, char** argv) {
     if (!options.directory.empty()) {
         struct stat info;
         if (stat(options.directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-            return usageError("--dir: '" + options.directory + "' is not a directory");
+            return usageError("--dir: " + quoted(options.directory) + " is not a directory");
     }
 
     // The whole score is checked before anything runs or is written.
     const bool fromStdin = options.score == "-";
     const std::string scoreName = fromStdin ? "<stdin>" : options.score;
-    std::ifstream file;
-    if (!fromStdin) {
-        file.open(options.score);
-        if (!file) return usageError("cannot read the score '" + options.score + "'");
+    std::string text;
+    std::string error;
+    switch (readScore(options.score, &text, &error)) {
+    case ScoreRead::Read: break;
+    case ScoreRead::NotOpened: return usageError(error);
+    case ScoreRead::Refused: std::fprintf(stderr, "%s: %s\n", programName, error.c_str()); return kUsageError;
     }
     Score score;
     ScoreError problem;
     const std::int64_t limit = options.raw ? INT64_MAX : AudioFileWriter::kMaxWavSamples;
-    if (!parseScore(fromStdin ? std::cin : file, limit, &score, &problem)) {
-        std::fprintf(stderr, "%s:%d: %s\n", scoreName.c_str(), problem.line, problem.message.c_str());
+    if (!parseScore(text, limit, &score, &problem)) {
+        std::fprintf(stderr, "%s:%s: %s\n", printableText(scoreName).c_str(), std::to_string(problem.line).c_str(),
+                     problem.message.c_str());
         return kUsageError;
     }
+    text = std::string();
 
     AudioFileWriter output;
-    std::string error;
     if (!output.open(options.output, options.raw, score.totalSamples, &error)) {
-        std::fprintf(stderr, "%s: %s\n", programName, error.c_str());
+        std::fprintf(stderr, "%s: %s\n", programName, printableText(error).c_str());
         return kOutputError;
     }
 
@@ -180,17 +269,23 @@ int main(int argc, char** argv) {
 
     ScoreRunner runner(panel, output, scoreName);
     runner.setProgress(options.progress);
-    if (!runner.run(score)) {
-        std::fprintf(stderr, "%s: cannot write %s\n", programName, options.output.c_str());
+    switch (runner.run(score)) {
+    case ScoreRunner::Done: break;
+    case ScoreRunner::OutputFailed:
+        std::fprintf(stderr, "%s: cannot write %s\n", programName, printableText(options.output).c_str());
+        return kOutputError;
+    case ScoreRunner::CommandFailed:
+        std::fprintf(stderr, "%s; stopped there, %s not written\n", runner.failure().c_str(),
+                     printableText(options.output).c_str());
         return kOutputError;
     }
     if (!options.snapshot.empty() && !writeSnapshot(panel, options.snapshot, &error)) {
-        std::fprintf(stderr, "%s: cannot write the snapshot %s: %s\n", programName, options.snapshot.c_str(),
-                     error.c_str());
+        std::fprintf(stderr, "%s: cannot write the snapshot %s: %s\n", programName,
+                     printableText(options.snapshot).c_str(), printableText(error).c_str());
         return kOutputError;
     }
     if (!output.commit(&error)) {
-        std::fprintf(stderr, "%s: %s\n", programName, error.c_str());
+        std::fprintf(stderr, "%s: %s\n", programName, printableText(error).c_str());
         return kOutputError;
     }
     return 0;

@@ -1,5 +1,6 @@
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <png.h>
@@ -135,15 +136,13 @@ TEST(Renderer, ProgramCommandsAndButtonsUseTheSlotFiles) {
                                     "program 3\nknob 33 0\nsave\n"
                                     "program 4\nsavefile four.qrb\n"   // no file: defaults
                                     "press 44\nsavefile three.qrb\n"   // back to slot 3, loaded
-                                    "program 99\nsavefile still.qrb\n" // out of range: stays at 3
                                     "press 45\npress 45\nsave\n",      // slot 5 written
                                     "out.wav");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"PRG03.QRB", "PRG05.QRB", "four.qrb", "out.wav", "score.txt",
-                                                     "still.qrb", "three.qrb"}));
+    EXPECT_EQ(dir.names(),
+              (std::vector<std::string>{"PRG03.QRB", "PRG05.QRB", "four.qrb", "out.wav", "score.txt", "three.qrb"}));
     EXPECT_EQ(le32(dir.read("four.qrb"), kCutoffAt), fieldBits(1.0f));
     EXPECT_EQ(le32(dir.read("three.qrb"), kCutoffAt), fieldBits(-1.0f));
-    EXPECT_EQ(dir.read("still.qrb"), dir.read("three.qrb"));
     EXPECT_EQ(le32(dir.read("PRG05.QRB"), kCutoffAt), fieldBits(1.0f));
 
     // --dir moves the slots elsewhere; the working directory is not used.
@@ -172,18 +171,19 @@ TEST(Renderer, SavedNotePlayerValuesAreThoseTheShellStartsWith) {
 
 TEST(Renderer, LoadSavefileAndDefaultsWorkOnTheSynth) {
     RenderDir dir;
+    dir.writeText("damaged.qrb", std::string(100, '\x10'));  // ends inside the first block
     const RunResult r = renderScore(dir,
                                     "knob 33 10\npress 10\nsavefile a.qrb\n"
                                     "defaults\nsavefile b.qrb\n"
                                     "load a.qrb\nsavefile c.qrb\n"
-                                    "load missing.qrb\nsavefile d.qrb\n",
+                                    "load damaged.qrb\nsavefile d.qrb\n",
                                     "out.wav");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(dir.read("c.qrb"), dir.read("a.qrb"));
-    EXPECT_EQ(dir.read("d.qrb"), dir.read("a.qrb"));  // a failed load changes nothing
+    EXPECT_EQ(dir.read("d.qrb"), dir.read("a.qrb"));  // a refused load changes nothing
     EXPECT_NE(dir.read("b.qrb"), dir.read("a.qrb"));
     EXPECT_EQ(le32(dir.read("b.qrb"), kCutoffAt), fieldBits(1.0f));
-    EXPECT_NE(r.err.find("score.txt:8: warning: cannot load missing.qrb"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "score.txt:8: warning: damaged.qrb is damaged: the synth refuses it and is unchanged\n");
 }
 
 TEST(Renderer, BlockSizeSetsTheLengthOfEachRenderCall) {
@@ -214,9 +214,11 @@ TEST(Renderer, ReadsTheScoreFromStandardInput) {
 }
 
 struct BadLine {
-    const char* line;
-    const char* message;  // the message after "score.txt:LINE: "
+    std::string_view line;  // may hold NUL bytes
+    const char* message;    // the message after "score.txt:LINE: "
 };
+
+using namespace std::string_view_literals;
 
 TEST(Renderer, EveryKindOfBadScoreLineStopsTheRunBeforeAnythingHappens) {
     const BadLine cases[] = {
@@ -250,7 +252,12 @@ TEST(Renderer, EveryKindOfBadScoreLineStopsTheRunBeforeAnythingHappens) {
         {"param Volume 0x1p-2", "param: value '0x1p-2' is not a decimal number"},
         {"param Volume 1e", "param: value '1e' is not a decimal number"},
         {"param Volume .", "param: value '.' is not a decimal number"},
-        {"param Volume 1e99", "param: value 1e99 is beyond the range of float"},
+        // A saved program must load again: float program files hold values
+        // within 2048 in magnitude, the range of the fixed engine's Q20.
+        {"param Volume 1e99", "param: value 1e99 is outside -2048..2048, the values a program file holds"},
+        {"param Cutoff 3e38", "param: value 3e38 is outside -2048..2048, the values a program file holds"},
+        {"param Cutoff 2049", "param: value 2049 is outside -2048..2048, the values a program file holds"},
+        {"param Cutoff -2048.001", "param: value -2048.001 is outside -2048..2048, the values a program file holds"},
         {"knob 10 5", "knob: no knob has id 10"},  // a button
         {"knob 11 5", "knob: no knob has id 11"},  // an LED
         {"knob 18 5", "knob: no knob has id 18"},  // unused
@@ -264,18 +271,46 @@ TEST(Renderer, EveryKindOfBadScoreLineStopsTheRunBeforeAnythingHappens) {
         {"press", "press takes 1 argument (press ID), got 0"},
         {"program", "program takes 1 argument (program N), got 0"},
         {"program one", "program: slot 'one' is not a decimal integer in the range of int"},
+        {"program 16", "program: slot 16 is outside 0..15"},
+        {"program -1", "program: slot -1 is outside 0..15"},
+        {"program 2147483647", "program: slot 2147483647 is outside 0..15"},
         {"save now", "save takes 0 arguments (save), got 1"},
         {"load", "load takes 1 argument (load PATH), got 0"},
         {"load a b", "load takes 1 argument (load PATH), got 2"},
         {"savefile", "savefile takes 1 argument (savefile PATH), got 0"},
         {"defaults 1", "defaults takes 0 arguments (defaults), got 1"},
+        // A comment starts only where a word would.
+        {"render 10#5", "render: sample count '10#5' is not a decimal integer"},
+        {"savefile #3.qrb", "savefile takes 1 argument (savefile PATH), got 0"},
+        {"param Volume 1#", "param: value '1#' is not a decimal number"},
+        // A NUL byte anywhere, a comment too: a score is text.
+        {"savefile a\0b.qrb"sv, "a NUL byte (\\x00) at column 11; a score is text"},
+        {"render 10 # \0"sv, "a NUL byte (\\x00) at column 13; a score is text"},
+        {"\0"sv, "a NUL byte (\\x00) at column 1; a score is text"},
+        // Score text in a message: unprintable bytes escaped, printable UTF-8 as it is.
+        {"bogus\x1b[2J", "unknown command 'bogus\\x1b[2J'"},
+        {"\x07\x7f", "unknown command '\\x07\\x7f'"},
+        {"caf\xc3\xa9", "unknown command 'caf\xc3\xa9'"},
+        {"\xe2\x86\x92", "unknown command '\xe2\x86\x92'"},                  // U+2192, an arrow
+        {"\xf0\x9f\x8e\xb9", "unknown command '\xf0\x9f\x8e\xb9'"},          // U+1F3B9, a four-byte one
+        {"x\xff\xfe", "unknown command 'x\\xff\\xfe'"},                    // not UTF-8
+        {"x\xc3", "unknown command 'x\\xc3'"},                              // cut short
+        {"\xc0\xaf", "unknown command '\\xc0\\xaf'"},                      // overlong
+        {"\xed\xa0\x80", "unknown command '\\xed\\xa0\\x80'"},             // a surrogate
+        {"\xf4\x90\x80\x80", "unknown command '\\xf4\\x90\\x80\\x80'"},    // beyond U+10FFFF
+        {"\xc2\x9b", "unknown command '\\xc2\\x9b'"},                      // C1 control
+        {"a\xe2\x80\xae" "b", "unknown command 'a\\xe2\\x80\\xaeb'"},         // right-to-left override
+        {"back\\slash", "unknown command 'back\\\\slash'"},
+        {"render 1\x1b", "render: sample count '1\\x1b' is not a decimal integer"},
+        {"note 0 \x1b", "note: note '\\x1b' is not a decimal integer in the range of int"},
+        {"param Volume \x1b", "param: value '\\x1b' is not a decimal number"},
     };
     for (const BadLine& c : cases) {
-        SCOPED_TRACE(c.line);
+        SCOPED_TRACE(std::string(c.line));
         RenderDir dir;
         // A save before the bad line: it must not have run.
         const RunResult r =
-            renderScore(dir, std::string("render 10\nsave   # slot 0\n") + c.line + "\nrender 5\n", "out.wav");
+            renderScore(dir, "render 10\nsave   # slot 0\n" + std::string(c.line) + "\nrender 5\n", "out.wav");
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err, std::string("score.txt:3: ") + c.message + "\n");
         EXPECT_EQ(dir.names(), std::vector<std::string>{"score.txt"});

@@ -41,7 +41,7 @@ TEST(ScoreRunner, AudioIsTheSynthsSamplesConvertedOneByOne) {
         const auto add = [&score](ScoreOp op, int a, std::int64_t count) {
             ScoreCommand c{};
             c.op = op;
-            c.line = static_cast<int>(score.commands.size()) + 1;
+            c.line = score.commands.size() + 1;
             c.a = a;
             c.count = count;
             score.commands.push_back(c);
@@ -60,7 +60,7 @@ TEST(ScoreRunner, AudioIsTheSynthsSamplesConvertedOneByOne) {
         std::string error;
         ASSERT_TRUE(output.open(dir.file("out.raw"), true, score.totalSamples, &error)) << error;
         ScoreRunner runner(panel, output, "score");
-        ASSERT_TRUE(runner.run(score));
+        ASSERT_EQ(runner.run(score), ScoreRunner::Done);
         ASSERT_TRUE(output.commit(&error)) << error;
 
         NotePlayerSettings twinPlayer;

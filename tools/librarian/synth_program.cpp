@@ -405,6 +405,18 @@ int runCommand(const Command& c, int argc, char** argv) {
     return c.run(operands, type, to);
 }
 
+// Closes standard output, the last thing written: a report or help text
+// that could not be written (a full disk, > /dev/full) makes the run fail.
+int closeStandardOutput(int status) {
+    const bool failedBefore = std::ferror(stdout) != 0;
+    errno = 0;
+    const bool closeFailed = std::fclose(stdout) != 0;
+    if (!failedBefore && !closeFailed) return status;
+    const std::string reason = closeFailed && errno != 0 ? std::string(": ") + std::strerror(errno) : "";
+    message("cannot write standard output" + reason);
+    return kProblem;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -412,9 +424,14 @@ int main(int argc, char** argv) {
     const std::string command = argv[1];
     if (command == "--help" || command == "-h") {
         std::fputs(kMainHelp, stdout);
-        return kSuccess;
+        return closeStandardOutput(kSuccess);
     }
     for (const Command& c : kCommands)
-        if (command == c.name) return runCommand(c, argc - 2, argv + 2);
+        if (command == c.name) {
+            const int status = runCommand(c, argc - 2, argv + 2);
+            // export has said so itself when its text could not be written.
+            if (c.run == runExport && status != kSuccess) return status;
+            return closeStandardOutput(status);
+        }
     return usageError("", "unknown command '" + command + "'");
 }
