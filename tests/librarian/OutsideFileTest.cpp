@@ -124,31 +124,34 @@ TEST(OutsideFiles, ListSaysWhatEachSlotIs) {
 }
 
 TEST(OutsideFiles, RenderersLoadNoFifoDeviceOrDirectory) {
-    // The slot the panel selects at start-up, a slot selected later and the
-    // score's load: none may hold the renderer, and a note plays after them.
+    // The slot the panel selects at start-up, slots selected later and the
+    // score's load: none may hold the renderer. A slot that is no file is
+    // an empty slot (the defaults), and a note plays after them; a load of
+    // one is an error of the score, which stops there.
     for (const std::string& renderer : kRenderer) {
         SCOPED_TRACE(renderer);
         NonFiles dir;
         std::filesystem::create_symlink("held", dir.file("PRG00.QRB"));
         EXPECT_EQ(::mkfifo(dir.file("PRG01.QRB").c_str(), 0644), 0);
         std::filesystem::create_symlink("/dev/zero", dir.file("PRG02.QRB"));
-        std::string score;
-        for (const NonFiles::Path& p : dir.paths()) score += "load " + p.path + "\n";
-        score += "program 1\nprogram 2\nnoteon 40\nrender 4410\n";
-        dir.writeText("score.txt", score);
-
-        const TimedRun r = runProgramWithin(kDeadline, dir, renderer, {"--raw", "-o", "out.raw", "score.txt"});
-        ASSERT_FALSE(r.timedOut) << r.err;
-        EXPECT_EQ(r.status, 0) << r.err;
-        int line = 1;
-        for (const NonFiles::Path& p : dir.paths())
-            EXPECT_NE(r.err.find("score.txt:" + std::to_string(line++) + ": warning: cannot load " + p.path),
-                      std::string::npos)
-                << r.err;
+        dir.writeText("slots.txt", "program 1\nprogram 2\nnoteon 40\nrender 4410\n");
+        const TimedRun slots = runProgramWithin(kDeadline, dir, renderer, {"--raw", "-o", "out.raw", "slots.txt"});
+        ASSERT_FALSE(slots.timedOut) << slots.err;
+        EXPECT_EQ(slots.status, 0) << slots.err;
         const std::vector<char> audio = dir.read("out.raw");
         EXPECT_EQ(audio.size(), 8820u);
         EXPECT_NE(std::count(audio.begin(), audio.end(), '\0'), static_cast<std::ptrdiff_t>(audio.size()))
             << "the note plays with the defaults";
+
+        for (const NonFiles::Path& p : dir.paths()) {
+            SCOPED_TRACE(p.path);
+            dir.writeText("load.txt", "load " + p.path + "\nnoteon 40\nrender 4410\n");
+            const TimedRun r = runProgramWithin(kDeadline, dir, renderer, {"--raw", "-o", "loaded.raw", "load.txt"});
+            ASSERT_FALSE(r.timedOut) << r.err;
+            EXPECT_EQ(r.status, 1) << r.err;
+            EXPECT_NE(r.err.find("load.txt:1: cannot load " + p.path), std::string::npos) << r.err;
+            EXPECT_FALSE(dir.exists("loaded.raw"));
+        }
     }
 }
 
