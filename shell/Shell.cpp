@@ -29,6 +29,7 @@ void createPanel() {
 }
 
 void initVideoAndInput() {
+    inputPlatform = SdlInputPlatform(kScreenWidth, kScreenHeight);  // no key held, no joystick
     notePlayer = new NotePlayer(*panel, notePlayerSettings, inputPlatform);
     notePlayer->setSynthLock(SDL_LockAudio, SDL_UnlockAudio);
     notePlayer->setStartValues();
