@@ -3,10 +3,12 @@
 // console's buttons, drawing only when the panel changed, the real audio
 // thread rendering while the main thread plays and turns knobs (run under
 // ThreadSanitizer in the thread build), and the exit.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -272,6 +274,70 @@ TEST_F(SdlShellTest, TheMainLoopDrawsOnlyWhenThePanelChanged) {
     tap(SDLK_x);  // the LCD shows the arpeggiator mode
     EXPECT_NE(pixels[0], 0xEE);
     EXPECT_EQ(shell::notePlayerSettings.arpMode, 1);
+}
+
+// SDL's own drivers lock every surface they make; a hardware driver may
+// refuse, and this stands in for one that does.
+int refusedLocks = 0;
+int refuseLock(SDL_Surface*) {
+    ++refusedLocks;
+    return -1;
+}
+
+TEST_F(SdlShellTest, AFrameASurfaceCannotTakeIsDrawnByTheNextTurn) {
+    startUp();
+    std::vector<std::uint8_t> expected(320 * 240);
+    {
+        SynthGUI twin(320, 240);
+        twin.draw(expected.data());
+    }
+    const auto rowsMatch = [&expected](const SDL_Surface* s) {
+        for (int y = 0; y < 240; ++y)
+            if (std::memcmp(static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch, &expected[320 * y], 320) != 0)
+                return false;
+        return true;
+    };
+
+    // A wider pitch than the panel's: copied row by row, the rest left alone.
+    std::vector<std::uint8_t> wide(336 * 240, 0xEE);
+    SDL_Surface* padded = SDL_CreateRGBSurfaceFrom(wide.data(), 320, 240, 8, 336, 0, 0, 0, 0);
+    ASSERT_NE(padded, nullptr);
+    ASSERT_TRUE(shell::panel->isDirty());
+    EXPECT_TRUE(shell::drawPanelOn(padded, refuseLock));
+    EXPECT_EQ(refusedLocks, 0) << "a surface that needs no lock was locked";
+    EXPECT_TRUE(rowsMatch(padded));
+    bool padding = true;
+    for (int y = 0; y < 240; ++y) padding = padding && std::count(&wide[336 * y + 320], &wide[336 * y + 336], 0xEE) == 16;
+    EXPECT_TRUE(padding) << "the pitch's padding was written";
+    SDL_FreeSurface(padded);
+
+    // A surface SDL keeps run-length encoded must be locked: SDL encodes a
+    // surface with a colour key and RLE acceleration at its first blit.
+    SDL_Surface* encoded = SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 8, 0, 0, 0, 0);
+    SDL_Surface* scratch = SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 8, 0, 0, 0, 0);
+    ASSERT_NE(encoded, nullptr);
+    ASSERT_NE(scratch, nullptr);
+    ASSERT_EQ(SDL_SetColorKey(encoded, SDL_SRCCOLORKEY | SDL_RLEACCEL, 0), 0);
+    ASSERT_EQ(SDL_BlitSurface(encoded, nullptr, scratch, nullptr), 0);
+    ASSERT_TRUE(SDL_MUSTLOCK(encoded));
+
+    shell::panel->markDirty();
+    EXPECT_FALSE(shell::drawPanelOn(encoded, refuseLock));
+    EXPECT_EQ(refusedLocks, 1);
+    EXPECT_TRUE(shell::panel->isDirty()) << "the lost frame was taken as drawn";
+
+    // The next turn draws it, through SDL's own lock.
+    SDL_Surface* const realScreen = shell::screen;
+    shell::screen = encoded;
+    const bool goOn = shell::runMainLoopTurn();
+    shell::screen = realScreen;
+    ASSERT_TRUE(goOn);
+    EXPECT_FALSE(shell::panel->isDirty());
+    ASSERT_EQ(SDL_LockSurface(encoded), 0);
+    EXPECT_TRUE(rowsMatch(encoded));
+    SDL_UnlockSurface(encoded);
+    SDL_FreeSurface(scratch);
+    SDL_FreeSurface(encoded);
 }
 
 TEST_F(SdlShellTest, KeysPlayTheConsoleButtons) {
