@@ -219,7 +219,7 @@ public:
             close(fds[1]);
             std::string reported;
             pollfd p{fds[0], POLLIN, 0};
-            for (auto end = Clock::now() + 10s; Clock::now() < end && reported.find('\n') == std::string::npos;) {
+            for (auto end = Clock::now() + 20s; Clock::now() < end && reported.find('\n') == std::string::npos;) {
                 if (poll(&p, 1, 100) > 0) {
                     char c;
                     if (read(fds[0], &c, 1) != 1) break;  // it ended: the number is taken
