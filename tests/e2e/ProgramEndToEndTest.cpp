@@ -322,16 +322,19 @@ int differingPixels(const Rgb& shot, const Window& w, const std::vector<std::uin
     return differing;
 }
 
-// The top-level window of the program at its full size, wherever it is
-// placed (each SDL places it its own way), or nothing after a generous wait.
-// SDL may map it small first and then give it the video mode's size.
+// The top-level window of the program, shown at its full size wherever it
+// is placed (each SDL places it its own way), or nothing after a generous
+// wait. The classic SDL maps it small first and then gives it the video
+// mode's size; sdl12-compat makes it at full size and maps it later, and a
+// window not yet mapped can take neither the focus nor the pointer.
 std::optional<Window> waitForWindow() {
     std::optional<Window> window;
-    waitFor(20s, [&window] {
+    const bool shown = waitFor(20s, [&window] {
         window = findWindow(programName());
-        return window && window->width == 320 && window->height == 240;
+        return window && window->width == 320 && window->height == 240 &&
+               output("xwininfo -id " + window->id).find("Map State: IsViewable") != std::string::npos;
     });
-    return window;
+    return shown ? window : std::nullopt;
 }
 
 // Pixels of the window unlike expected on a shot of the screen, 320 x 240
@@ -439,7 +442,8 @@ protected:
                                             "SDL_DISKAUDIODELAY=10"}),
                         dir.path(), dir.file("stderr.txt"));
         window = waitForWindow();
-        ASSERT_TRUE(window) << "no window of class " << programName() << " at 320 x 240 on " << display.name() << "\n"
+        ASSERT_TRUE(window) << "no window of class " << programName() << " shown at 320 x 240 on " << display.name()
+                            << "\n"
                             << readTextFile(dir.file("stderr.txt"));
         if (!otherSdlPath().empty()) {
             ASSERT_TRUE(mapsSdlFrom(program->pid(), otherSdlPath()))
