@@ -97,6 +97,7 @@ public:
     void tick(std::uint32_t nowMs);
     // Whether the LCD shows a message ("Err") rather than its number.
     bool lcdShowsMessage() const;
+
     // "PRG%02d.QRB" with n into buffer, which holds kFileNameSize bytes.
     static void programFileName(char* buffer, int n);
 

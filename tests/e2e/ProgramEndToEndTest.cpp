@@ -22,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -309,16 +310,12 @@ std::vector<std::uint8_t> expectedPanel(const std::string& emptyDirectory) {
     return panelColours(panel);
 }
 
-// Pixels of the window that differ from the expected panel.
-int differingPixels(const Rgb& shot, const Window& w, const std::vector<std::uint8_t>& expected) {
-    if (w.x < 0 || w.y < 0 || w.x + 320 > shot.width || w.y + 240 > shot.height) return 320 * 240;
+// Pixels of a shot of the window that differ from the expected panel; all
+// of them when the shot is not the window's size.
+int differingPixels(const Rgb& shot, const std::vector<std::uint8_t>& expected) {
+    if (shot.width != 320 || shot.height != 240) return 320 * 240;
     int differing = 0;
-    for (int y = 0; y < 240; ++y)
-        for (int x = 0; x < 320; ++x) {
-            const std::uint8_t* got = &shot.pixels[3 * (static_cast<std::size_t>(w.y + y) * shot.width + w.x + x)];
-            const std::uint8_t* want = &expected[3 * (static_cast<std::size_t>(y) * 320 + x)];
-            differing += std::memcmp(got, want, 3) != 0;
-        }
+    for (std::size_t i = 0; i < 320 * 240; ++i) differing += std::memcmp(&shot.pixels[3 * i], &expected[3 * i], 3) != 0;
     return differing;
 }
 
@@ -337,57 +334,74 @@ std::optional<Window> waitForWindow() {
     return shown ? window : std::nullopt;
 }
 
-// Pixels of the window unlike expected on a shot of the screen, 320 x 240
-// when no shot could be taken. The program can be held still meanwhile
-// (SIGSTOP), so that what it shows cannot change while it is taken.
+// Pixels of the window unlike expected on a shot of its place on the screen,
+// 320 x 240 when no shot could be taken. The program can be held still
+// meanwhile (SIGSTOP), so that what it shows cannot change while it is taken.
 int pixelsUnlike(const Window& window, const std::vector<std::uint8_t>& expected, const std::string& shotFile,
                  Child* holdStill = nullptr) {
+    const std::string area = "320x240+" + std::to_string(window.x) + "+" + std::to_string(window.y);
     if (holdStill) holdStill->signal(SIGSTOP);
-    const bool shot = run("import -window root -depth 8 " + shotFile);
+    const bool shot = run("import -window root -crop " + area + " +repage -depth 8 " + shotFile);
     if (holdStill) holdStill->signal(SIGCONT);
     if (!shot) return 320 * 240;
     const std::optional<Rgb> image = readPpm(shotFile);
-    return image ? differingPixels(*image, window, expected) : 320 * 240;
-}
-
-std::vector<std::int16_t> readSamples(const std::string& path) {
-    const std::string bytes = readTextFile(path);
-    std::vector<std::int16_t> s(bytes.size() / 2);
-    for (std::size_t i = 0; i < s.size(); ++i)
-        s[i] = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[2 * i]) |
-                                         (static_cast<std::uint8_t>(bytes[2 * i + 1]) << 8));
-    return s;
+    return image ? differingPixels(*image, expected) : 320 * 240;
 }
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-std::size_t firstSounding(const std::vector<std::int16_t>& s) {
-    for (std::size_t i = 0; i < s.size(); ++i)
-        if (s[i] != 0) return i;
-    return kNone;
-}
+// The audio file as SDL's disk driver writes it: 16-bit little-endian
+// samples, read as the file grows (each look reads only what was added, so
+// looking often stays cheap, also in an emulator).
+class GrowingAudio {
+public:
+    explicit GrowingAudio(std::string path) : path_(std::move(path)) {}
 
-std::size_t lastSounding(const std::vector<std::int16_t>& s) {
-    for (std::size_t i = s.size(); i > 0; --i)
-        if (s[i - 1] != 0) return i - 1;
-    return kNone;
-}
+    // Takes in the whole samples written since the last look.
+    void update() {
+        std::ifstream in(path_, std::ios::binary);
+        if (!in) return;
+        in.seekg(static_cast<std::streamoff>(2 * samples_.size()));
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::size_t from = samples_.size();
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+            samples_.push_back(static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
+                                                         (static_cast<std::uint8_t>(bytes[i + 1]) << 8)));
+        for (std::size_t i = from; i < samples_.size(); ++i)
+            if (samples_[i] != 0) {
+                if (first_ == kNone) first_ = i;
+                last_ = i;
+            }
+    }
 
-// The channels of an audio file that holds the program's mono sound: the
-// program fills mono buffers and SDL copies each sample to every channel of
-// the device, so the largest count (up to 8) of which every frame holds
-// equal samples. A last frame being written may be torn and is left out;
-// 0 while the file has too little sound to tell.
-int channelsOf(const std::vector<std::int16_t>& s) {
-    constexpr std::size_t kTorn = 64;
+    const std::vector<std::int16_t>& samples() const { return samples_; }
+    std::size_t size() const { return samples_.size(); }
+    // The first and the last sample that is not 0, or kNone.
+    std::size_t firstSounding() const { return first_; }
+    std::size_t lastSounding() const { return last_; }
+
+private:
+    std::string path_;
+    std::vector<std::int16_t> samples_;
+    std::size_t first_ = kNone, last_ = kNone;
+};
+
+// The channels of an audio file that holds the program's mono sound, judged
+// on s[from, to): the program fills mono buffers and SDL copies each sample
+// to every channel of the device, so the largest count (up to 8) of which
+// every frame there holds equal samples. from is taken back to a frame's
+// start for every count (a multiple of 840); 0 when the range has too
+// little sound to tell.
+int channelsOf(const std::vector<std::int16_t>& s, std::size_t from, std::size_t to) {
+    from -= from % 840;
+    to = std::min(to, s.size());
     std::size_t sounding = 0;
-    for (std::int16_t v : s) sounding += v != 0;
+    for (std::size_t i = from; i < to; ++i) sounding += s[i] != 0;
     if (sounding < 2000) return 0;
     for (std::size_t c = 8; c > 1; --c) {
-        const std::size_t frames = s.size() / c;
-        bool equal = frames > kTorn;
-        for (std::size_t f = 0; equal && f + kTorn < frames; ++f)
-            for (std::size_t k = 1; equal && k < c; ++k) equal = s[c * f + k] == s[c * f];
+        bool equal = true;
+        for (std::size_t f = from; equal && f + c <= to; f += c)
+            for (std::size_t k = 1; equal && k < c; ++k) equal = s[f + k] == s[f];
         if (equal) return static_cast<int>(c);
     }
     return 1;
@@ -407,14 +421,17 @@ double fundamentalHz(const std::vector<std::int16_t>& s, std::size_t from, std::
     const int shortest = kRate / 200, longest = kRate / 30;
     std::vector<double> r(longest + 2, 0.0);
     for (int lag = shortest - 1; lag <= longest + 1; ++lag) {
-        double xy = 0, xx = 0, yy = 0;
+        // Sums of products of 16-bit samples, exact in 64-bit integers (and
+        // quick where doubles are emulated, as in the ARM tests).
+        std::int64_t xy = 0, xx = 0, yy = 0;
         for (std::size_t i = from; i < from + count; ++i) {
-            const double a = s[i], b = s[i + lag];
+            const std::int64_t a = s[i], b = s[i + lag];
             xy += a * b;
             xx += a * a;
             yy += b * b;
         }
-        r[lag] = xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : 0.0;
+        r[lag] = xx > 0 && yy > 0 ? static_cast<double>(xy) / std::sqrt(static_cast<double>(xx) * static_cast<double>(yy))
+                                  : 0.0;
     }
     double best = 0;
     for (int lag = shortest; lag <= longest; ++lag) best = std::max(best, r[lag]);
@@ -499,23 +516,25 @@ TEST_F(ProgramEndToEnd, PlaysNote24WhileBIsHeldSavesASlotAndQuitsOnStartSelect) 
         << "the audio file stays below " << kLeadBytes << " bytes";
 
     // B held until the file holds half a second of the note, however long
-    // the audio thread takes to write it.
+    // the audio thread takes to write it. Its first stretch tells how many
+    // channels SDL writes.
     ASSERT_TRUE(run("xdotool keydown b"));
+    GrowingAudio audio(audioFile());
     int channels = 0;
     const bool played = waitFor(30s, [&] {
-        const std::vector<std::int16_t> s = readSamples(audioFile());
-        const std::size_t first = firstSounding(s);
-        if (first == kNone || (channels == 0 && (channels = channelsOf(s)) == 0)) return false;
-        return s.size() >= first + static_cast<std::size_t>(channels) * kRate / 2;
+        audio.update();
+        const std::size_t first = audio.firstSounding();
+        if (first == kNone) return false;
+        if (channels == 0) channels = channelsOf(audio.samples(), first, audio.size() - 64);  // the end may be torn
+        return channels != 0 && audio.size() >= first + static_cast<std::size_t>(channels) * kRate / 2;
     });
     ASSERT_TRUE(run("xdotool keyup b"));
     ASSERT_TRUE(played) << "no half second of sound 30 s after B went down";
 
     // Let it sound out: a quarter of a second of silence after its end.
     ASSERT_TRUE(waitFor(30s, [&] {
-        const std::vector<std::int16_t> s = readSamples(audioFile());
-        const std::size_t last = lastSounding(s);
-        return last != kNone && s.size() >= last + static_cast<std::size_t>(channels) * (kRate / 4 + 64);
+        audio.update();
+        return audio.size() >= audio.lastSounding() + static_cast<std::size_t>(channels) * (kRate / 4 + 64);
     })) << "the note goes on 30 s after B was let go";
 
     // The mouse clicks the save button: slot 0 is written here.
@@ -525,12 +544,11 @@ TEST_F(ProgramEndToEnd, PlaysNote24WhileBIsHeldSavesASlotAndQuitsOnStartSelect) 
 
     quit();
 
-    const std::vector<std::int16_t> file = readSamples(audioFile());
-    EXPECT_EQ(channelsOf(file), channels) << "the whole file holds another layout than its start";
-    ASSERT_GT(channels, 0);
-    const std::vector<std::int16_t> s = firstChannel(file, channels);
-    const std::size_t first = firstSounding(s), last = lastSounding(s);
-    ASSERT_NE(first, kNone) << "the audio file holds only silence (" << s.size() << " frames)";
+    audio.update();  // all of it now
+    EXPECT_EQ(channelsOf(audio.samples(), audio.firstSounding(), audio.lastSounding() + 1), channels)
+        << "the sound goes on in another layout than it began";
+    const std::vector<std::int16_t> s = firstChannel(audio.samples(), channels);
+    const std::size_t first = audio.firstSounding() / channels, last = audio.lastSounding() / channels;
     const double toneSeconds = static_cast<double>(last - first) / kRate;
     EXPECT_GE(toneSeconds, 0.49);
     EXPECT_GT(first, static_cast<std::size_t>(kRate / 20)) << "sound before B was pressed";
