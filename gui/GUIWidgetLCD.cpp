@@ -11,9 +11,13 @@ namespace {
 // The cell that holds the last character of the number.
 constexpr int kLastCell = 2;
 
+bool drawable(char c) { return (c >= '0' && c <= '9') || c == '-' || c == 'E' || c == 'r' || c == ' '; }
+
 int glyphOf(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c == '-') return kLcdMinusGlyph;
+    if (c == 'E') return kLcdCapitalEGlyph;
+    if (c == 'r') return kLcdSmallRGlyph;
     return kLcdBlankGlyph;
 }
 
@@ -22,7 +26,8 @@ int glyphOf(char c) {
 GUIWidgetLCD::GUIWidgetLCD(GUI* owner, int x, int y, int id, int value)
     // A display passes base kind code 0; the code is stored only, and
     // kind() is what answers 3.
-    : GUIWidget(owner, x, y, 0, id, value), digitCount_(0), text_{' ', ' ', ' ', ' '}, numberVisible_(0) {
+    : GUIWidget(owner, x, y, 0, id, value), digitCount_(0), text_{' ', ' ', ' ', ' '}, numberVisible_(0),
+      showingText_(false) {
     setDigits(kMaxDigits);
 }
 
@@ -30,6 +35,7 @@ int GUIWidgetLCD::kind() const { return KindLcd; }
 
 void GUIWidgetLCD::setValue(int v) {
     value_ = v;
+    showingText_ = false;
     for (int i = 0; i < digitCount_; ++i) text_[i] = ' ';
     if (numberVisible_) {
         char digits[16];
@@ -59,6 +65,15 @@ void GUIWidgetLCD::setDigits(int n) {
 void GUIWidgetLCD::setNumberVisible(int on) {
     numberVisible_ = on;
     setValue(value_);
+}
+
+void GUIWidgetLCD::showText(const char* text) {
+    for (int i = 0; i < digitCount_; ++i) text_[i] = ' ';
+    int length = 0;
+    while (length <= kLastCell && text[length] != '\0') ++length;
+    for (int i = 0; i < length; ++i) text_[kLastCell - length + 1 + i] = drawable(text[i]) ? text[i] : ' ';
+    showingText_ = true;
+    if (owner_) owner_->markDirty();
 }
 
 void GUIWidgetLCD::draw(std::uint8_t* target) const {

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "gui/GUIWidgetLCD.h"
 #include "gui/art/Artwork.h"
@@ -279,17 +281,11 @@ void SynthGUI::buttonPressed(GUIWidget* button) {
         synth_->setSecondFilter(on);
         break;
     }
-    case 44:
-        selectProgram(program_ - 1);
-        showOnLcd(program_);
-        break;
-    case 45:
-        selectProgram(program_ + 1);
-        showOnLcd(program_);
-        break;
+    case 44: selectProgram(program_ - 1); break;  // it shows the slot (or "Err") itself
+    case 45: selectProgram(program_ + 1); break;
     case 46:
         showOnLcd(program_);
-        saveCurrentProgram();  // the result is not shown
+        saveCurrentProgram();  // a failure shows "Err" over the number
         break;
     default: break;
     }
@@ -345,6 +341,7 @@ void SynthGUI::refreshFromSynth() {
 }
 
 void SynthGUI::selectProgram(int n) {
+    bool refused = false;
     if (n >= 0 && n < programCount()) {
         program_ = n;
         const std::string path = programPath(n);
@@ -355,11 +352,16 @@ void SynthGUI::selectProgram(int n) {
         // medium never holds up the audio.
         ProgramImage image;
         const bool usable = Synth::readProgram(path.c_str(), &image) == 0;
+        // The reader says no both for a missing file and for one it refuses;
+        // only a file that is there was refused.
+        std::error_code ignored;
+        refused = !usable && std::filesystem::exists(path, ignored);
         SynthLocked locked(*this);
         if (usable) synth_->applyProgram(image, notePlayer_);
         else synth_->setDefaults();
     }
     showOnLcd(program_);
+    if (refused) showErrorOnLcd();
     refreshFromSynth();
     markDirty();
 }
@@ -373,8 +375,29 @@ int SynthGUI::saveCurrentProgram() {
         SynthLocked locked(*this);
         image = synth_->programImage(*notePlayer_);
     }
-    return writeProgramFile(path.c_str(), image.bytes(), kProgramFileSize);
+    const int result = writeProgramFile(path.c_str(), image.bytes(), kProgramFileSize);
+    if (result != 0) showErrorOnLcd();
+    return result;
 }
+
+void SynthGUI::tick(std::uint32_t nowMs) {
+    if (!lcdShowsMessage()) {
+        messageTimed_ = false;
+        return;
+    }
+    if (!messageTimed_) {
+        messageTimed_ = true;
+        messageSince_ = nowMs;
+    } else if (nowMs - messageSince_ >= kLcdMessageMs) {
+        // The value and the display's settings are what they were when the
+        // message came (any change of them would have ended it), so showing
+        // the value again shows what the message covered.
+        lcd()->setValue(lcd()->value());
+        messageTimed_ = false;
+    }
+}
+
+bool SynthGUI::lcdShowsMessage() const { return static_cast<const GUIWidgetLCD*>(lcd())->isShowingText(); }
 
 void SynthGUI::programFileName(char* buffer, int n) { std::snprintf(buffer, kFileNameSize, "PRG%02d.QRB", n); }
 
@@ -388,6 +411,11 @@ void SynthGUI::showOnLcd(int value) {
     auto* display = static_cast<GUIWidgetLCD*>(lcd());
     display->setNumberVisible(1);
     display->setValue(value);
+}
+
+void SynthGUI::showErrorOnLcd() {
+    static_cast<GUIWidgetLCD*>(lcd())->showText("Err");
+    messageTimed_ = false;  // a new message: its time starts at the next tick
 }
 
 std::string SynthGUI::programPath(int n) const {

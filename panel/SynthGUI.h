@@ -3,6 +3,7 @@
 // values in both directions, and the sixteen program slots.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,7 @@ public:
     static constexpr int kDelayCapacity = 44100; // one second of delay line
     static constexpr int kFileNameSize = 256;    // buffer programFileName writes into
     static constexpr int kLcdId = 43;
+    static constexpr std::uint32_t kLcdMessageMs = 2000;  // how long "Err" stays on the LCD
 
     // notePlayer: the shell's note-player values, which programs load and
     // save; with null the panel keeps a set of its own. programDirectory:
@@ -78,10 +80,24 @@ public:
 
     // Makes slot n current and loads its file, or the synth defaults when it
     // has none; a slot outside 0..15 changes nothing. Either way the LCD
-    // shows the current slot and the controls are refreshed.
+    // shows the current slot and the controls are refreshed. A slot whose
+    // file is there but is refused (damaged or unreadable) also gets the
+    // defaults, and the LCD shows "Err" over its number; a slot without a
+    // file is a normal state and shows just the number.
     void selectProgram(int n);
-    // Writes the current slot's file; 0, or 1 when it could not be written.
+    // Writes the current slot's file; 0, or 1 when it could not be written,
+    // and then the LCD shows "Err" over what it showed.
     int saveCurrentProgram();
+
+    // The shell's millisecond clock, given once an input pass: a message on
+    // the LCD gives way to what it covers kLcdMessageMs after the first tick
+    // that found it there (the next change of the LCD ends it sooner). A
+    // panel that is never ticked, as in the offline renderer, keeps the
+    // message until that change.
+    void tick(std::uint32_t nowMs);
+    // Whether the LCD shows a message ("Err") rather than its number.
+    bool lcdShowsMessage() const;
+
     // "PRG%02d.QRB" with n into buffer, which holds kFileNameSize bytes.
     static void programFileName(char* buffer, int n);
 
@@ -95,6 +111,7 @@ private:
     GUIWidget* control(int id) const { return widgetById(id); }
     GUIWidget* lcd() const { return widgetById(kLcdId); }
     void showOnLcd(int value);
+    void showErrorOnLcd();
     std::string programPath(int n) const;
 
     int program_;                     // current slot, 0..15
@@ -104,4 +121,6 @@ private:
     std::string programDirectory_;      // empty: the working directory
     SynthLockFunction lock_;
     SynthLockFunction unlock_;
+    bool messageTimed_ = false;       // a tick has found the LCD's message ...
+    std::uint32_t messageSince_ = 0;  // ... at this time, ms
 };

@@ -36,3 +36,20 @@ bool consoleButtonHeldOnKeyboard(const Uint8* keys, int button) {
         if (k.button == button && keys[k.key] != 0) return true;
     return false;
 }
+
+void KeyboardButtons::keyDown(SDLKey key) {
+    const int button = consoleButtonForKey(key);
+    if (button < 0) return;
+    down_[key] = 1;
+    queue_.press(button);
+}
+
+int KeyboardButtons::keyUp(SDLKey key) {
+    const int button = consoleButtonForKey(key);
+    if (button < 0 || down_[key] == 0) return -1;
+    down_[key] = 0;
+    // B stays held while Space is down after "b" was let go.
+    if (consoleButtonHeldOnKeyboard(down_, button)) return -1;
+    queue_.release(button);
+    return button;
+}

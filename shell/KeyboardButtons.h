@@ -4,9 +4,32 @@
 
 #include <SDL.h>
 
+#include "shell/ButtonQueue.h"
+
 // The ConsoleButton that key stands for, or -1 for a key that stands for none.
 int consoleButtonForKey(SDLKey key);
 
-// Whether any key standing for button is down in keys, the key-state array
-// SDL_GetKeyState gives (indexed by SDLKey).
+// Whether any key standing for button is down in keys, an array of key
+// states indexed by SDLKey (as SDL_GetKeyState gives one).
 bool consoleButtonHeldOnKeyboard(const Uint8* keys, int button);
+
+// The console's buttons as the keyboard's events make them, in the order the
+// program reads the events, not as SDL's key states stand when it samples
+// them (those already hold events still queued): a button is held while any
+// of its keys is down, and each of its changes reaches the passes through a
+// ButtonQueue.
+class KeyboardButtons {
+public:
+    // A key went down or up. keyUp returns the button that this released
+    // (the last of its keys went up), or -1. A key's repeated press, or the
+    // release of a key never seen down, changes nothing.
+    void keyDown(SDLKey key);
+    int keyUp(SDLKey key);
+
+    // The buttons for the next pass (ButtonQueue::sample).
+    void sample(int (&state)[kConsoleButtonCount]) { queue_.sample(state); }
+
+private:
+    Uint8 down_[SDLK_LAST] = {};  // by SDLKey, from the events read so far
+    ButtonQueue queue_;
+};

@@ -92,6 +92,8 @@ int NotePlayer::pass() {
     if (!held(ButtonB)) movePointer();
     if (holdOn_) startVoices();
     if (settings_.arpMode != 0 && stepElapsed_ >= static_cast<std::uint32_t>(settings_.arpStepMs)) stepArpeggiator();
+    // The panel's only clock: it times the LCD's messages by it.
+    panel_.tick(now());
     return 0;
 }
 

@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 
-#include "shell/KeyboardButtons.h"
-
 std::uint32_t SdlInputPlatform::ticks() { return SDL_GetTicks(); }
 
 void SdlInputPlatform::sampleButtons(int (&state)[kConsoleButtonCount]) {
@@ -11,9 +9,8 @@ void SdlInputPlatform::sampleButtons(int (&state)[kConsoleButtonCount]) {
         for (int i = 0; i < kConsoleButtonCount; ++i) state[i] = SDL_JoystickGetButton(joystick_, i) != 0 ? 1 : 0;
         return;
     }
-    // A key held is its button held, as of SDL's last look at the keyboard.
-    const Uint8* keys = SDL_GetKeyState(nullptr);
-    for (int i = 0; i < kConsoleButtonCount; ++i) state[i] = consoleButtonHeldOnKeyboard(keys, i) ? 1 : 0;
+    // A key held is its button held, as the events read so far have it.
+    keyboard_.sample(state);
 }
 
 void SdlInputPlatform::sleepOneMillisecond() { SDL_Delay(1); }
@@ -21,11 +18,11 @@ void SdlInputPlatform::sleepOneMillisecond() { SDL_Delay(1); }
 bool SdlInputPlatform::nextEvent(InputEvent* event) {
     SDL_Event e;
     if (!SDL_PollEvent(&e)) return false;
-    *event = translate(e, usesKeyboard(), SDL_GetKeyState(nullptr));
+    *event = translate(e, usesKeyboard() ? &keyboard_ : nullptr);
     return true;
 }
 
-InputEvent SdlInputPlatform::translate(const SDL_Event& e, bool keyboardButtons, const Uint8* keys) {
+InputEvent SdlInputPlatform::translate(const SDL_Event& e, KeyboardButtons* keyboard) {
     InputEvent event;
     switch (e.type) {
     case SDL_MOUSEMOTION:
@@ -45,12 +42,13 @@ InputEvent SdlInputPlatform::translate(const SDL_Event& e, bool keyboardButtons,
         event.type = InputEvent::ButtonRelease;
         event.button = e.jbutton.button;
         break;
+    case SDL_KEYDOWN:
+        if (keyboard) keyboard->keyDown(e.key.keysym.sym);
+        break;
     case SDL_KEYUP: {
-        if (!keyboardButtons) break;
-        // The button is released when its last key goes up: B stays held
-        // while Space is down after "b" was let go.
-        const int button = consoleButtonForKey(e.key.keysym.sym);
-        if (button >= 0 && !consoleButtonHeldOnKeyboard(keys, button)) {
+        // The button is released when its last key goes up.
+        const int button = keyboard ? keyboard->keyUp(e.key.keysym.sym) : -1;
+        if (button >= 0) {
             event.type = InputEvent::ButtonRelease;
             event.button = button;
         }

@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include "shell/InputPlatform.h"
+#include "shell/KeyboardButtons.h"
 
 class SdlInputPlatform : public InputPlatform {
 public:
@@ -24,11 +25,13 @@ public:
     void warpPointer(int x, int y) override;
     int random() override;
 
-    // The pass's event for an SDL event. keys: SDL's key states, consulted
-    // for key releases when the keyboard stands in for the buttons.
-    static InputEvent translate(const SDL_Event& e, bool keyboardButtons, const Uint8* keys);
+    // The pass's event for an SDL event. keyboard: the buttons the keyboard
+    // plays, which key events change; null when a console joystick plays
+    // them, and key events are ignored.
+    static InputEvent translate(const SDL_Event& e, KeyboardButtons* keyboard);
 
 private:
     int width_, height_;
     SDL_Joystick* joystick_ = nullptr;
+    KeyboardButtons keyboard_;
 };

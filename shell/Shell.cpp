@@ -29,6 +29,7 @@ void createPanel() {
 }
 
 void initVideoAndInput() {
+    inputPlatform = SdlInputPlatform(kScreenWidth, kScreenHeight);  // no key held, no joystick
     notePlayer = new NotePlayer(*panel, notePlayerSettings, inputPlatform);
     notePlayer->setSynthLock(SDL_LockAudio, SDL_UnlockAudio);
     notePlayer->setStartValues();
@@ -111,22 +112,28 @@ void showPointer() { SDL_ShowCursor(1); }
 
 int pollInput() { return notePlayer->pass(); }
 
-void redrawPanel() {
+bool drawPanelOn(SDL_Surface* surface, int (*lock)(SDL_Surface*)) {
     // The panel draws rows of 320 bytes. The console's surface is exactly
     // that and needs no lock; a desktop driver may give a wider pitch or a
     // surface that must be locked, and then the rows are copied over.
-    if (screen->pitch == kScreenWidth && !SDL_MUSTLOCK(screen)) {
-        panel->draw(static_cast<std::uint8_t*>(screen->pixels));
-    } else {
-        static std::uint8_t pixels[kScreenWidth * kScreenHeight];
-        panel->draw(pixels);
-        if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) < 0) return;
-        for (int y = 0; y < kScreenHeight; ++y)
-            std::memcpy(static_cast<std::uint8_t*>(screen->pixels) + y * screen->pitch, pixels + y * kScreenWidth,
-                        kScreenWidth);
-        if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
+    if (surface->pitch == kScreenWidth && !SDL_MUSTLOCK(surface)) {
+        panel->draw(static_cast<std::uint8_t*>(surface->pixels));
+        return true;
     }
-    SDL_UpdateRect(screen, 0, 0, 0, 0);
+    // Locked before the panel draws, as drawing marks it clean.
+    const bool mustLock = SDL_MUSTLOCK(surface);
+    if (mustLock && lock(surface) < 0) return false;
+    static std::uint8_t pixels[kScreenWidth * kScreenHeight];
+    panel->draw(pixels);
+    for (int y = 0; y < kScreenHeight; ++y)
+        std::memcpy(static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch, pixels + y * kScreenWidth,
+                    kScreenWidth);
+    if (mustLock) SDL_UnlockSurface(surface);
+    return true;
+}
+
+void redrawPanel() {
+    if (drawPanelOn(screen)) SDL_UpdateRect(screen, 0, 0, 0, 0);
 }
 
 bool runMainLoopTurn() {

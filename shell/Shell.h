@@ -53,7 +53,14 @@ void setBrightness(int level);
 void showPointer();
 // One input pass; negative to quit.
 int pollInput();
-// The panel into the screen's pixels, then the whole screen updated.
+// The panel into surface's pixels: straight in where the surface has the
+// panel's pitch of 320 and needs no lock, otherwise drawn aside and copied
+// row by row between lock (SDL_LockSurface in the program) and
+// SDL_UnlockSurface. False when the surface cannot be locked: nothing is
+// drawn, and the panel stays dirty so that the next turn draws it.
+bool drawPanelOn(SDL_Surface* surface, int (*lock)(SDL_Surface*) = SDL_LockSurface);
+// The panel onto the screen, then the whole screen updated; a frame the
+// screen could not take is left for the next turn.
 void redrawPanel();
 // One turn of the main loop: an input pass, then a redraw only if the panel
 // changed. False when the pass asks to quit.

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything in both number types and runs every
-# test: the normal build, then the whole suite again under AddressSanitizer
-# and UndefinedBehaviorSanitizer, the shell's threads under ThreadSanitizer,
-# then the ARM cross build and its tests in emulation.
+# test: the normal build, with its end-to-end tests a second time on
+# sdl12-compat (the SDL 1.2 of current distributions, over SDL2), then the
+# whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer, the
+# shell's threads under ThreadSanitizer, then the ARM cross build and its
+# tests in emulation.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup-machine.sh
@@ -17,6 +19,14 @@ echo "== build (RelWithDebInfo)" >&2
 configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
 ctest --test-dir build -j"$jobs" --output-on-failure --timeout 900
+
+# The programs on sdl12-compat, unpacked beside the build (the classic SDL
+# stays the one the build links); the tests hand its directories to the
+# programs they start as LD_LIBRARY_PATH and check that they run on it.
+echo "== build: the end-to-end tests on sdl12-compat" >&2
+sdl12_compat=$(tools/sdl12-compat.sh build/sdl12-compat)
+SYNTH_TEST_SDL_LIBRARY_PATH=$sdl12_compat \
+  ctest --test-dir build -j"$jobs" --output-on-failure --timeout 900 -L e2e
 
 echo "== build-asan (address, undefined)" >&2
 configure build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSYNTH_SANITIZE=address,undefined -DSYNTH_BUILD_BENCH=OFF

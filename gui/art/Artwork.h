@@ -26,13 +26,16 @@ inline constexpr int kLedOnOffset = 8456;             // 8 x 8
 inline constexpr int kPointerOffset = 8576;           // 16 x 16, not drawn by any widget
 extern const std::uint8_t spriteSheet[kSpriteSheetWidth * kSpriteSheetRows];
 
-// Twelve 24 x 32 LCD glyphs of 768 bytes: digits 0..9, minus (10), blank (11).
+// Fourteen 24 x 32 LCD glyphs of 768 bytes: digits 0..9, minus (10), blank
+// (11), and the letters of the display's one message, "Err": E (12), r (13).
 // A byte p stands for palette entry (p - 128) mod 256: 0..3 are 128..131.
 inline constexpr int kLcdGlyphWidth = 24;
 inline constexpr int kLcdGlyphHeight = 32;
-inline constexpr int kLcdGlyphs = 12;
+inline constexpr int kLcdGlyphs = 14;
 inline constexpr int kLcdMinusGlyph = 10;
 inline constexpr int kLcdBlankGlyph = 11;
+inline constexpr int kLcdCapitalEGlyph = 12;
+inline constexpr int kLcdSmallRGlyph = 13;
 inline constexpr int kLcdPaletteOffset = -128;
 extern const std::uint8_t lcdFont[kLcdGlyphs * kLcdGlyphWidth * kLcdGlyphHeight];
 

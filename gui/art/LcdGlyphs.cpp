@@ -50,9 +50,9 @@ bool segmentContains(const Segment& s, double x, double y) {
 
 std::uint8_t lcdGlyphSegments(int glyph) {
     //                                          gfedcba
-    static constexpr std::array<std::uint8_t, 12> kPatterns{
-        0b0111111, 0b0000110, 0b1011011, 0b1001111, 0b1100110, 0b1101101,
-        0b1111101, 0b0000111, 0b1111111, 0b1101111, 0b1000000, 0b0000000,
+    static constexpr std::array<std::uint8_t, kLcdGlyphs> kPatterns{
+        0b0111111, 0b0000110, 0b1011011, 0b1001111, 0b1100110, 0b1101101, 0b1111101,
+        0b0000111, 0b1111111, 0b1101111, 0b1000000, 0b0000000, 0b1111001, 0b1010000,
     };
     if (glyph < 0 || glyph >= kLcdGlyphs) {
         return 0;

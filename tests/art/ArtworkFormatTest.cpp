@@ -44,7 +44,7 @@ std::uint8_t glyphPixel(int glyph, int col, int row) {
 TEST(ArtworkFormat, ArraysHaveTheSizesTheWidgetsRead) {
     EXPECT_EQ(sizeof panelBackground, 320u * 240u);
     EXPECT_EQ(sizeof spriteSheet, 16u * 552u);
-    EXPECT_EQ(sizeof lcdFont, 12u * 768u);
+    EXPECT_EQ(sizeof lcdFont, 14u * 768u);
     EXPECT_EQ(sizeof backgroundPalette, 768u);
     EXPECT_EQ(sizeof lcdPalette, 768u);
     EXPECT_EQ(sizeof widgetPalette, 768u);
@@ -311,9 +311,10 @@ TEST(LcdFont, EveryGlyphHasTheSameSevenSegmentsAndLightsItsOwn) {
         {4, 8, 7, 11},     // f: upper left
         {10, 14, 13, 17},  // g: middle
     }};
-    //                                         gfedcba
-    constexpr std::array<int, 12> kExpected{0b0111111, 0b0000110, 0b1011011, 0b1001111, 0b1100110, 0b1101101,
-                                            0b1111101, 0b0000111, 0b1111111, 0b1101111, 0b1000000, 0b0000000};
+    // 0 .. 9, minus, blank, E, r                gfedcba
+    constexpr std::array<int, 14> kExpected{0b0111111, 0b0000110, 0b1011011, 0b1001111, 0b1100110,
+                                            0b1101101, 0b1111101, 0b0000111, 0b1111111, 0b1101111,
+                                            0b1000000, 0b0000000, 0b1111001, 0b1010000};
     for (int g = 0; g < kLcdGlyphs; ++g) {
         int segments = 0;
         for (std::size_t s = 0; s < kAreas.size(); ++s) {

@@ -3,7 +3,17 @@
 // mouse clicks the save button, and START + SELECT end it. The window must
 // show the panel, the file must hold note 24 (C2) at its pitch followed by
 // silence, the slot must be saved in the working directory, and the program
-// must end with status 0. Also the two start-up failures and their messages.
+// must end with status 0. A slot whose file is damaged shows "Err" on the
+// LCD for two seconds, then its number. Also the two start-up failures and
+// their messages.
+//
+// Every step waits for what it needs (the window, the audio written so far,
+// the slot file) within a generous bound, never for a fixed time, so a busy
+// machine only makes the tests slower. With SYNTH_TEST_SDL_LIBRARY_PATH set
+// (directories, as for LD_LIBRARY_PATH) the programs run on the SDL 1.2 found
+// there, such as sdl12-compat (tools/sdl12-compat.sh), and the test checks
+// that they do; the format of the audio file is read from the file, as such
+// an SDL may write another channel count than the program asked for.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -63,6 +74,46 @@ public:
     TempDir() : TempDirectory("e2e-") {}
 };
 
+// Polls until done() holds or bound has passed; whether it held.
+template <class Done>
+bool waitFor(std::chrono::milliseconds bound, Done done, std::chrono::milliseconds step = 20ms) {
+    for (const auto end = Clock::now() + bound;; std::this_thread::sleep_for(step)) {
+        if (done()) return true;
+        if (Clock::now() >= end) return false;
+    }
+}
+
+// The SDL the programs are to run on instead of the one the system loads:
+// the directories of SYNTH_TEST_SDL_LIBRARY_PATH, or none.
+std::string otherSdlPath() {
+    const char* path = std::getenv("SYNTH_TEST_SDL_LIBRARY_PATH");
+    return path ? path : "";
+}
+
+// The environment entries every start of the program gets besides extra.
+std::vector<std::string> programEnvironment(std::vector<std::string> extra) {
+    extra.push_back(std::string("LSAN_OPTIONS=suppressions=") + SYNTH_LSAN_SUPPRESSIONS + ":print_suppressions=0");
+    if (!otherSdlPath().empty()) {
+        const char* before = std::getenv("LD_LIBRARY_PATH");
+        extra.push_back("LD_LIBRARY_PATH=" + otherSdlPath() + (before && *before ? std::string(":") + before : ""));
+    }
+    return extra;
+}
+
+// Whether process pid has mapped an SDL 1.2 library (libSDL-1.2.so...) from
+// one of the directories of path.
+bool mapsSdlFrom(pid_t pid, const std::string& path) {
+    std::stringstream dirs(path);
+    std::vector<std::string> prefixes;
+    for (std::string dir; std::getline(dirs, dir, ':');)
+        if (!dir.empty()) prefixes.push_back(std::filesystem::weakly_canonical(dir).string() + "/libSDL-1.2.so");
+    std::stringstream maps(testsupport::readTextFile("/proc/" + std::to_string(pid) + "/maps"));
+    for (std::string line; std::getline(maps, line);)
+        for (const std::string& prefix : prefixes)
+            if (line.find(prefix) != std::string::npos) return true;
+    return false;
+}
+
 // A child process that dies with the test, whatever ends the test.
 class Child {
 public:
@@ -92,6 +143,11 @@ public:
     ~Child() { stop(SIGKILL); }
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
+
+    pid_t pid() const { return pid_; }
+    void signal(int number) {
+        if (pid_ > 0) ::kill(pid_, number);
+    }
 
     // The exit status, or nothing when it is still running after timeout.
     std::optional<int> wait(std::chrono::milliseconds timeout) {
@@ -164,7 +220,7 @@ public:
             close(fds[1]);
             std::string reported;
             pollfd p{fds[0], POLLIN, 0};
-            for (auto end = Clock::now() + 10s; Clock::now() < end && reported.find('\n') == std::string::npos;) {
+            for (auto end = Clock::now() + 20s; Clock::now() < end && reported.find('\n') == std::string::npos;) {
                 if (poll(&p, 1, 100) > 0) {
                     char c;
                     if (read(fds[0], &c, 1) != 1) break;  // it ended: the number is taken
@@ -236,10 +292,10 @@ std::optional<Rgb> readPpm(const std::string& path) {
     return image;
 }
 
-// The panel as the program shows it at start, in its own colours.
-std::vector<std::uint8_t> expectedPanel(const std::string& emptyDirectory) {
-    SynthGUI panel(320, 240, nullptr, emptyDirectory.c_str());
+// The panel as it draws itself now, in its own colours.
+std::vector<std::uint8_t> panelColours(SynthGUI& panel) {
     std::vector<std::uint8_t> indices(320 * 240);
+    panel.markDirty();
     panel.draw(indices.data());
     PaletteEntry palette[256] = {};
     panel.fillPalette(palette);
@@ -248,26 +304,114 @@ std::vector<std::uint8_t> expectedPanel(const std::string& emptyDirectory) {
     return rgb;
 }
 
-// Pixels of the window that differ from the expected panel.
-int differingPixels(const Rgb& shot, const Window& w, const std::vector<std::uint8_t>& expected) {
-    if (w.x < 0 || w.y < 0 || w.x + 320 > shot.width || w.y + 240 > shot.height) return 320 * 240;
+// The panel as the program shows it at start, in its own colours.
+std::vector<std::uint8_t> expectedPanel(const std::string& emptyDirectory) {
+    SynthGUI panel(320, 240, nullptr, emptyDirectory.c_str());
+    return panelColours(panel);
+}
+
+// Pixels of a shot of the window that differ from the expected panel; all
+// of them when the shot is not the window's size.
+int differingPixels(const Rgb& shot, const std::vector<std::uint8_t>& expected) {
+    if (shot.width != 320 || shot.height != 240) return 320 * 240;
     int differing = 0;
-    for (int y = 0; y < 240; ++y)
-        for (int x = 0; x < 320; ++x) {
-            const std::uint8_t* got = &shot.pixels[3 * (static_cast<std::size_t>(w.y + y) * shot.width + w.x + x)];
-            const std::uint8_t* want = &expected[3 * (static_cast<std::size_t>(y) * 320 + x)];
-            differing += std::memcmp(got, want, 3) != 0;
-        }
+    for (std::size_t i = 0; i < 320 * 240; ++i) differing += std::memcmp(&shot.pixels[3 * i], &expected[3 * i], 3) != 0;
     return differing;
 }
 
-std::vector<std::int16_t> readSamples(const std::string& path) {
-    const std::string bytes = readTextFile(path);
-    std::vector<std::int16_t> s(bytes.size() / 2);
-    for (std::size_t i = 0; i < s.size(); ++i)
-        s[i] = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[2 * i]) |
-                                         (static_cast<std::uint8_t>(bytes[2 * i + 1]) << 8));
-    return s;
+// The top-level window of the program, shown at its full size wherever it
+// is placed (each SDL places it its own way), or nothing after a generous
+// wait. The classic SDL maps it small first and then gives it the video
+// mode's size; sdl12-compat makes it at full size and maps it later, and a
+// window not yet mapped can take neither the focus nor the pointer.
+std::optional<Window> waitForWindow() {
+    std::optional<Window> window;
+    const bool shown = waitFor(20s, [&window] {
+        window = findWindow(programName());
+        return window && window->width == 320 && window->height == 240 &&
+               output("xwininfo -id " + window->id).find("Map State: IsViewable") != std::string::npos;
+    });
+    return shown ? window : std::nullopt;
+}
+
+// Pixels of the window unlike expected on a shot of its place on the screen,
+// 320 x 240 when no shot could be taken. The program can be held still
+// meanwhile (SIGSTOP), so that what it shows cannot change while it is taken.
+int pixelsUnlike(const Window& window, const std::vector<std::uint8_t>& expected, const std::string& shotFile,
+                 Child* holdStill = nullptr) {
+    const std::string area = "320x240+" + std::to_string(window.x) + "+" + std::to_string(window.y);
+    if (holdStill) holdStill->signal(SIGSTOP);
+    const bool shot = run("import -window root -crop " + area + " +repage -depth 8 " + shotFile);
+    if (holdStill) holdStill->signal(SIGCONT);
+    if (!shot) return 320 * 240;
+    const std::optional<Rgb> image = readPpm(shotFile);
+    return image ? differingPixels(*image, expected) : 320 * 240;
+}
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// The audio file as SDL's disk driver writes it: 16-bit little-endian
+// samples, read as the file grows (each look reads only what was added, so
+// looking often stays cheap, also in an emulator).
+class GrowingAudio {
+public:
+    explicit GrowingAudio(std::string path) : path_(std::move(path)) {}
+
+    // Takes in the whole samples written since the last look.
+    void update() {
+        std::ifstream in(path_, std::ios::binary);
+        if (!in) return;
+        in.seekg(static_cast<std::streamoff>(2 * samples_.size()));
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::size_t from = samples_.size();
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+            samples_.push_back(static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
+                                                         (static_cast<std::uint8_t>(bytes[i + 1]) << 8)));
+        for (std::size_t i = from; i < samples_.size(); ++i)
+            if (samples_[i] != 0) {
+                if (first_ == kNone) first_ = i;
+                last_ = i;
+            }
+    }
+
+    const std::vector<std::int16_t>& samples() const { return samples_; }
+    std::size_t size() const { return samples_.size(); }
+    // The first and the last sample that is not 0, or kNone.
+    std::size_t firstSounding() const { return first_; }
+    std::size_t lastSounding() const { return last_; }
+
+private:
+    std::string path_;
+    std::vector<std::int16_t> samples_;
+    std::size_t first_ = kNone, last_ = kNone;
+};
+
+// The channels of an audio file that holds the program's mono sound, judged
+// on s[from, to): the program fills mono buffers and SDL copies each sample
+// to every channel of the device, so the largest count (up to 8) of which
+// every frame there holds equal samples. from is taken back to a frame's
+// start for every count (a multiple of 840); 0 when the range has too
+// little sound to tell.
+int channelsOf(const std::vector<std::int16_t>& s, std::size_t from, std::size_t to) {
+    from -= from % 840;
+    to = std::min(to, s.size());
+    std::size_t sounding = 0;
+    for (std::size_t i = from; i < to; ++i) sounding += s[i] != 0;
+    if (sounding < 2000) return 0;
+    for (std::size_t c = 8; c > 1; --c) {
+        bool equal = true;
+        for (std::size_t f = from; equal && f + c <= to; f += c)
+            for (std::size_t k = 1; equal && k < c; ++k) equal = s[f + k] == s[f];
+        if (equal) return static_cast<int>(c);
+    }
+    return 1;
+}
+
+// The first channel of each frame.
+std::vector<std::int16_t> firstChannel(const std::vector<std::int16_t>& s, int channels) {
+    std::vector<std::int16_t> mono;
+    for (std::size_t i = 0; i + channels <= s.size(); i += channels) mono.push_back(s[i]);
+    return mono;
 }
 
 // The fundamental of s[from, from + count) by normalised autocorrelation:
@@ -277,14 +421,17 @@ double fundamentalHz(const std::vector<std::int16_t>& s, std::size_t from, std::
     const int shortest = kRate / 200, longest = kRate / 30;
     std::vector<double> r(longest + 2, 0.0);
     for (int lag = shortest - 1; lag <= longest + 1; ++lag) {
-        double xy = 0, xx = 0, yy = 0;
+        // Sums of products of 16-bit samples, exact in 64-bit integers (and
+        // quick where doubles are emulated, as in the ARM tests).
+        std::int64_t xy = 0, xx = 0, yy = 0;
         for (std::size_t i = from; i < from + count; ++i) {
-            const double a = s[i], b = s[i + lag];
+            const std::int64_t a = s[i], b = s[i + lag];
             xy += a * b;
             xx += a * a;
             yy += b * b;
         }
-        r[lag] = xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : 0.0;
+        r[lag] = xx > 0 && yy > 0 ? static_cast<double>(xy) / std::sqrt(static_cast<double>(xx) * static_cast<double>(yy))
+                                  : 0.0;
     }
     double best = 0;
     for (int lag = shortest; lag <= longest; ++lag) best = std::max(best, r[lag]);
@@ -300,82 +447,110 @@ double fundamentalHz(const std::vector<std::int16_t>& s, std::size_t from, std::
 
 class ProgramEndToEnd : public ::testing::Test {
 protected:
+    void SetUp() override {
+        if (!onPath("Xvfb")) return;
+        for (const char* tool : {"xdotool", "xwininfo", "xdpyinfo", "import"})
+            ASSERT_TRUE(onPath(tool)) << tool << " is missing; tools/setup-machine.sh installs it";
+    }
+    // The program started under the X server, with its audio going to out.raw.
+    void startOnDisplay() {
+        program.emplace(std::vector<std::string>{kProgram},
+                        programEnvironment({"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audioFile(),
+                                            "SDL_DISKAUDIODELAY=10"}),
+                        dir.path(), dir.file("stderr.txt"));
+        window = waitForWindow();
+        ASSERT_TRUE(window) << "no window of class " << programName() << " shown at 320 x 240 on " << display.name()
+                            << "\n"
+                            << readTextFile(dir.file("stderr.txt"));
+        if (!otherSdlPath().empty()) {
+            ASSERT_TRUE(mapsSdlFrom(program->pid(), otherSdlPath()))
+                << "the program does not run on the SDL of SYNTH_TEST_SDL_LIBRARY_PATH=" << otherSdlPath();
+        }
+    }
+    // Waits until the window shows expected; false after a generous bound,
+    // and the last shot is kept beside the test as NAME-screen.ppm.
+    bool waitUntilShown(const std::vector<std::uint8_t>& expected, const std::string& name, int* differing) {
+        const std::string shotFile = dir.file("screen.ppm");
+        const bool shown = waitFor(20s, [&] { return (*differing = pixelsUnlike(*window, expected, shotFile, &*program)) == 0; });
+        if (!shown)
+            std::filesystem::copy_file(shotFile, programName() + "-" + name + "-screen.ppm",
+                                       std::filesystem::copy_options::overwrite_existing);
+        return shown;
+    }
+    // START held, then SELECT: the program ends with status 0.
+    void quit() {
+        ASSERT_TRUE(run("xdotool windowfocus " + window->id));
+        ASSERT_TRUE(run("xdotool keydown Return"));
+        ASSERT_TRUE(run("xdotool keydown BackSpace"));
+        const std::optional<int> status = program->wait(20s);
+        run("xdotool keyup BackSpace keyup Return");
+        ASSERT_TRUE(status) << "still running 20 s after START + SELECT";
+        EXPECT_EQ(*status, 0) << readTextFile(dir.file("stderr.txt"));
+    }
+    std::string audioFile() const { return dir.file("out.raw"); }
+
     TempDir dir;  // the program's working directory: its slots go here
+    VirtualDisplay display;
+    std::optional<Child> program;
+    std::optional<Window> window;
 };
 
 TEST_F(ProgramEndToEnd, PlaysNote24WhileBIsHeldSavesASlotAndQuitsOnStartSelect) {
     if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (tools/setup-machine.sh installs it): no X display to run on";
-    for (const char* tool : {"xdotool", "xwininfo", "xdpyinfo", "import"})
-        ASSERT_TRUE(onPath(tool)) << tool << " is missing; tools/setup-machine.sh installs it";
-
-    VirtualDisplay display;
     std::string why;
     ASSERT_TRUE(display.start(&why)) << why;
-
-    const std::string audio = dir.file("out.raw");
-    Child program({kProgram},
-                  {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audio, "SDL_DISKAUDIODELAY=10",
-                   std::string("LSAN_OPTIONS=suppressions=") + SYNTH_LSAN_SUPPRESSIONS + ":print_suppressions=0"},
-                  dir.path(), dir.file("stderr.txt"));
-
-    // SDL maps its window small first and then gives it the video mode's size.
-    std::optional<Window> window;
-    const auto full = [&window] { return window && window->width == 320 && window->height == 240; };
-    for (auto end = Clock::now() + 10s; !full() && Clock::now() < end; std::this_thread::sleep_for(20ms))
-        window = findWindow(programName());
-    ASSERT_TRUE(window) << "no window of class " << programName() << " on " << display.name() << "\n"
-                        << readTextFile(dir.file("stderr.txt"));
-    ASSERT_TRUE(full()) << "the window is " << window->width << " x " << window->height << ", not 320 x 240";
+    startOnDisplay();
     ASSERT_TRUE(run("xdotool windowfocus " + window->id));
 
     // The window shows the panel as it draws itself at start-up.
     TempDir empty;
-    const std::vector<std::uint8_t> expected = expectedPanel(empty.path());
-    const std::string shotFile = dir.file("screen.ppm");
-    int differing = 320 * 240;
-    for (auto end = Clock::now() + 5s; differing != 0 && Clock::now() < end; std::this_thread::sleep_for(50ms)) {
-        if (!run("import -window root -depth 8 " + shotFile)) continue;
-        if (const std::optional<Rgb> shot = readPpm(shotFile)) differing = differingPixels(*shot, *window, expected);
-    }
-    EXPECT_EQ(differing, 0) << "pixels of the window unlike the panel";
-    if (differing != 0)
-        std::filesystem::copy_file(shotFile, programName() + "-screen.ppm", std::filesystem::copy_options::overwrite_existing);
+    int differing = 0;
+    EXPECT_TRUE(waitUntilShown(expectedPanel(empty.path()), "start", &differing))
+        << differing << " pixels of the window unlike the panel";
 
-    // B for half a second, then let it sound out.
+    // Some silence first, so that the note's start stands clear: a tenth of
+    // a second of the stereo an SDL may write, a fifth of mono.
+    constexpr std::uintmax_t kLeadBytes = kRate / 10 * 2 * 2;
+    std::error_code noFile;
+    ASSERT_TRUE(waitFor(20s, [&] { return std::filesystem::file_size(audioFile(), noFile) >= kLeadBytes && !noFile; }))
+        << "the audio file stays below " << kLeadBytes << " bytes";
+
+    // B held until the file holds half a second of the note, however long
+    // the audio thread takes to write it. Its first stretch tells how many
+    // channels SDL writes.
     ASSERT_TRUE(run("xdotool keydown b"));
-    std::this_thread::sleep_for(500ms);
+    GrowingAudio audio(audioFile());
+    int channels = 0;
+    const bool played = waitFor(30s, [&] {
+        audio.update();
+        const std::size_t first = audio.firstSounding();
+        if (first == kNone) return false;
+        if (channels == 0) channels = channelsOf(audio.samples(), first, audio.size() - 64);  // the end may be torn
+        return channels != 0 && audio.size() >= first + static_cast<std::size_t>(channels) * kRate / 2;
+    });
     ASSERT_TRUE(run("xdotool keyup b"));
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(played) << "no half second of sound 30 s after B went down";
+
+    // Let it sound out: a quarter of a second of silence after its end.
+    ASSERT_TRUE(waitFor(30s, [&] {
+        audio.update();
+        return audio.size() >= audio.lastSounding() + static_cast<std::size_t>(channels) * (kRate / 4 + 64);
+    })) << "the note goes on 30 s after B was let go";
 
     // The mouse clicks the save button: slot 0 is written here.
     ASSERT_TRUE(run("xdotool mousemove --window " + window->id + " 258 232 click 1"));
-    std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(waitFor(20s, [&] { return std::filesystem::file_size(dir.file("PRG00.QRB"), noFile) == 208u && !noFile; }))
+        << "the save button saved no slot here";
 
-    // START held, then SELECT.
-    ASSERT_TRUE(run("xdotool keydown Return"));
-    std::this_thread::sleep_for(50ms);
-    ASSERT_TRUE(run("xdotool keydown BackSpace"));
-    const std::optional<int> status = program.wait(10s);
-    run("xdotool keyup BackSpace keyup Return");
-    ASSERT_TRUE(status) << "still running 10 s after START + SELECT";
-    EXPECT_EQ(*status, 0) << readTextFile(dir.file("stderr.txt"));
+    quit();
 
-    std::error_code noFile;
-    EXPECT_EQ(std::filesystem::file_size(dir.file("PRG00.QRB"), noFile), 208u) << "the save button saved no slot here";
-
-    const std::vector<std::int16_t> s = readSamples(audio);
-    std::size_t first = s.size(), last = 0;
-    for (std::size_t i = 0; i < s.size(); ++i)
-        if (s[i] != 0) {
-            first = std::min(first, i);
-            last = i;
-        }
-    ASSERT_LT(first, s.size()) << "the audio file holds only silence (" << s.size() << " samples)";
+    audio.update();  // all of it now
+    EXPECT_EQ(channelsOf(audio.samples(), audio.firstSounding(), audio.lastSounding() + 1), channels)
+        << "the sound goes on in another layout than it began";
+    const std::vector<std::int16_t> s = firstChannel(audio.samples(), channels);
+    const std::size_t first = audio.firstSounding() / channels, last = audio.lastSounding() / channels;
     const double toneSeconds = static_cast<double>(last - first) / kRate;
-    // Half a second of B: the disk writer runs a little faster than real
-    // time when the machine is idle, slower when it is busy.
-    EXPECT_GT(toneSeconds, 0.3);
-    EXPECT_LT(toneSeconds, 1.2);
+    EXPECT_GE(toneSeconds, 0.49);
     EXPECT_GT(first, static_cast<std::size_t>(kRate / 20)) << "sound before B was pressed";
     EXPECT_GT(s.size() - last, static_cast<std::size_t>(kRate / 5)) << "no silence after the release";
 
@@ -385,28 +560,69 @@ TEST_F(ProgramEndToEnd, PlaysNote24WhileBIsHeldSavesASlotAndQuitsOnStartSelect) 
     const std::size_t window1 = first + kRate / 10, span = kRate / 8;
     ASSERT_LT(window1 + span + kRate / 30, last);
     const double hz = fundamentalHz(s, window1, span);
-    std::printf("%s: tone of %.3f s at %.2f Hz, peak %d, %.3f s of silence after it\n", programName().c_str(),
-                toneSeconds, hz, peak, static_cast<double>(s.size() - last) / kRate);
+    std::printf("%s: %d channel(s) in the audio file; tone of %.3f s at %.2f Hz, peak %d, %.3f s of silence after it\n",
+                programName().c_str(), channels, toneSeconds, hz, peak, static_cast<double>(s.size() - last) / kRate);
     EXPECT_NEAR(hz, kNote24Hz, kNote24Hz * 0.005) << "not note 24";
     const std::size_t window2 = last - span - kRate / 30 - kRate / 20;
     EXPECT_NEAR(fundamentalHz(s, window2, span), kNote24Hz, kNote24Hz * 0.005) << "the pitch drifted";
 }
 
+TEST_F(ProgramEndToEnd, ADamagedSlotShowsErrForTwoSecondsThenItsNumber) {
+    if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (tools/setup-machine.sh installs it): no X display to run on";
+    dir.writeText("PRG01.QRB", "too short");
+    std::string why;
+    ASSERT_TRUE(display.start(&why)) << why;
+    startOnDisplay();
+
+    // The same panel here, over the same slots, is what the window must show.
+    TempDir twinDir;
+    twinDir.writeText("PRG01.QRB", "too short");
+    SynthGUI twin(320, 240, nullptr, twinDir.path().c_str());
+    const std::vector<std::uint8_t> atStart = panelColours(twin);
+    GUIWidget* next = twin.widgetById(45);
+    twin.pointerMove(next->x() + 8, next->y() + 4);
+    twin.pointerDown();
+    twin.pointerUp();
+    ASSERT_TRUE(twin.lcdShowsMessage());
+    const std::vector<std::uint8_t> withErr = panelColours(twin);
+    twin.tick(0);
+    twin.tick(SynthGUI::kLcdMessageMs);
+    ASSERT_FALSE(twin.lcdShowsMessage());
+    const std::vector<std::uint8_t> withNumber = panelColours(twin);
+
+    int differing = 0;
+    ASSERT_TRUE(waitUntilShown(atStart, "start", &differing)) << differing << " pixels unlike the panel at start";
+    const auto clicked = Clock::now();
+    ASSERT_TRUE(run("xdotool mousemove --window " + window->id + " " + std::to_string(next->x() + 8) + " " +
+                    std::to_string(next->y() + 4) + " click 1"));
+    // The program is held still while each shot is taken, so the message
+    // cannot end between the look and the shot.
+    EXPECT_TRUE(waitUntilShown(withErr, "err", &differing)) << differing << " pixels unlike the panel showing Err";
+    EXPECT_TRUE(waitUntilShown(withNumber, "number", &differing))
+        << differing << " pixels unlike the panel showing slot 1 again";
+    const double seconds = std::chrono::duration<double>(Clock::now() - clicked).count();
+    EXPECT_GE(seconds, SynthGUI::kLcdMessageMs / 1000.0 - 0.01) << "Err gave way too soon";
+
+    quit();
+}
+
 TEST_F(ProgramEndToEnd, WithoutAVideoDeviceItCannotInitializeSdl) {
-    Child program({kProgram}, {"SDL_VIDEODRIVER=no-such-driver", "SDL_AUDIODRIVER=disk",
-                               "SDL_DISKAUDIOFILE=" + dir.file("out.raw")},
+    Child failing({kProgram},
+                  programEnvironment({"SDL_VIDEODRIVER=no-such-driver", "SDL_AUDIODRIVER=disk",
+                                      "SDL_DISKAUDIOFILE=" + dir.file("out.raw")}),
                   dir.path(), dir.file("stderr.txt"));
-    const std::optional<int> status = program.wait(10s);
+    const std::optional<int> status = failing.wait(20s);
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 1);
     EXPECT_EQ(readTextFile(dir.file("stderr.txt")), "Couldn't initialize SDL\n");
 }
 
 TEST_F(ProgramEndToEnd, WithoutAnAudioDeviceItSaysWhyAndStops) {
-    Child program({kProgram}, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=disk",
-                               "SDL_DISKAUDIOFILE=" + dir.file("no-such-directory/out.raw")},
+    Child failing({kProgram},
+                  programEnvironment({"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=disk",
+                                      "SDL_DISKAUDIOFILE=" + dir.file("no-such-directory/out.raw")}),
                   dir.path(), dir.file("stderr.txt"));
-    const std::optional<int> status = program.wait(10s);
+    const std::optional<int> status = failing.wait(20s);
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 1);
     const std::string message = readTextFile(dir.file("stderr.txt"));

@@ -74,6 +74,52 @@ TEST_F(Lcd, ANewTextReplacesTheOldOne) {
     EXPECT_EQ(cells(*lcd), "  5 ");
 }
 
+TEST_F(Lcd, ATextStandsInForTheNumberUntilTheNextChange) {
+    lcd->setDigits(3);
+    lcd->setNumberVisible(1);
+    struct Case {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"Err", "Err "}, {"E", "  E "}, {"", "    "}, {"Error", "Err "}, {"r?7", "r 7 "},
+    };
+    for (const Case& c : cases) {
+        lcd->setValue(42);
+        lcd->showText(c.text);
+        EXPECT_EQ(cells(*lcd), c.expected) << c.text;
+        EXPECT_TRUE(lcd->isShowingText()) << c.text;
+        EXPECT_EQ(lcd->value(), 42) << c.text;
+    }
+
+    // Each change of what the display shows ends the text.
+    struct Change {
+        const char* name;
+        void (*act)(GUIWidgetLCD&);
+        const char* expected;
+    } changes[] = {
+        {"setValue", [](GUIWidgetLCD& l) { l.setValue(7); }, "  7 "},
+        {"setValue of the same value", [](GUIWidgetLCD& l) { l.setValue(42); }, " 42 "},
+        {"setDigits", [](GUIWidgetLCD& l) { l.setDigits(4); }, " 42 "},
+        {"setNumberVisible(0)", [](GUIWidgetLCD& l) { l.setNumberVisible(0); }, "    "},
+    };
+    for (const Change& c : changes) {
+        lcd->setDigits(3);
+        lcd->setNumberVisible(1);
+        lcd->setValue(42);
+        lcd->showText("Err");
+        c.act(*lcd);
+        EXPECT_EQ(cells(*lcd), c.expected) << c.name;
+        EXPECT_FALSE(lcd->isShowingText()) << c.name;
+    }
+
+    // A hidden number does not hide the text.
+    lcd->setNumberVisible(0);
+    lcd->showText("Err");
+    EXPECT_EQ(cells(*lcd), "Err ");
+    lcd->setNumberVisible(0);
+    EXPECT_EQ(cells(*lcd), "    ");
+}
+
 TEST_F(Lcd, DigitCountsOutsideZeroToFourAreRefused) {
     lcd->setDigits(3);
     for (int n : {-1, 5, 100}) {
@@ -101,6 +147,7 @@ TEST_F(Lcd, EveryChangeOfTheTextAsksForARedraw) {
         {"setValue unchanged", [](GUIWidgetLCD& l) { l.setValue(12); }},
         {"setDigits", [](GUIWidgetLCD& l) { l.setDigits(3); }},
         {"setNumberVisible", [](GUIWidgetLCD& l) { l.setNumberVisible(1); }},
+        {"showText", [](GUIWidgetLCD& l) { l.showText("Err"); }},
     };
     for (const Step& s : steps) {
         gui.clean();

@@ -67,7 +67,7 @@ inline int shownKnobFrame(const Pixels& drawn, const Pixels& under, int x, int y
 // The LCD glyph shown in the 24 x 32 cell at (x, y), or -1: font value p
 // must be palette entry (p - 128) mod 256.
 inline int shownGlyph(const Pixels& drawn, int x, int y) {
-    for (int g = 0; g < 12; ++g) {
+    for (int g = 0; g < kLcdGlyphs; ++g) {
         bool same = true;
         for (int row = 0; row < 32 && same; ++row)
             for (int col = 0; col < 24 && same; ++col)

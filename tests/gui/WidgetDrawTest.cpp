@@ -127,8 +127,8 @@ TEST(WidgetDraw, ButtonWritesEveryPixelOfTheReleasedOrPressedImage) {
 }
 
 TEST(WidgetDraw, LcdDrawsOneOpaqueGlyphPerCell) {
-    for (int g = 0; g < 12; ++g)
-        for (int h = g + 1; h < 12; ++h) {
+    for (int g = 0; g < kLcdGlyphs; ++g)
+        for (int h = g + 1; h < kLcdGlyphs; ++h) {
             bool differ = false;
             for (int i = 0; i < 768 && !differ; ++i) differ = lcdFont[768 * g + i] != lcdFont[768 * h + i];
             ASSERT_TRUE(differ) << g << " " << h;
@@ -136,15 +136,19 @@ TEST(WidgetDraw, LcdDrawsOneOpaqueGlyphPerCell) {
 
     struct Case {
         int digits, visible, value;
+        const char* text;  // shown instead of the value, unless null
         int glyphs[4];
     } cases[] = {
-        {3, 1, 7, {11, 11, 7}},
-        {3, 1, -64, {10, 6, 4}},
-        {3, 0, -64, {11, 11, 11}},
-        {3, 1, 1000, {10, 10, 10}},
-        {4, 1, 42, {11, 4, 2, 11}},
-        {4, 1, 890, {8, 9, 0, 11}},
-        {1, 1, 5, {11}},  // the digit lands in cell 2, which one cell does not show
+        {3, 1, 7, nullptr, {11, 11, 7}},
+        {3, 1, -64, nullptr, {10, 6, 4}},
+        {3, 0, -64, nullptr, {11, 11, 11}},
+        {3, 1, 1000, nullptr, {10, 10, 10}},
+        {4, 1, 42, nullptr, {11, 4, 2, 11}},
+        {4, 1, 890, nullptr, {8, 9, 0, 11}},
+        {1, 1, 5, nullptr, {11}},  // the digit lands in cell 2, which one cell does not show
+        {3, 1, 12, "Err", {12, 13, 13}},
+        {4, 0, 12, "Err", {12, 13, 13, 11}},
+        {3, 1, 12, "E-1", {12, 10, 1}},
     };
     const Pixels under = patternedBackground();
     for (const Case& c : cases) {
@@ -153,6 +157,7 @@ TEST(WidgetDraw, LcdDrawsOneOpaqueGlyphPerCell) {
         auto* lcd = static_cast<GUIWidgetLCD*>(gui.widget(0));
         lcd->setDigits(c.digits);
         lcd->setNumberVisible(c.visible);
+        if (c.text) lcd->showText(c.text);
         const Pixels drawn = drawnOverPattern(lcd);
         for (int i = 0; i < c.digits; ++i)
             EXPECT_EQ(shownGlyph(drawn, 20 + 24 * i, 40), c.glyphs[i]) << c.value << " cell " << i;

@@ -4,6 +4,7 @@
 // matters.
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -150,6 +151,28 @@ TEST_F(NotePlayerTest, AOverAButtonClicksItOnceAndLeavesTheRange) {
     EXPECT_EQ(synth().oscillator(0)->waveform(), Triangle);
     EXPECT_EQ(settings.arpRange, 4);
     EXPECT_EQ(value(10), 0) << "the button is drawn released again";
+}
+
+TEST_F(NotePlayerTest, AFailedSaveShowsErrForTwoSecondsOfThePassClock) {
+    // A directory in the slot file's place: slot 0 cannot be written.
+    std::filesystem::create_directory(dir.file("PRG00.QRB"));
+    const auto* display = static_cast<const GUIWidgetLCD*>(panel.widgetById(kLcd));
+    pointAt(46);
+    click(ButtonA);  // the pass that saves ends on the message's first tick
+    ASSERT_TRUE(panel.lcdShowsMessage());
+    EXPECT_EQ(display->cell(0), 'E');
+    passes(static_cast<int>(SynthGUI::kLcdMessageMs) - 1);  // 1 ms each
+    EXPECT_TRUE(panel.lcdShowsMessage());
+    passes(1);
+    EXPECT_FALSE(panel.lcdShowsMessage());
+    EXPECT_EQ(display->cell(2), '0') << "the slot number is back";
+
+    // A release that shows a value ends the message at once.
+    click(ButtonA);
+    ASSERT_TRUE(panel.lcdShowsMessage());
+    click(ButtonX);
+    EXPECT_FALSE(panel.lcdShowsMessage());
+    EXPECT_EQ(lcd(), 1);
 }
 
 TEST_F(NotePlayerTest, AOverAKnobReportsItWithoutChangingIt) {

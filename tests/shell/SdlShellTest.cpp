@@ -3,8 +3,12 @@
 // console's buttons, drawing only when the panel changed, the real audio
 // thread rendering while the main thread plays and turns knobs (run under
 // ThreadSanitizer in the thread build), and the exit.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -48,18 +52,15 @@ TEST(KeyboardButtons, EveryKeyOfTheTableStandsForItsButton) {
     for (const KeyCase& c : cases) EXPECT_EQ(consoleButtonForKey(c.key), c.button) << SDL_GetKeyName(c.key);
 }
 
-SDL_Event keyUp(SDLKey key) {
+SDL_Event keyEvent(SDLKey key, bool down) {
     SDL_Event e = {};
-    e.type = SDL_KEYUP;
-    e.key.state = SDL_RELEASED;
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     e.key.keysym.sym = key;
     return e;
 }
 
 TEST(SdlEvents, BecomeThePassEvents) {
-    Uint8 keys[SDLK_LAST] = {};
-    Uint8 spaceDown[SDLK_LAST] = {};
-    spaceDown[SDLK_SPACE] = 1;
     SDL_Event motion = {};
     motion.type = SDL_MOUSEMOTION;
     motion.motion.x = 300;
@@ -75,37 +76,60 @@ TEST(SdlEvents, BecomeThePassEvents) {
     joystickDown.type = SDL_JOYBUTTONDOWN;
     SDL_Event quit = {};
     quit.type = SDL_QUIT;
-    SDL_Event bDown = keyUp(SDLK_b);
-    bDown.type = SDL_KEYDOWN;
 
     struct EventCase {
         const char* name;
         SDL_Event event;
-        bool keyboard;
-        const Uint8* keys;
+        bool keyboard;  // the keyboard plays the buttons, rather than a console joystick
         InputEvent::Type type;
         int button, x, y;
     };
     const EventCase cases[] = {
-        {"motion", motion, true, keys, InputEvent::PointerMotion, 0, 300, 17},
-        {"mouse press", press, true, keys, InputEvent::PointerPress, SDL_BUTTON_RIGHT, 0, 0},
-        {"joystick release, any joystick", joystickUp, false, keys, InputEvent::ButtonRelease, ButtonX, 0, 0},
-        {"joystick press", joystickDown, false, keys, InputEvent::Other, 0, 0, 0},
-        {"quit is ignored", quit, true, keys, InputEvent::Other, 0, 0, 0},
-        {"key release", keyUp(SDLK_b), true, keys, InputEvent::ButtonRelease, ButtonB, 0, 0},
-        {"key release, B still down on Space", keyUp(SDLK_b), true, spaceDown, InputEvent::Other, 0, 0, 0},
-        {"key release with a console joystick", keyUp(SDLK_b), false, keys, InputEvent::Other, 0, 0, 0},
-        {"unmapped key release", keyUp(SDLK_c), true, keys, InputEvent::Other, 0, 0, 0},
-        {"key press", bDown, true, keys, InputEvent::Other, 0, 0, 0},
+        {"motion", motion, true, InputEvent::PointerMotion, 0, 300, 17},
+        {"mouse press", press, true, InputEvent::PointerPress, SDL_BUTTON_RIGHT, 0, 0},
+        {"joystick release, any joystick", joystickUp, false, InputEvent::ButtonRelease, ButtonX, 0, 0},
+        {"joystick press", joystickDown, false, InputEvent::Other, 0, 0, 0},
+        {"quit is ignored", quit, true, InputEvent::Other, 0, 0, 0},
+        {"key press", keyEvent(SDLK_b, true), true, InputEvent::Other, 0, 0, 0},
+        {"key release with a console joystick", keyEvent(SDLK_b, false), false, InputEvent::Other, 0, 0, 0},
     };
     for (const EventCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const InputEvent e = SdlInputPlatform::translate(c.event, c.keyboard, c.keys);
+        KeyboardButtons keyboard;
+        keyboard.keyDown(SDLK_b);
+        const InputEvent e = SdlInputPlatform::translate(c.event, c.keyboard ? &keyboard : nullptr);
         EXPECT_EQ(e.type, c.type);
         if (c.type == InputEvent::Other) continue;
         EXPECT_EQ(e.button, c.button);
         EXPECT_EQ(e.x, c.x);
         EXPECT_EQ(e.y, c.y);
+    }
+}
+
+TEST(SdlEvents, AKeyReleasesItsButtonWhenTheLastOfItsKeysGoesUp) {
+    struct Step {
+        SDLKey key;
+        bool down;
+        int released;  // the button released, -1 for none
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"b", {{SDLK_b, true, -1}, {SDLK_b, false, ButtonB}}},
+        {"b, then Space too", {{SDLK_b, true, -1}, {SDLK_SPACE, true, -1}, {SDLK_b, false, -1}, {SDLK_SPACE, false, ButtonB}}},
+        {"let go and pressed again", {{SDLK_x, true, -1}, {SDLK_x, false, ButtonX}, {SDLK_x, true, -1}, {SDLK_x, false, ButtonX}}},
+        {"a release never pressed", {{SDLK_y, false, -1}}},
+        {"an unmapped key", {{SDLK_c, true, -1}, {SDLK_c, false, -1}}},
+        {"a repeated press", {{SDLK_a, true, -1}, {SDLK_a, true, -1}, {SDLK_a, false, ButtonA}, {SDLK_a, false, -1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyboardButtons keyboard;
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            const InputEvent e = SdlInputPlatform::translate(keyEvent(c.steps[i].key, c.steps[i].down), &keyboard);
+            EXPECT_EQ(e.type == InputEvent::ButtonRelease ? e.button : -1, c.steps[i].released) << "step " << i;
+        }
     }
 }
 
@@ -126,10 +150,10 @@ protected:
         std::filesystem::current_path(previous_);
     }
 
-    void startUp() {
+    void startUp(void (*callback)(void*, Uint8*, int) = shell::audioCallback) {
         shell::createPanel();
         shell::initVideoAndInput();
-        shell::startAudio(shell::audioCallback);
+        shell::startAudio(callback);
         shell::loadPanelPalette();
         shell::setBrightness(kNormalBrightness);
         shell::showPointer();
@@ -154,15 +178,29 @@ protected:
         return samples;
     }
 
-    Uint8* keys() { return SDL_GetKeyState(nullptr); }
-    void pushKeyUp(SDLKey key) {
-        SDL_Event e = keyUp(key);
-        SDL_PushEvent(&e);
+    // A key going down or up, into SDL's event queue as a video driver puts
+    // it there. A turn reads it; the turn after that plays with it.
+    void pushKey(SDLKey key, bool down) {
+        SDL_Event e = keyEvent(key, down);
+        ASSERT_EQ(SDL_PushEvent(&e), 0);
     }
-    // A key pressed and let go, seen by one main-loop turn.
+    // Pushes a change only: what the test holds, key by key.
+    void holdKey(SDLKey key, bool down) {
+        if (held_[key] == down) return;
+        held_[key] = down;
+        pushKey(key, down);
+    }
+    void pushTap(SDLKey key) {
+        pushKey(key, true);
+        pushKey(key, false);
+    }
+    // A key pressed and let go, its release handled by one main-loop turn.
     void tap(SDLKey key) {
-        pushKeyUp(key);
+        pushTap(key);
         ASSERT_TRUE(shell::runMainLoopTurn());
+    }
+    void turns(int n) {
+        for (int i = 0; i < n; ++i) ASSERT_TRUE(shell::runMainLoopTurn()) << "turn " << i;
     }
     void pushMotion(int x, int y) {
         SDL_Event e = {};
@@ -189,6 +227,7 @@ protected:
 private:
     std::filesystem::path previous_;
     bool running_ = false;
+    bool held_[SDLK_LAST] = {};
 };
 
 TEST_F(SdlShellTest, StartUpOpensAPalettisedScreenWithThePanelColours) {
@@ -237,61 +276,182 @@ TEST_F(SdlShellTest, TheMainLoopDrawsOnlyWhenThePanelChanged) {
     EXPECT_EQ(shell::notePlayerSettings.arpMode, 1);
 }
 
+// SDL's own drivers lock every surface they make; a hardware driver may
+// refuse, and this stands in for one that does.
+int refusedLocks = 0;
+int refuseLock(SDL_Surface*) {
+    ++refusedLocks;
+    return -1;
+}
+
+TEST_F(SdlShellTest, AFrameASurfaceCannotTakeIsDrawnByTheNextTurn) {
+    startUp();
+    std::vector<std::uint8_t> expected(320 * 240);
+    {
+        SynthGUI twin(320, 240);
+        twin.draw(expected.data());
+    }
+    const auto rowsMatch = [&expected](const SDL_Surface* s) {
+        for (int y = 0; y < 240; ++y)
+            if (std::memcmp(static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch, &expected[320 * y], 320) != 0)
+                return false;
+        return true;
+    };
+
+    // A wider pitch than the panel's: copied row by row, the rest left alone.
+    std::vector<std::uint8_t> wide(336 * 240, 0xEE);
+    SDL_Surface* padded = SDL_CreateRGBSurfaceFrom(wide.data(), 320, 240, 8, 336, 0, 0, 0, 0);
+    ASSERT_NE(padded, nullptr);
+    ASSERT_TRUE(shell::panel->isDirty());
+    EXPECT_TRUE(shell::drawPanelOn(padded, refuseLock));
+    EXPECT_EQ(refusedLocks, 0) << "a surface that needs no lock was locked";
+    EXPECT_TRUE(rowsMatch(padded));
+    bool padding = true;
+    for (int y = 0; y < 240; ++y) padding = padding && std::count(&wide[336 * y + 320], &wide[336 * y + 336], 0xEE) == 16;
+    EXPECT_TRUE(padding) << "the pitch's padding was written";
+    SDL_FreeSurface(padded);
+
+    // A surface SDL keeps run-length encoded must be locked: SDL encodes a
+    // surface with a colour key and RLE acceleration at its first blit.
+    SDL_Surface* encoded = SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 8, 0, 0, 0, 0);
+    SDL_Surface* scratch = SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 8, 0, 0, 0, 0);
+    ASSERT_NE(encoded, nullptr);
+    ASSERT_NE(scratch, nullptr);
+    ASSERT_EQ(SDL_SetColorKey(encoded, SDL_SRCCOLORKEY | SDL_RLEACCEL, 0), 0);
+    ASSERT_EQ(SDL_BlitSurface(encoded, nullptr, scratch, nullptr), 0);
+    ASSERT_TRUE(SDL_MUSTLOCK(encoded));
+
+    shell::panel->markDirty();
+    EXPECT_FALSE(shell::drawPanelOn(encoded, refuseLock));
+    EXPECT_EQ(refusedLocks, 1);
+    EXPECT_TRUE(shell::panel->isDirty()) << "the lost frame was taken as drawn";
+
+    // The next turn draws it, through SDL's own lock.
+    SDL_Surface* const realScreen = shell::screen;
+    shell::screen = encoded;
+    const bool goOn = shell::runMainLoopTurn();
+    shell::screen = realScreen;
+    ASSERT_TRUE(goOn);
+    EXPECT_FALSE(shell::panel->isDirty());
+    ASSERT_EQ(SDL_LockSurface(encoded), 0);
+    EXPECT_TRUE(rowsMatch(encoded));
+    SDL_UnlockSurface(encoded);
+    SDL_FreeSurface(scratch);
+    SDL_FreeSurface(encoded);
+}
+
 TEST_F(SdlShellTest, KeysPlayTheConsoleButtons) {
     startUp();
-    keys()[SDLK_SPACE] = 1;
-    keys()[SDLK_b] = 1;
-    ASSERT_TRUE(shell::runMainLoopTurn());
-    // The audio thread may have taken the envelope on to Decay or Sustain.
+    // The audio thread may take a sounding envelope on to Decay or Sustain,
+    // and a released one on to its end, at any moment.
     const auto sounding = [this] { return stage(0) == Attack || stage(0) == Decay || stage(0) == Sustain; };
+    const auto released = [this] { return stage(0) == Release || stage(0) == Idle; };
+    holdKey(SDLK_SPACE, true);
+    holdKey(SDLK_b, true);
+    turns(2);
     EXPECT_TRUE(sounding());
-    keys()[SDLK_b] = 0;
-    tap(SDLK_b);
+    holdKey(SDLK_b, false);
+    turns(2);
     EXPECT_TRUE(sounding()) << "B is still held on Space";
-    keys()[SDLK_SPACE] = 0;
-    tap(SDLK_SPACE);
-    EXPECT_EQ(stage(0), Release);
+    holdKey(SDLK_SPACE, false);
+    turns(2);
+    EXPECT_TRUE(released());
 
-    keys()[SDLK_RETURN] = 1;
-    ASSERT_TRUE(shell::runMainLoopTurn());
-    keys()[SDLK_BACKSPACE] = 1;
+    holdKey(SDLK_RETURN, true);
+    turns(2);
+    holdKey(SDLK_BACKSPACE, true);
+    turns(1);
     EXPECT_FALSE(shell::runMainLoopTurn()) << "START + SELECT quits";
 }
 
-TEST_F(SdlShellTest, TheAudioThreadRendersWhileTheMainThreadChangesTheSynth) {
+TEST_F(SdlShellTest, AKeyLetGoAndPressedAgainBetweenTwoTurnsIsSeenUpAndThenDown) {
     startUp();
+    const auto sounding = [this] { return stage(0) == Attack || stage(0) == Decay || stage(0) == Sustain; };
+    pushKey(SDLK_b, true);
+    turns(2);
+    ASSERT_EQ(shell::notePlayer->buttonState()[ButtonB], 1);
+    ASSERT_TRUE(sounding());
+
+    // Both before the next turn reads the queue.
+    pushKey(SDLK_b, false);
+    pushKey(SDLK_b, true);
+    turns(2);  // one reads them, the next plays
+    EXPECT_EQ(shell::notePlayer->buttonState()[ButtonB], 0);
+    EXPECT_FALSE(sounding()) << "B's release released the note";
+    turns(1);
+    EXPECT_EQ(shell::notePlayer->buttonState()[ButtonB], 1);
+    EXPECT_TRUE(sounding()) << "and its new press started it again";
+
+    // Releases act for every press: X tapped twice steps the mode twice.
+    pushTap(SDLK_x);
+    pushTap(SDLK_x);
+    turns(1);
+    EXPECT_EQ(shell::notePlayerSettings.arpMode, 2);
+    turns(1);
+    EXPECT_EQ(shell::notePlayer->buttonState()[ButtonX], 1) << "a tap is held for a turn";
+    turns(1);
+    EXPECT_EQ(shell::notePlayer->buttonState()[ButtonX], 0);
+}
+
+// What the audio thread has done: callbacks run and samples it sent that
+// were not silent.
+std::atomic<int> callbacksRun{0};
+std::atomic<long> soundingSamplesSent{0};
+
+void countingCallback(void* userData, Uint8* stream, int length) {
+    shell::audioCallback(userData, stream, length);
+    long sounding = 0;
+    for (int i = 0; i + 1 < length; i += 2) sounding += (stream[i] | stream[i + 1]) != 0;
+    soundingSamplesSent += sounding;
+    ++callbacksRun;
+}
+
+TEST_F(SdlShellTest, TheAudioThreadRendersWhileTheMainThreadChangesTheSynth) {
+    callbacksRun = 0;
+    soundingSamplesSent = 0;
+    startUp(countingCallback);
     // Program 1 has a file, so that next and previous load files as well as
     // set defaults.
     shell::panel->selectProgram(1);
     shell::panel->saveCurrentProgram();
     shell::panel->selectProgram(0);
 
+    // At least 900 turns, and on until the audio thread has met them often
+    // enough (the thread runs when the machine lets it: a busy one may give
+    // it little time), within a generous bound.
+    constexpr int kCallbacks = 20;
+    constexpr long kSounding = 1000;
+    const auto met = [] { return callbacksRun >= kCallbacks && soundingSamplesSent >= kSounding; };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     const int clickTargets[] = {45, 44, 46, 10, 20, 14, 30, 45, 45, 44};
     const int nudgeTargets[] = {40, 33, 0, 41, 42, 8, 39};
-    for (int turn = 0; turn < 900; ++turn) {
+    int turn = 0;
+    for (; turn < 900 || (!met() && std::chrono::steady_clock::now() < deadline); ++turn) {
         const int phase = turn % 60;
-        keys()[SDLK_b] = phase < 30 ? 1 : 0;           // notes on and off
-        keys()[SDLK_RIGHT] = phase >= 10 && phase < 20;  // B + right: note edits
-        keys()[SDLK_LEFT] = phase >= 20 && phase < 30;
-        keys()[SDLK_l] = phase >= 30 && phase < 40;      // knob nudges, the delay length among them
-        keys()[SDLK_r] = phase >= 40 && phase < 50;
-        if (phase == 29) pushKeyUp(SDLK_b);
+        holdKey(SDLK_b, phase < 30);                      // notes on and off
+        holdKey(SDLK_RIGHT, phase >= 10 && phase < 20);  // B + right: note edits
+        holdKey(SDLK_LEFT, phase >= 20 && phase < 30);
+        holdKey(SDLK_l, phase >= 30 && phase < 40);      // knob nudges, the delay length among them
+        holdKey(SDLK_r, phase >= 40 && phase < 50);
         if (phase == 30) pointAt(nudgeTargets[(turn / 60) % std::size(nudgeTargets)]);
         if (phase == 50) {
             pointAt(clickTargets[(turn / 60) % std::size(clickTargets)]);
-            pushKeyUp(SDLK_a);  // programs loaded, saved, defaults, waveforms
+            pushTap(SDLK_a);  // programs loaded, saved, defaults, waveforms
         }
-        if (phase == 55 && turn % 240 == 55) pushKeyUp(SDLK_x);  // through the random modes
-        if (phase == 57 && turn % 180 == 57) pushKeyUp(SDLK_MINUS);  // hold on and off
+        if (phase == 55 && turn % 240 == 55) pushTap(SDLK_x);  // through the random modes
+        if (phase == 57 && turn % 180 == 57) pushTap(SDLK_MINUS);  // hold on and off
         ASSERT_TRUE(shell::runMainLoopTurn());
     }
     shutDown();
+    EXPECT_GE(callbacksRun, kCallbacks) << "the audio thread ran too seldom to meet the changes in " << turn << " turns";
+    EXPECT_GE(soundingSamplesSent, kSounding) << "no note reached the callback in " << turn << " turns";
 
+    // The device got what the callback sent.
     const std::vector<std::int16_t> audio = audioWritten();
-    EXPECT_GT(audio.size(), 20u * 512u) << "the audio thread ran too seldom to meet the changes";
-    std::size_t sounding = 0;
-    for (std::int16_t s : audio) sounding += s != 0;
-    EXPECT_GT(sounding, 1000u) << "no note reached the device";
+    EXPECT_GE(audio.size(), static_cast<std::size_t>(kCallbacks) * 512u);
+    long sounding = 0;
+    for (std::int16_t sample : audio) sounding += sample != 0;
+    EXPECT_EQ(sounding, soundingSamplesSent) << "the disk file holds other audio than the callback sent";
 }
 
 TEST_F(SdlShellTest, TheExitShutsSdlDownAndEndsWithStatusZeroWithoutAMenu) {
