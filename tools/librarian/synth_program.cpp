@@ -95,8 +95,9 @@ bool readForUse(const std::string& path, std::optional<ProgramSampleFormat> type
 }
 
 bool writeProgram(const std::string& path, const ProgramImage& image) {
-    if (writeProgramFile(path.c_str(), image.bytes(), kProgramFileSize) == 0) return true;
-    message("cannot write " + path + "; any file there is as it was");
+    int reason = 0;
+    if (writeProgramFile(path.c_str(), image.bytes(), kProgramFileSize, &reason) == 0) return true;
+    message("cannot write " + path + ": " + std::strerror(reason) + "; any file there is as it was");
     return false;
 }
 
