@@ -328,6 +328,29 @@ TEST(RendererFiles, NamesNearTheLimitAreWrittenAndReplaced) {
     }
 }
 
+// Ctrl-C or a kill part way through a render: the unfinished output (it can
+// be hundreds of MB) goes, the previous output stays, and the exit status
+// says which signal ended the renderer.
+TEST(RendererFiles, AnInterruptedRenderLeavesNoTemporaryAndThePreviousOutput) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(sig));
+        FilesDir dir;
+        dir.writeText("out.wav", "previous");
+        dir.writeText("score.txt", kEndlessScore);
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        const pid_t pid = testsupport::spawnProgram(dir.path(), {kRenderer, "-o", "out.wav", "score.txt"}, quiet, quiet);
+        ::close(quiet);
+        ASSERT_GT(pid, 0);
+        const bool started = testsupport::eventually([&] { return temporariesIn(dir.path()).size() == 1; });
+        ::kill(pid, sig);
+        const int status = testsupport::waitFor(pid);
+        ASSERT_TRUE(started) << "the renderer never made its temporary";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"out.wav", "score.txt"}));
+        EXPECT_EQ(dir.readText("out.wav"), "previous");
+    }
+}
+
 // SIGKILL leaves no chance to clean up; the next run writing the same output
 // removes what the killed one left.
 TEST(RendererFiles, TheNextRunClearsWhatAKilledRunLeft) {

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 #include "engine/ProgramFile.h"
+#include "platform/FileReplacement.h"
 #include "tools/librarian/ProgramConversion.h"
 #include "tools/librarian/ProgramReading.h"
 #include "tools/librarian/ProgramReport.h"
@@ -372,6 +373,8 @@ int runCommand(const Command& c, int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Ctrl-C or a kill while OUT is written leaves no temporary beside it.
+    platform::removeTemporariesOnSignals();
     if (argc < 2) return usageError("", "no command given");
     const std::string command = argv[1];
     if (command == "--help" || command == "-h") {
