@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <vector>
 
 #include <dirent.h>
@@ -34,39 +35,47 @@ constexpr char kNameCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqr
 // Temporaries to remove when a signal ends the process. The handler may run
 // at any moment, also while a slot is being filled, so a slot is claimed,
 // filled and only then marked as holding a path; the handler reads the mark
-// and nothing else that could be half-written.
+// (a sig_atomic_t: the console's ARMv5 has no lock-free atomics) and nothing
+// that could be half-written. Claiming takes a lock, which the handler never
+// does, so that writers on several threads do not share a slot.
 
 constexpr int kSignalSlots = 8;  // the renderer holds at most three at once
 enum SlotState : int { SlotFree = 0, SlotFilling = 1, SlotHeld = 2 };
 
 struct SignalSlot {
-    std::atomic<int> state;
+    volatile std::sig_atomic_t state;
     char path[PATH_MAX];
 };
-static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slots' states");
 
 SignalSlot signalSlots[kSignalSlots];
+std::mutex claimingSlots;
 
 int holdForSignals(const std::string& path) {
     if (path.size() >= sizeof signalSlots[0].path) return -1;
-    for (int i = 0; i < kSignalSlots; ++i) {
-        int expected = SlotFree;
-        if (!signalSlots[i].state.compare_exchange_strong(expected, SlotFilling)) continue;
-        std::memcpy(signalSlots[i].path, path.c_str(), path.size() + 1);
-        signalSlots[i].state.store(SlotHeld);
-        return i;
+    int slot = -1;
+    {
+        const std::lock_guard<std::mutex> lock(claimingSlots);
+        for (int i = 0; i < kSignalSlots && slot < 0; ++i) {
+            if (signalSlots[i].state != SlotFree) continue;
+            signalSlots[i].state = SlotFilling;
+            slot = i;
+        }
     }
-    return -1;  // no room: a signal then leaves this temporary for the next run to clear
+    if (slot < 0) return -1;  // no room: a signal then leaves this temporary for the next run to clear
+    std::memcpy(signalSlots[slot].path, path.c_str(), path.size() + 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);  // the path is complete before it is marked
+    signalSlots[slot].state = SlotHeld;
+    return slot;
 }
 
 void releaseForSignals(int* slot) {
-    if (*slot >= 0) signalSlots[*slot].state.store(SlotFree);
+    if (*slot >= 0) signalSlots[*slot].state = SlotFree;
     *slot = -1;
 }
 
 extern "C" void removeTemporariesAndDie(int signal) {
     for (SignalSlot& slot : signalSlots)
-        if (slot.state.load() == SlotHeld) ::unlink(slot.path);
+        if (slot.state == SlotHeld) ::unlink(slot.path);
     // Installed with SA_RESETHAND, so the default action is back already.
     // The signal stays blocked while the handler runs: raised again, it is
     // delivered as soon as it is unblocked, and ends the process by it.
@@ -208,10 +217,11 @@ int resolve(const std::string& given, Target* out) {
 std::uint64_t nextRandom() {
     // Names only need to differ between writers (O_EXCL makes them unique);
     // the C library's rand() is left alone, since the arpeggiator uses it.
-    static std::atomic<std::uint64_t> counter{0};
+    thread_local std::uint64_t counter = 0;
+    counter += 0x9E3779B97F4A7C15ull;
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    std::uint64_t z = counter.fetch_add(0x9E3779B97F4A7C15ull) ^
+    std::uint64_t z = counter ^ reinterpret_cast<std::uintptr_t>(&counter) ^
                       (static_cast<std::uint64_t>(now.tv_nsec) << 20) ^ static_cast<std::uint64_t>(now.tv_sec) ^
                       (static_cast<std::uint64_t>(::getpid()) << 40);
     // splitmix64's finaliser
