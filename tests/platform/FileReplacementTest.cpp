@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -23,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/FileReplacement.h"
+#include "tests/support/ProgramSpawn.h"
 #include "tests/support/TempDirectory.h"
 #include "tests/support/Unprivileged.h"
 
@@ -61,19 +61,6 @@ public:
 private:
     mode_t saved_;
 };
-
-// Waits for a condition that another process brings about, polling for up
-// to a minute: long enough for any loaded machine, and never a bet on how
-// soon it happens.
-template <typename Condition>
-bool eventually(Condition condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 // The names in dir that look like our temporaries ("NAME.partXXXXXX").
 std::vector<std::string> temporariesIn(const std::string& dir) {
@@ -334,7 +321,10 @@ TEST(FileReplacement, DevicesAndPipesAreWrittenDirectly) {
 // Standard output named as a file (/dev/stdout, a link to /proc/self/fd/1)
 // is the descriptor as the shell opened it: written, never renamed over,
 // also when it is a regular file. Each case runs in a child whose standard
-// output is redirected as a shell would.
+// output is redirected as a shell would. /dev/stdout itself is reached
+// through a link in the test's directory: were the replacement ever to
+// rename over what it was given again, as root, it would replace that link
+// and not the machine's /dev/stdout.
 TEST(FileReplacement, StandardOutputIsWrittenAsTheShellOpenedIt) {
     const struct {
         const char* name;
@@ -343,14 +333,16 @@ TEST(FileReplacement, StandardOutputIsWrittenAsTheShellOpenedIt) {
         const char* before;
         const char* after;
     } cases[] = {
-        {"/dev/stdout, > out.txt", "/dev/stdout", O_TRUNC, "", "written"},
-        {"/dev/stdout, >> out.txt", "/dev/stdout", O_APPEND, "kept ", "kept written"},
+        {"/dev/stdout, > out.txt", "stdout", O_TRUNC, "", "written"},
+        {"/dev/stdout, >> out.txt", "stdout", O_APPEND, "kept ", "kept written"},
         {"/dev/fd/1, > out.txt", "/dev/fd/1", O_TRUNC, "", "written"},
         {"/proc/self/fd/1, >> out.txt", "/proc/self/fd/1", O_APPEND, "kept ", "kept written"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ReplaceDir dir;
+        fs::create_symlink("/dev/stdout", dir.file("stdout"));
+        const std::string path = c.path[0] == '/' ? std::string(c.path) : dir.file(c.path);
         dir.writeText("out.txt", c.before);
         struct stat before;
         ASSERT_EQ(::stat(dir.file("out.txt").c_str(), &before), 0);
@@ -359,7 +351,7 @@ TEST(FileReplacement, StandardOutputIsWrittenAsTheShellOpenedIt) {
         if (pid == 0) {
             const int fd = ::open(dir.file("out.txt").c_str(), O_WRONLY | c.flags);
             if (fd < 0 || ::dup2(fd, 1) < 0) ::_exit(100);
-            ::_exit(put(c.path, "written"));
+            ::_exit(put(path, "written"));
         }
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
@@ -369,11 +361,14 @@ TEST(FileReplacement, StandardOutputIsWrittenAsTheShellOpenedIt) {
         struct stat after;
         ASSERT_EQ(::stat(dir.file("out.txt").c_str(), &after), 0);
         EXPECT_EQ(after.st_ino, before.st_ino) << "the same file, not one renamed over it";
-        EXPECT_EQ(dir.names(), std::vector<std::string>{"out.txt"});
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"out.txt", "stdout"}));
+        EXPECT_EQ(linkOf(dir.file("stdout")), "/dev/stdout");
     }
-    EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
 
     // Standard output a pipe.
+    ReplaceDir dir;
+    fs::create_symlink("/dev/stdout", dir.file("stdout"));
+    const std::string path = dir.file("stdout");
     int pipeFds[2];
     ASSERT_EQ(::pipe(pipeFds), 0);
     const pid_t pid = ::fork();
@@ -381,7 +376,7 @@ TEST(FileReplacement, StandardOutputIsWrittenAsTheShellOpenedIt) {
     if (pid == 0) {
         ::close(pipeFds[0]);
         if (::dup2(pipeFds[1], 1) < 0) ::_exit(100);
-        ::_exit(put("/dev/stdout", "piped"));
+        ::_exit(put(path, "piped"));
     }
     ::close(pipeFds[1]);
     std::string heard;
@@ -563,7 +558,7 @@ TEST(FileReplacement, ASignalRemovesTheTemporariesAndEndsTheProcessByIt) {
             if (out.begin(dir.file("out.wav")) != 0 || slot.begin(dir.file("PRG00.QRB")) != 0) ::_exit(1);
             for (;;) ::pause();
         }
-        ASSERT_TRUE(eventually([&] { return temporariesIn(dir.path()).size() == 2; }));
+        ASSERT_TRUE(testsupport::eventually([&] { return temporariesIn(dir.path()).size() == 2; }));
         ASSERT_EQ(::kill(pid, sig), 0);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
