@@ -22,6 +22,7 @@
 #include "engine/Oscillator.h"
 #include "engine/StateBytes.h"
 #include "engine/Synth.h"
+#include "platform/FileReplacement.h"
 
 namespace {
 
@@ -211,28 +212,6 @@ const char* notRegularFileText(mode_t mode) {
     return "Is not a regular file";
 }
 
-bool writeAll(int fd, const char* data, int size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<std::size_t>(size));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;  // an error, or a medium that takes nothing more
-        data += n;
-        size -= static_cast<int>(n);
-    }
-    return true;
-}
-
-// Makes a rename in the directory of path durable. Best effort: some file
-// systems cannot sync a directory, and the new file is complete either way.
-void syncDirectoryOf(const std::string& path) {
-    const std::string::size_type slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 }  // namespace
 
 ProgramImage::ProgramImage() {
@@ -340,24 +319,15 @@ int readRegularFile(const char* path, char* buffer, int capacity, const char** w
     return total;
 }
 
-int writeProgramFile(const char* path, const char* data, int size) {
-    // Only a regular file (or none) is replaced: renaming over a device, a
-    // pipe or a directory would put a program file in its place.
-    struct stat existing;
-    if (::stat(path, &existing) == 0 && !S_ISREG(existing.st_mode)) return 1;
-    std::string temporary = std::string(path) + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) return 1;  // no such directory, or one we may not write
-    // mkstemp makes the file private; a program file keeps the mode of the
-    // one it replaces, or gets the usual rw-r--r--.
-    struct stat old;
-    static_cast<void>(::fchmod(fd, ::stat(path, &old) == 0 ? (old.st_mode & 07777) : 0644));
-    bool ok = writeAll(fd, data, size) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && std::rename(temporary.c_str(), path) == 0) {
-        syncDirectoryOf(path);
-        return 0;
-    }
-    ::unlink(temporary.c_str());
+int writeProgramFile(const char* path, const char* data, int size, int* reason) {
+    // A slot is replaced as every file we write is (platform/FileReplacement.h):
+    // the old file stays whole until the new one is, a link to a sound
+    // library writes the library's file, a write-protected slot is refused.
+    const int e = path == nullptr || data == nullptr || size < 0
+                      ? EINVAL
+                      : platform::replaceFile(path, data, static_cast<std::size_t>(size));
+    if (reason != nullptr) *reason = e;
+    if (e == 0) return 0;
+    errno = e;  // for callers that print the reason without asking for it
     return 1;
 }

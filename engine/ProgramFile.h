@@ -227,7 +227,10 @@ inline int readProgramFile(const char* path, char* buffer, int capacity, const c
 }
 
 // Replaces the file at path with size bytes, never destroying what was there
-// before: the bytes go to a new file of a unique name in the same directory,
-// are flushed to the medium and then renamed over path. Returns 0, or 1 on any
-// failure, which leaves the old file as it was and no new file behind.
-int writeProgramFile(const char* path, const char* data, int size);
+// before: the bytes go to a new file in the same directory, are flushed to
+// the medium and then renamed over path. A link is written through to its
+// file; a terminal, pipe or device is written directly; a write-protected
+// file is refused. Returns 0, or 1 on any failure, which leaves the old file
+// as it was and no new file behind; the reason (an errno value) is then in
+// *reason when it is given, and in errno.
+int writeProgramFile(const char* path, const char* data, int size, int* reason = nullptr);

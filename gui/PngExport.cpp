@@ -6,8 +6,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "platform/FileReplacement.h"
 
 namespace {
 
@@ -18,7 +18,10 @@ struct PngErrorState {
 
 void onPngError(png_structp png, png_const_charp message) {
     auto* state = static_cast<PngErrorState*>(png_get_error_ptr(png));
-    std::snprintf(state->message, sizeof state->message, "%s", message);
+    // libpng's "Write Error" says nothing of why; the stream's errno does.
+    const int reason = errno;
+    if (reason != 0) std::snprintf(state->message, sizeof state->message, "%s: %s", message, std::strerror(reason));
+    else std::snprintf(state->message, sizeof state->message, "%s", message);
     png_longjmp(png, 1);
 }
 
@@ -78,68 +81,27 @@ bool writePalettedPng(const std::string& path, const std::uint8_t* pixels, int w
         return false;
     }
 
-    // A target that is not a regular file (a device such as /dev/null, or a
-    // pipe) is written directly: renaming over it would replace it.
-    struct stat existing;
-    if (stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
-        if (S_ISDIR(existing.st_mode)) {
-            setError(error, path + " is a directory");
-            return false;
-        }
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        if (!file) {
-            setError(error, "cannot open " + path + ": " + std::strerror(errno));
-            return false;
-        }
-        PngErrorState state{};
-        const bool encoded = encode(file, pixels, width, height, palette, &state);
-        const bool closed = std::fclose(file) == 0;
-        if (!encoded || !closed) {
-            setError(error, "cannot write " + path + ": " + (encoded ? std::strerror(errno) : state.message));
-            return false;
-        }
-        return true;
-    }
-
-    // mkstemp in the target's directory, so the final rename stays on one file system.
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        setError(error, "cannot create a temporary file for " + path + ": " + std::strerror(errno));
+    // Replaced as every file we write is (platform/FileReplacement.h): the
+    // image goes to a temporary file beside the target and is renamed over
+    // it once complete; a link is written through, a device or pipe directly.
+    platform::FileReplacement output;
+    if (const int e = output.begin(path); e != 0) {
+        setError(error, "cannot write " + path + ": " + std::strerror(e));
         return false;
     }
-    // mkstemp makes the file private; give it the mode a plain fopen would.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    std::FILE* file = fdopen(fd, "wb");
+    std::FILE* file = output.stream();
     if (!file) {
-        const int e = errno;
-        close(fd);
-        unlink(temporary.c_str());
-        setError(error, "cannot open " + temporary + ": " + std::strerror(e));
+        setError(error, "cannot write " + path + ": " + std::strerror(errno));
         return false;
     }
-
     PngErrorState state{};
-    std::string failure;
+    errno = 0;  // what a failed write sets is the reason onPngError gives
     if (!encode(file, pixels, width, height, palette, &state)) {
-        failure = state.message;
-    } else if (std::fflush(file) != 0 || fsync(fileno(file)) != 0) {
-        failure = std::strerror(errno);
+        setError(error, "cannot write " + path + ": " + state.message);
+        return false;  // output abandons the temporary
     }
-    if (std::fclose(file) != 0 && failure.empty()) {
-        failure = std::strerror(errno);
-    }
-    if (!failure.empty()) {
-        unlink(temporary.c_str());
-        setError(error, "cannot write " + path + ": " + failure);
-        return false;
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int e = errno;
-        unlink(temporary.c_str());
-        setError(error, "cannot rename " + temporary + " to " + path + ": " + std::strerror(e));
+    if (const int e = output.commit(); e != 0) {
+        setError(error, "cannot write " + path + ": " + std::strerror(e));
         return false;
     }
     return true;

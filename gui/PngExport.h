@@ -14,8 +14,10 @@ using PngPalette = std::array<PaletteColour, 256>;
 
 // Writes `width` x `height` pixels (row by row, pitch `width`, each byte a
 // palette index) with all 256 colours of `palette` to `path`. The file is
-// written under a temporary name in the same directory and renamed at the
-// end, so `path` is either the complete new image or untouched. Returns
-// false and, if `error` is given, a message when anything fails.
+// replaced as every file we write is (platform/FileReplacement.h): written
+// under a temporary name in the same directory and renamed at the end, so
+// `path` is either the complete new image or untouched; a link is written
+// through, a device or pipe directly. Returns false and, if `error` is
+// given, a message with the system's reason when anything fails.
 bool writePalettedPng(const std::string& path, const std::uint8_t* pixels, int width, int height,
                       const PngPalette& palette, std::string* error = nullptr);

@@ -3,18 +3,12 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
-#include <vector>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 void putLe(unsigned char* p, std::uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) p[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xFFu);
 }
-
-std::string systemError() { return std::strerror(errno); }
 
 }  // namespace
 
@@ -26,43 +20,20 @@ bool AudioFileWriter::open(const std::string& path, bool raw, std::int64_t total
     announced_ = totalSamples;
     written_ = 0;
     failed_ = false;
+    failure_ = 0;
     if (!raw && totalSamples > kMaxWavSamples) {
         *error = "too many samples for a WAV file";
         return false;
     }
-    struct stat existing;
-    direct_ = ::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode);
-    if (direct_) {
-        if (S_ISDIR(existing.st_mode)) {
-            *error = path + " is a directory";
-            return false;
-        }
-        file_ = std::fopen(path.c_str(), "wb");
-        if (file_ == nullptr) {
-            *error = "cannot write " + path + ": " + systemError();
-            return false;
-        }
-    } else {
-        std::vector<char> name(path.begin(), path.end());
-        const char suffix[] = ".partXXXXXX";
-        name.insert(name.end(), suffix, suffix + sizeof suffix);  // with its terminator
-        const int fd = mkstemp(name.data());
-        if (fd < 0) {
-            *error = "cannot create a file beside " + path + ": " + systemError();
-            return false;
-        }
-        temporaryPath_ = name.data();
-        // mkstemp makes the file private; the output gets the usual permissions.
-        const mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
-        file_ = fdopen(fd, "wb");
-        if (file_ == nullptr) {
-            *error = "cannot write " + temporaryPath_ + ": " + systemError();
-            ::close(fd);
-            abandon();
-            return false;
-        }
+    if (const int e = output_.begin(path); e != 0) {
+        *error = "cannot write " + path + ": " + std::strerror(e);
+        return false;
+    }
+    file_ = output_.stream();
+    if (file_ == nullptr) {
+        *error = "cannot write " + path + ": " + std::strerror(errno);
+        abandon();
+        return false;
     }
     if (!raw) {
         const std::uint32_t dataBytes = static_cast<std::uint32_t>(totalSamples * 2);
@@ -80,7 +51,7 @@ bool AudioFileWriter::open(const std::string& path, bool raw, std::int64_t total
         std::memcpy(header + 36, "data", 4);
         putLe(header + 40, dataBytes, 4);
         if (std::fwrite(header, 1, sizeof header, file_) != sizeof header) {
-            *error = "cannot write " + temporaryPath_ + ": " + systemError();
+            *error = "cannot write " + path + ": " + std::strerror(errno);
             abandon();
             return false;
         }
@@ -93,10 +64,8 @@ bool AudioFileWriter::write(const std::int16_t* samples, int count) {
     if constexpr (std::endian::native == std::endian::little) {
         // The samples are already little-endian in memory.
         if (count <= 0) return true;
-        if (std::fwrite(samples, 2, static_cast<std::size_t>(count), file_) != static_cast<std::size_t>(count)) {
-            failed_ = true;
-            return false;
-        }
+        if (std::fwrite(samples, 2, static_cast<std::size_t>(count), file_) != static_cast<std::size_t>(count))
+            return fail();
         written_ += count;
         return true;
     }
@@ -105,10 +74,7 @@ bool AudioFileWriter::write(const std::int16_t* samples, int count) {
     while (count > 0) {
         const int n = count < 512 ? count : 512;
         for (int i = 0; i < n; ++i) putLe(bytes + 2 * i, static_cast<std::uint16_t>(samples[i]), 2);
-        if (std::fwrite(bytes, 2, static_cast<std::size_t>(n), file_) != static_cast<std::size_t>(n)) {
-            failed_ = true;
-            return false;
-        }
+        if (std::fwrite(bytes, 2, static_cast<std::size_t>(n), file_) != static_cast<std::size_t>(n)) return fail();
         samples += n;
         count -= n;
         written_ += n;
@@ -116,39 +82,37 @@ bool AudioFileWriter::write(const std::int16_t* samples, int count) {
     return true;
 }
 
+bool AudioFileWriter::fail() {
+    if (!failed_) failure_ = errno;
+    failed_ = true;
+    return false;
+}
+
 bool AudioFileWriter::commit(std::string* error) {
     if (file_ == nullptr) {
         *error = "no output file is open";
         return false;
     }
-    if (written_ != announced_) failed_ = true;
-    // A device or pipe has nothing to make durable (fsync is not for them).
-    const bool flushed = !failed_ && std::fflush(file_) == 0 && (direct_ || fsync(fileno(file_)) == 0);
-    const std::string reason = failed_ ? "a write failed" : systemError();
-    const bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    if (!flushed || !closed) {
-        *error = "cannot write " + (direct_ ? path_ : temporaryPath_) + ": " + (flushed ? systemError() : reason);
+    if (failed_) {
+        *error = "cannot write " + path_ + ": " + std::strerror(failure_);
         abandon();
         return false;
     }
-    if (direct_) return true;
-    if (std::rename(temporaryPath_.c_str(), path_.c_str()) != 0) {
-        *error = "cannot rename " + temporaryPath_ + " to " + path_ + ": " + systemError();
+    if (written_ != announced_) {
+        *error = "cannot write " + path_ + ": " + std::to_string(written_) + " samples for the " +
+                 std::to_string(announced_) + " the header announces";
         abandon();
         return false;
     }
-    temporaryPath_.clear();
+    file_ = nullptr;  // the replacement flushes and closes it
+    if (const int e = output_.commit(); e != 0) {
+        *error = "cannot write " + path_ + ": " + std::strerror(e);
+        return false;
+    }
     return true;
 }
 
 void AudioFileWriter::abandon() {
-    if (file_ != nullptr) {
-        std::fclose(file_);
-        file_ = nullptr;
-    }
-    if (!temporaryPath_.empty()) {
-        std::remove(temporaryPath_.c_str());
-        temporaryPath_.clear();
-    }
+    file_ = nullptr;
+    output_.abandon();
 }

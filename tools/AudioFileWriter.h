@@ -1,14 +1,17 @@
 // Writes the renderer's output, 44,100 Hz mono signed 16-bit little-endian
-// samples, as a RIFF/WAVE file or bare. The samples go to a temporary file
-// in the same directory, which is renamed over the path only once it is
-// complete, so a failed run leaves no partial output behind. An output that
-// is not a regular file (a device such as /dev/null, or a pipe) is written
-// directly: renaming over it would replace it.
+// samples, as a RIFF/WAVE file or bare. The output is replaced as every file
+// we write is (platform/FileReplacement.h): the samples go to a temporary
+// file beside the target, which is renamed over it only once it is
+// complete, so a failed run leaves no partial output behind; a link is
+// written through to its file; a terminal, a pipe, a device or standard
+// output (-o /dev/stdout) is written to directly.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+
+#include "platform/FileReplacement.h"
 
 class AudioFileWriter {
 public:
@@ -34,11 +37,13 @@ public:
     void abandon();
 
 private:
-    std::FILE* file_ = nullptr;
+    bool fail();  // notes the reason of a failed write; false
+
+    platform::FileReplacement output_;
+    std::FILE* file_ = nullptr;  // output_'s stream
     std::string path_;
-    std::string temporaryPath_;
     std::int64_t announced_ = 0;  // samples the header promises
     std::int64_t written_ = 0;
     bool failed_ = false;
-    bool direct_ = false;  // writing straight to a device or pipe
+    int failure_ = 0;  // the errno value of the first failed write
 };

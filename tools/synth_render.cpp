@@ -17,6 +17,7 @@
 #include "gui/PngExport.h"
 #include "gui/art/Artwork.h"
 #include "panel/SynthGUI.h"
+#include "platform/FileReplacement.h"
 #include "tools/AudioFileWriter.h"
 #include "tools/Score.h"
 #include "tools/ScoreRunner.h"
@@ -180,6 +181,10 @@ bool writeSnapshot(SynthGUI& panel, const std::string& path, std::string* error)
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Ctrl-C or a kill during a render removes the unfinished output (it can
+    // be hundreds of MB) and the program slots being saved, then ends the
+    // process by that signal.
+    platform::removeTemporariesOnSignals();
     if (argc > 0 && argv[0] != nullptr) {
         const char* slash = std::strrchr(argv[0], '/');
         programName = slash ? slash + 1 : argv[0];

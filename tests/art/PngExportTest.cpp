@@ -166,8 +166,8 @@ TEST_F(PngExport, FailedWriteReturnsFalseAndLeavesNoFile) {
         std::ofstream blocker(dir_ / "not-a-directory");
         blocker << "x";
     }
-    // An existing directory at the target path: the image is written, but
-    // the final rename fails, and the temporary file must go.
+    // An existing directory at the target path: refused before anything is
+    // written, and it stays empty.
     fs::create_directory(dir_ / "occupied.png");
 
     struct Case {
@@ -217,7 +217,7 @@ TEST_F(PngExport, WriteErrorPartWayKeepsThePreviousFile) {
     std::signal(SIGXFSZ, previousHandler);
 
     EXPECT_FALSE(written);
-    EXPECT_FALSE(error.empty());
+    EXPECT_NE(error.find("File too large"), std::string::npos) << "the system's reason: " << error;
     EXPECT_EQ(entriesOf(dir_), std::vector<std::string>{"panel.png"});
     EXPECT_EQ(fs::file_size(path), before);
     const DecodedPng back = decode(path);

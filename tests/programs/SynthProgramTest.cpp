@@ -609,11 +609,6 @@ TEST_F(ProgramFiles, FailedSaveLeavesTheOldFileAndNoTemporary) {
         EXPECT_EQ(namesIn(slot("PRG01.QRB")), std::set<std::string>{"keep"});
     }
     {
-        SCOPED_TRACE("target is a device");
-        EXPECT_EQ(synth.saveProgram("/dev/null", kDistinctPlayer), 1);
-        EXPECT_TRUE(fs::is_character_file("/dev/null"));
-    }
-    {
         // A file-size limit makes the write stop part way, as a full medium
         // does; it holds for root too.
         SCOPED_TRACE("write stops part way");

@@ -118,6 +118,7 @@ TEST(AudioFileWriter, AFailedWriteFailsTheRestAndTheCommit) {
     EXPECT_TRUE(failed) << "100 KiB into /dev/full";
     EXPECT_FALSE(w.commit(&error));
     EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
+    EXPECT_NE(error.find("No space left on device"), std::string::npos) << "the system's reason: " << error;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "engine/ProgramFile.h"
+#include "platform/FileReplacement.h"
 #include "tools/librarian/ProgramConversion.h"
 #include "tools/librarian/ProgramReading.h"
 #include "tools/librarian/ProgramReport.h"
@@ -98,8 +99,9 @@ bool readForUse(const std::string& path, std::optional<ProgramSampleFormat> type
 }
 
 bool writeProgram(const std::string& path, const ProgramImage& image) {
-    if (writeProgramFile(path.c_str(), image.bytes(), kProgramFileSize) == 0) return true;
-    message("cannot write " + path + "; any file there is as it was");
+    int reason = 0;
+    if (writeProgramFile(path.c_str(), image.bytes(), kProgramFileSize, &reason) == 0) return true;
+    message("cannot write " + path + ": " + std::strerror(reason) + "; any file there is as it was");
     return false;
 }
 
@@ -420,6 +422,8 @@ int closeStandardOutput(int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Ctrl-C or a kill while OUT is written leaves no temporary beside it.
+    platform::removeTemporariesOnSignals();
     if (argc < 2) return usageError("", "no command given");
     const std::string command = argv[1];
     if (command == "--help" || command == "-h") {
