@@ -231,17 +231,15 @@ TEST(RendererFiles, WriteProtectedOutputsAndSlotsAreRefusedWithTheReason) {
         }
         ASSERT_EQ(::chmod(dir.file(c.protectedFile).c_str(), 0444), 0);
         ASSERT_TRUE(testsupport::giveToUnprivileged(dir.path()));
-        const bool output = std::string(c.protectedFile) == "out.wav" || std::string(c.protectedFile) == "panel.png";
-
+        // A refused output fails the run; so does a refused save, which stops
+        // the score there.
         const RunResult r = renderAs(asUser, dir, c.args);
-        EXPECT_EQ(r.status, output ? 1 : 0) << r.err;
+        EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_EQ(dir.readText(c.protectedFile), "previous");
         EXPECT_EQ(modeOf(dir.file(c.protectedFile)), 0444u);
         EXPECT_TRUE(temporariesIn(dir.path()).empty());
-        if (output) {
-            EXPECT_FALSE(dir.exists("new.wav")) << "nothing is written when the run fails";
-        }
+        EXPECT_FALSE(dir.exists("new.wav")) << "nothing is written when the run fails";
 
         // Root may open the file for writing, so root may replace it; it
         // stays write-protected.
