@@ -62,8 +62,9 @@ struct CarriedShift {
     std::int32_t remainder;
     std::int32_t operator()(std::int32_t s) {
         const std::int32_t z = s + remainder;  // |s| <= 2^20: no overflow
-        remainder = z & 1023;
-        return z >> 10;
+        const std::int32_t t = z >> 10;
+        remainder = z - t * 1024;
+        return t;
     }
 };
 struct TowardZeroShift {
@@ -71,30 +72,11 @@ struct TowardZeroShift {
     std::int32_t operator()(std::int32_t s) const { return (s + ((s >> 31) & 1023)) >> 10; }
 };
 
-template <class Shift>
-void runLineQ20(Q20* cell, const Q20* source, Q20* target, int run, std::int32_t feedback, std::int32_t wet,
-                Shift& shift) {
-    #pragma GCC unroll 4
-    for (int j = 0; j < run; ++j) {
-        const std::int32_t d = cell[j].raw();
-        const std::int32_t x = source[j].raw();
-        std::int32_t s = static_cast<std::int32_t>(static_cast<std::uint32_t>(x) + static_cast<std::uint32_t>(d));
-        s = s < -Q20::kOneRaw ? -Q20::kOneRaw : s;
-        s = Q20::kOneRaw < s ? Q20::kOneRaw : s;
-        cell[j] = Q20::fromRaw(Q20::shiftedProduct(shift(s), feedback));
-        target[j] = Q20::fromRaw(x) + Q20::fromRaw(Q20::shiftedProduct(d >> 10, wet));
-    }
-}
-
+// The carried remainder makes each write depend on the one before, so the
+// rest of the work, which does not, runs first in a loop of its own (the
+// cell holds the clamped sum in between).
 template <class Shift>
 void runLine(Q20* cell, const Q20* source, Q20* target, int run, Q20Factor feedback, Q20Factor wet, Shift& shift) {
-    runLineQ20(cell, source, target, run, feedback.shifted, wet.shifted, shift);
-}
-// Carrying: the remainder makes each write depend on the one before, so the
-// rest, which does not, runs first in a loop of its own (the cell holds the
-// clamped sum in between).
-[[maybe_unused]] void runLine(Q20* cell, const Q20* source, Q20* target, int run, Q20Factor feedback, Q20Factor wet,
-             CarriedShift& shift) {
     const std::int32_t w = wet.shifted, f = feedback.shifted;
     for (int j = 0; j < run; ++j) {
         const std::int32_t d = cell[j].raw();
@@ -105,15 +87,10 @@ void runLine(Q20* cell, const Q20* source, Q20* target, int run, Q20Factor feedb
         target[j] = Q20::fromRaw(x) + Q20::fromRaw(Q20::shiftedProduct(d >> 10, w));
         cell[j] = Q20::fromRaw(s);
     }
-    std::int32_t remainder = shift.remainder;
+    Shift local = shift;  // the remainder in a register
     #pragma GCC unroll 4
-    for (int j = 0; j < run; ++j) {
-        const std::int32_t z = cell[j].raw() + remainder;
-        const std::int32_t t = z >> 10;
-        remainder = z - t * 1024;
-        cell[j] = Q20::fromRaw(Q20::shiftedProduct(t, f));
-    }
-    shift.remainder = remainder;
+    for (int j = 0; j < run; ++j) cell[j] = Q20::fromRaw(Q20::shiftedProduct(local(cell[j].raw()), f));
+    shift = local;
 }
 
 [[maybe_unused]] bool silent(const Q20* in, int count) {
