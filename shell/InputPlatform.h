@@ -28,7 +28,8 @@ public:
     // Milliseconds since start-up; wraps after 49 days, which the pass's
     // unsigned differences survive.
     virtual std::uint32_t ticks() = 0;
-    // The current state of every console button, 0 or 1.
+    // The state of every console button for this pass, 0 or 1: the current
+    // one, or (from a queue of changes, as the keyboard's) the next.
     virtual void sampleButtons(int (&state)[kConsoleButtonCount]) = 0;
     // The pass's only pacing: one millisecond of sleep.
     virtual void sleepOneMillisecond() = 0;

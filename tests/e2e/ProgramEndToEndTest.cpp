@@ -430,8 +430,8 @@ double fundamentalHz(const std::vector<std::int16_t>& s, std::size_t from, std::
             xx += a * a;
             yy += b * b;
         }
-        r[lag] = xx > 0 && yy > 0 ? static_cast<double>(xy) / std::sqrt(static_cast<double>(xx) * static_cast<double>(yy))
-                                  : 0.0;
+        const double norm = std::sqrt(static_cast<double>(xx) * static_cast<double>(yy));
+        r[lag] = xx > 0 && yy > 0 ? static_cast<double>(xy) / norm : 0.0;
     }
     double best = 0;
     for (int lag = shortest; lag <= longest; ++lag) best = std::max(best, r[lag]);
@@ -471,10 +471,14 @@ protected:
     // and the last shot is kept beside the test as NAME-screen.ppm.
     bool waitUntilShown(const std::vector<std::uint8_t>& expected, const std::string& name, int* differing) {
         const std::string shotFile = dir.file("screen.ppm");
-        const bool shown = waitFor(20s, [&] { return (*differing = pixelsUnlike(*window, expected, shotFile, &*program)) == 0; });
+        const bool shown = waitFor(20s, [&] {
+            *differing = pixelsUnlike(*window, expected, shotFile, &*program);
+            return *differing == 0;
+        });
+        std::error_code noShot;
         if (!shown)
             std::filesystem::copy_file(shotFile, programName() + "-" + name + "-screen.ppm",
-                                       std::filesystem::copy_options::overwrite_existing);
+                                       std::filesystem::copy_options::overwrite_existing, noShot);
         return shown;
     }
     // START held, then SELECT: the program ends with status 0.
@@ -496,7 +500,8 @@ protected:
 };
 
 TEST_F(ProgramEndToEnd, PlaysNote24WhileBIsHeldSavesASlotAndQuitsOnStartSelect) {
-    if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (tools/setup-machine.sh installs it): no X display to run on";
+    if (!onPath("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed (tools/setup-machine.sh installs it): no X display to run on";
     std::string why;
     ASSERT_TRUE(display.start(&why)) << why;
     startOnDisplay();
@@ -539,8 +544,8 @@ TEST_F(ProgramEndToEnd, PlaysNote24WhileBIsHeldSavesASlotAndQuitsOnStartSelect) 
 
     // The mouse clicks the save button: slot 0 is written here.
     ASSERT_TRUE(run("xdotool mousemove --window " + window->id + " 258 232 click 1"));
-    EXPECT_TRUE(waitFor(20s, [&] { return std::filesystem::file_size(dir.file("PRG00.QRB"), noFile) == 208u && !noFile; }))
-        << "the save button saved no slot here";
+    const auto saved = [&] { return std::filesystem::file_size(dir.file("PRG00.QRB"), noFile) == 208u && !noFile; };
+    EXPECT_TRUE(waitFor(20s, saved)) << "the save button saved no slot here";
 
     quit();
 
@@ -568,7 +573,8 @@ TEST_F(ProgramEndToEnd, PlaysNote24WhileBIsHeldSavesASlotAndQuitsOnStartSelect) 
 }
 
 TEST_F(ProgramEndToEnd, ADamagedSlotShowsErrForTwoSecondsThenItsNumber) {
-    if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (tools/setup-machine.sh installs it): no X display to run on";
+    if (!onPath("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed (tools/setup-machine.sh installs it): no X display to run on";
     dir.writeText("PRG01.QRB", "too short");
     std::string why;
     ASSERT_TRUE(display.start(&why)) << why;

@@ -117,8 +117,10 @@ TEST(SdlEvents, AKeyReleasesItsButtonWhenTheLastOfItsKeysGoesUp) {
         std::vector<Step> steps;
     } cases[] = {
         {"b", {{SDLK_b, true, -1}, {SDLK_b, false, ButtonB}}},
-        {"b, then Space too", {{SDLK_b, true, -1}, {SDLK_SPACE, true, -1}, {SDLK_b, false, -1}, {SDLK_SPACE, false, ButtonB}}},
-        {"let go and pressed again", {{SDLK_x, true, -1}, {SDLK_x, false, ButtonX}, {SDLK_x, true, -1}, {SDLK_x, false, ButtonX}}},
+        {"b, then Space too",
+         {{SDLK_b, true, -1}, {SDLK_SPACE, true, -1}, {SDLK_b, false, -1}, {SDLK_SPACE, false, ButtonB}}},
+        {"let go and pressed again",
+         {{SDLK_x, true, -1}, {SDLK_x, false, ButtonX}, {SDLK_x, true, -1}, {SDLK_x, false, ButtonX}}},
         {"a release never pressed", {{SDLK_y, false, -1}}},
         {"an unmapped key", {{SDLK_c, true, -1}, {SDLK_c, false, -1}}},
         {"a repeated press", {{SDLK_a, true, -1}, {SDLK_a, true, -1}, {SDLK_a, false, ButtonA}, {SDLK_a, false, -1}}},
@@ -307,7 +309,8 @@ TEST_F(SdlShellTest, AFrameASurfaceCannotTakeIsDrawnByTheNextTurn) {
     EXPECT_EQ(refusedLocks, 0) << "a surface that needs no lock was locked";
     EXPECT_TRUE(rowsMatch(padded));
     bool padding = true;
-    for (int y = 0; y < 240; ++y) padding = padding && std::count(&wide[336 * y + 320], &wide[336 * y + 336], 0xEE) == 16;
+    for (int y = 0; y < 240; ++y)
+        padding = padding && std::count(&wide[336 * y + 320], &wide[336 * y + 336], 0xEE) == 16;
     EXPECT_TRUE(padding) << "the pitch's padding was written";
     SDL_FreeSurface(padded);
 
@@ -443,7 +446,8 @@ TEST_F(SdlShellTest, TheAudioThreadRendersWhileTheMainThreadChangesTheSynth) {
         ASSERT_TRUE(shell::runMainLoopTurn());
     }
     shutDown();
-    EXPECT_GE(callbacksRun, kCallbacks) << "the audio thread ran too seldom to meet the changes in " << turn << " turns";
+    EXPECT_GE(callbacksRun, kCallbacks) << "the audio thread ran too seldom to meet the changes in " << turn
+                                        << " turns";
     EXPECT_GE(soundingSamplesSent, kSounding) << "no note reached the callback in " << turn << " turns";
 
     // The device got what the callback sent.
