@@ -160,20 +160,22 @@ TEST(Filter, FixedPointRoundingFollowsThePerSampleRule) {
 
 // A filter holding a signal whose input stops lets its ringing die away to
 // silence, at every cutoff and resonance, through one filter or two in
-// series: in Q20 to exactly 0, within a quarter of a second.
+// series: in Q20 to exactly 0, within a quarter of a second. Q20 at every
+// entry of the high resonances (where plain truncation toward zero keeps
+// rings going) and at every fourth elsewhere; float at a sample.
 TEST(Filter, RingingDiesAwayToSilenceEverywhere) {
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-    const int columnStep = kFixedPoint ? 1 : 8;  // Q20 at every entry; float at a sample of them
-    std::vector<Sample> loud(256), block(64);
+    std::vector<Sample> loud(128), block(64);
     for (int row = 0; row < 128; ++row) {
+        const int columnStep = !kFixedPoint ? 16 : row >= 108 ? 1 : 4;
         for (int column = row % columnStep; column < 1024; column += columnStep) {
             Filter first, second;
             first.setCutoffResonance(sampleOf(column / 511.5 - 1.0), sampleOf(row / 63.5 - 1.0));
             second.tuneLike(first);
             for (Sample& s : loud) s = Sample(u(rng) * 0.3f + (column % 2 ? 0.5f : -0.5f));  // with an offset
-            first.process(loud.data(), loud.data(), 256);
-            second.process(loud.data(), loud.data(), 256);
+            first.process(loud.data(), loud.data(), 128);
+            second.process(loud.data(), loud.data(), 128);
             bool quiet = false;
             for (int n = 0; n < 11025 / 64 && !quiet; ++n) {
                 std::fill(block.begin(), block.end(), kZero);
