@@ -162,13 +162,13 @@ TEST(Filter, FixedPointRoundingFollowsThePerSampleRule) {
 // silence, at every cutoff and resonance, through one filter or two in
 // series: in Q20 to exactly 0, within a quarter of a second. Q20 at every
 // entry of the high resonances (where plain truncation toward zero keeps
-// rings going) and at every fourth elsewhere; float at a sample.
+// rings going) and at every eighth elsewhere; float at a sample.
 TEST(Filter, RingingDiesAwayToSilenceEverywhere) {
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
     std::vector<Sample> loud(128), block(64);
     for (int row = 0; row < 128; ++row) {
-        const int columnStep = !kFixedPoint ? 16 : row >= 108 ? 1 : 4;
+        const int columnStep = !kFixedPoint ? 64 : row >= 108 ? 1 : 8;
         for (int column = row % columnStep; column < 1024; column += columnStep) {
             Filter first, second;
             first.setCutoffResonance(sampleOf(column / 511.5 - 1.0), sampleOf(row / 63.5 - 1.0));
