@@ -29,7 +29,8 @@ SYNTH_TEST_SDL_LIBRARY_PATH=$sdl12_compat \
   ctest --test-dir build -j"$jobs" --output-on-failure --timeout 900 -L e2e
 
 echo "== build-asan (address, undefined)" >&2
-configure build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSYNTH_SANITIZE=address,undefined -DSYNTH_BUILD_BENCH=OFF
+configure build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSYNTH_SANITIZE=address,undefined -DSYNTH_BUILD_BENCH=OFF \
+  -DSYNTH_SOAK_SECONDS=600  # ten minutes of audio: the hour runs in the first stage
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan -j"$jobs" --output-on-failure --timeout 900
 

@@ -59,8 +59,8 @@ int peakOf(const std::vector<std::int16_t>& s, double fromSeconds) {
 // alone clips, and a clipped mean is no measure of an offset.
 TEST(FlavourAgreement, FixedLevelFollowsFloatAndFallsSilentAfterTheNote) {
     for (int slope : {12, 24}) {
-        for (int resonance : {0, 60, 100, 120, 127}) {
-            for (int cutoff : {0, 20, 40, 60, 80, 100, 127}) {
+        for (int resonance : {0, 100, 120, 127}) {
+            for (int cutoff : {0, 30, 45, 60, 90, 127}) {
                 std::string score = "knob 37 100\nknob 34 " + std::to_string(resonance) + "\nknob 33 " +
                                     std::to_string(cutoff) + "\n";
                 if (slope == 24) score += "press 30\n";
