@@ -390,13 +390,22 @@ int FileReplacement::begin(const std::string& path) {
     // mode back at the commit; a new one is created as any new file is, and
     // the umask (or the directory's default ACL) gives its mode.
     const unsigned mode = t.kind == TargetRegular ? 0600u : 0666u;
+    // The ending signals wait while the temporary is made and held for them:
+    // one that came in between would leave the new file behind.
+    sigset_t ending, previous;
+    sigemptyset(&ending);
+    sigaddset(&ending, SIGINT);
+    sigaddset(&ending, SIGTERM);
+    sigaddset(&ending, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &ending, &previous);
     fd_ = createTemporary(directory, stem, mode, &temporary_);
+    const int createError = errno;
+    if (fd_ >= 0) signalSlot_ = holdForSignals(temporary_);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (fd_ < 0) {
-        const int e = errno;
         temporary_.clear();
-        return e;
+        return createError;
     }
-    signalSlot_ = holdForSignals(temporary_);
     replacing_ = t.kind == TargetRegular;
     oldMode_ = static_cast<unsigned>(t.info.st_mode) & 07777u;
     oldUid_ = static_cast<unsigned>(t.info.st_uid);
