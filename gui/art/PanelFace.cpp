@@ -1,9 +1,9 @@
 // The panel's background picture. Everything is placed relative to the
 // controls of controls/PanelControls.h: the section frames in kSections,
 // then, in paintPanelFace, one call per label ("labelBelow(p, Id::Cutoff,
-// "CUTOFF")" puts the text under the cutoff knob). To restyle, change the ramps and the
-// element colours below; to move or rename a label, change its call. The
-// layout tests check that no control covers any lettering.
+// "CUTOFF")" puts the text under the cutoff knob). To restyle, change the
+// ramps and the element colours below; to move or rename a label, change its
+// call. The layout tests check that no control covers any lettering.
 #include "gui/art/PanelFace.h"
 
 #include "gui/art/LabelFont.h"

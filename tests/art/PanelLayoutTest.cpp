@@ -52,8 +52,8 @@ TEST(PanelLayout, NoControlCoversLettering) {
                 }
             }
         }
-        EXPECT_EQ(covered, 0) << "control " << controlNumber(c.id) << " covers " << covered << " text pixels, first at " << firstX
-                              << "," << firstY;
+        EXPECT_EQ(covered, 0) << "control " << controlNumber(c.id) << " covers " << covered << " text pixels, first at "
+                              << firstX << "," << firstY;
     }
 }
 
