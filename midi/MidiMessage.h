@@ -48,6 +48,8 @@ constexpr int channelDataBytes(std::uint8_t status) {
 // running status across note-offs), so it is delivered as one here, once,
 // and no later stage needs to know.
 constexpr MidiMessage channelMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+    // By the status's high nibble less 8; the last entry (0xF0 .. 0xFF, not
+    // a channel status) only keeps the index in range.
     constexpr MessageKind kinds[8] = {MessageKind::NoteOff,       MessageKind::NoteOn,
                                       MessageKind::PolyPressure,  MessageKind::ControlChange,
                                       MessageKind::ProgramChange, MessageKind::ChannelPressure,
