@@ -330,10 +330,8 @@ void SynthGUI::refreshFromSynth() {
         knob(19, s.param(Env1ToWidth1));
         showOscillator(*s.oscillator(1), 21, 22, 23, 27, 26, 25);
         knob(29, s.param(Env1ToWidth2));
-        // The float quotient of length and capacity; Q20 takes it through its
-        // from-float conversion, times 2^20 truncated, as its value.
         const Delay& d = *s.delay();
-        knob(40, Sample(static_cast<float>(d.length()) / static_cast<float>(d.capacity())));
+        knob(40, ratioInFloat(d.length(), d.capacity()));
         knob(41, d.feedback());
         knob(42, d.wet());
     }

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -62,14 +63,33 @@ TEST(Q20, SumsWrapAndIntegerOperationsTruncate) {
     EXPECT_TRUE(raw(5) == raw(5));
 }
 
-TEST(Q20, MixedExpressionWithFloatLiteralIsSinglePrecision) {
-    static_assert(std::is_same_v<decltype(1.0f - raw(0)), float>);
-    static_assert(std::is_same_v<decltype(raw(0) * 0.5f), float>);
+// Whether a - b, a * b and a < b compile for operands of types A and B.
+template <class A, class B, class = void> struct Subtracts : std::false_type {};
+template <class A, class B>
+struct Subtracts<A, B, std::void_t<decltype(std::declval<A>() - std::declval<B>())>> : std::true_type {};
+template <class A, class B, class = void> struct Multiplies : std::false_type {};
+template <class A, class B>
+struct Multiplies<A, B, std::void_t<decltype(std::declval<A>() * std::declval<B>())>> : std::true_type {};
+template <class A, class B, class = void> struct Compares : std::false_type {};
+template <class A, class B>
+struct Compares<A, B, std::void_t<decltype(std::declval<A>() < std::declval<B>())>> : std::true_type {};
+
+TEST(Q20, FloatMeetsQ20OnlyThroughAnExplicitConversion) {
+    // A float step in the fixed build is written out, never slipped in by a
+    // literal: neither conversion is implicit, and no mixed operator exists.
+    static_assert(!std::is_convertible_v<float, Q20>);
+    static_assert(!std::is_convertible_v<Q20, float>);
+    static_assert(std::is_constructible_v<Q20, float>);
+    static_assert(std::is_constructible_v<float, Q20>);
+    static_assert(!Subtracts<float, Q20>::value && !Subtracts<Q20, float>::value);
+    static_assert(!Multiplies<Q20, float>::value && !Multiplies<float, Q20>::value);
+    static_assert(!Multiplies<Q20, double>::value);
+    static_assert(!Compares<Q20, float>::value && !Compares<float, Q20>::value);
     static_assert(std::is_same_v<decltype(raw(0) + raw(0)), Q20>);
     static_assert(std::is_same_v<decltype(raw(0) * 64), Q20>);
-    // 1.0 - x through float and back: exact for these values.
+    // 1.0 - x through float and back, written out: exact for these values.
     const Q20 x = raw(0x110000);
-    const Q20 reflected = 1.0f - (x - Q20(1.0f));
+    const Q20 reflected = Q20(1.0f - static_cast<float>(x - Q20(1.0f)));
     EXPECT_EQ(reflected.raw(), 0xF0000);
 }
 
