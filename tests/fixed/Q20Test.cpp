@@ -111,6 +111,41 @@ TEST(TableIndex, BothFlavoursTruncateTheScaledControl) {
     EXPECT_EQ(tableIndex(raw(INT32_MAX), 1024), 1023);
 }
 
+// The steps formed in single precision round where a float does, unlike the
+// Q20 operations they stand beside: a negation of a value beyond 16.0 keeps
+// 24 significant bits, a product keeps more than the two Q10 operands of a
+// Q20 product, and each result saturates through the from-float conversion.
+TEST(SinglePrecisionSteps, RoundAndSaturateAsFloatDoes) {
+    struct Case {
+        const char* what;
+        Q20 result;
+        std::int32_t raw;
+    } cases[] = {
+        {"-(1.0)", negatedInFloat(raw(0x100000)), -0x100000},
+        {"-(2^-20)", negatedInFloat(raw(1)), -1},
+        {"-(16.0 + 2^-20): to 24 bits, a tie to even", negatedInFloat(raw(0x1000001)), -0x1000000},
+        {"-(16.0 + 3 * 2^-20): to 24 bits, up", negatedInFloat(raw(0x1000003)), -0x1000004},
+        {"-(-2048.0) saturates", negatedInFloat(raw(INT32_MIN)), INT32_MAX},
+        {"-(largest) rounds to -2048.0", negatedInFloat(raw(INT32_MAX)), INT32_MIN},
+        {"(1 - 0.5) * 100.0", oneMinusTimesInFloat(raw(0x80000), raw(100 * 0x100000)), 50 * 0x100000},
+        {"(1 - 0.1) * 1.0, finer than a Q20 product (943104)", oneMinusTimesInFloat(Q20(0.1f), Q20(1.0f)), 943719},
+        {"(1 - 0.1) * 0.1", oneMinusTimesInFloat(Q20(0.1f), Q20(0.1f)), 94371},
+        {"(1 - -1.0) * 1.0", oneMinusTimesInFloat(Q20(-1.0f), Q20(1.0f)), 0x200000},
+        {"(1 - 1.0) * largest", oneMinusTimesInFloat(Q20(1.0f), raw(INT32_MAX)), 0},
+        {"(1 - -1.0) * largest saturates", oneMinusTimesInFloat(Q20(-1.0f), raw(INT32_MAX)), INT32_MAX},
+        {"(1 - 0) * -2048.0", oneMinusTimesInFloat(raw(0), raw(INT32_MIN)), INT32_MIN},
+        {"1 / 3", ratioInFloat(1, 3), 349525},
+        {"22050 / 44100", ratioInFloat(22050, 44100), 0x80000},
+        {"44099 / 44100", ratioInFloat(44099, 44100), 1048552},
+        {"1 / 44100", ratioInFloat(1, 44100), 23},
+        {"0 / 44100", ratioInFloat(0, 44100), 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.result.raw(), c.raw) << c.what;
+    // The float twins, which the float build uses as they are.
+    EXPECT_EQ(negatedInFloat(0.25f), -0.25f);
+    EXPECT_EQ(oneMinusTimesInFloat(0.25f, 8.0f), 6.0f);
+}
+
 TEST(SampleBits, FloatBitsAndRawQ20) {
     EXPECT_EQ(sampleBits(1.0f), 0x3F800000u);
     EXPECT_EQ(sampleBits(Q20(1.0f)), 0x00100000u);
