@@ -14,9 +14,8 @@ void Lfo::reset() {
 
 void Lfo::setRate(Sample k) {
     rate_ = k;
-    // The table runs from fast to slow, so it is read at the negated control;
-    // the negation goes through single precision in both flavours.
-    speed_ = Sample(lfoRateTable[tableIndex(Sample(-static_cast<float>(k)), kRateSteps)]);
+    // The table runs from fast to slow, so it is read at the negated control.
+    speed_ = Sample(lfoRateTable[tableIndex(negatedInFloat(k), kRateSteps)]);
 }
 
 void Lfo::step() {

@@ -14,15 +14,14 @@ namespace {
 [[maybe_unused]] void pulseHalves(float period, float width, float half[2]) {
     const float d = (width + 1.0f) * 0.5f;
     half[0] = period * d * 0.5f;
-    half[1] = period * (1.0f - d) * 0.5f;
+    half[1] = oneMinusTimesInFloat(d, period) * 0.5f;
 }
 // Q20: d halved in integers; the first half a Q20 product, the second the
-// product (1 - d) * period formed in single precision; each halved with
-// truncation toward zero.
+// float product (1 - d) * period; each halved with truncation toward zero.
 [[maybe_unused]] void pulseHalves(Q20 period, Q20 width, Q20 half[2]) {
     const Q20 d = Q20::fromRaw((width + Q20::fromRaw(Q20::kOneRaw)).raw() / 2);
     half[0] = Q20::fromRaw((period * d).raw() / 2);
-    half[1] = Q20::fromRaw(Q20((1.0f - static_cast<float>(d)) * static_cast<float>(period)).raw() / 2);
+    half[1] = Q20::fromRaw(oneMinusTimesInFloat(d, period).raw() / 2);
 }
 
 // A stored value as the float program may hold it (boundedFloatSample); any

@@ -113,8 +113,7 @@ void Synth::render(Sample* buffer, int count) {
         osc2.setWidth(e1 * env1ToWidth2_);
         const Sample e = halved(e1 + kOne);  // envelope -1..1 as a level 0..1
         const Sample level = (e + e * (lfo1ToAmplitude_ * lfo_[0]->value())) * volume_;
-        // 1 - mix is formed in single precision in both flavours.
-        osc1.setAmplitude(level * (1.0f - oscillatorMix_));
+        osc1.setAmplitude(oneMinusTimesInFloat(oscillatorMix_, level));
         osc2.setAmplitude(level * oscillatorMix_);
         const Sample cut = (env2.output() * env2ToCutoff_ + cutoff_) + lfo2ToCutoff_ * lfo_[1]->value();
         // Filter 2 is tuned even while off, so switching it on takes the

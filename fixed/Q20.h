@@ -31,9 +31,8 @@ public:
     Q20() = default;
 
     // From float: f * 2^20 rounded to single precision, truncated toward zero,
-    // saturated at the int32 limits; NaN gives 0. Implicit, so that a shared
-    // expression such as "1.0f - x" converts back to Sample on assignment.
-    constexpr Q20(float f) : raw_(rawFromFloat(f)) {}
+    // saturated at the int32 limits; NaN gives 0.
+    explicit constexpr Q20(float f) : raw_(rawFromFloat(f)) {}
 
     // From int: n << 20.
     explicit constexpr Q20(int n) : raw_(static_cast<std::int32_t>(static_cast<std::uint32_t>(n) << kFractionBits)) {}
@@ -47,12 +46,13 @@ public:
     constexpr std::int32_t raw() const { return raw_; }
 
     // To float: (float)raw * 2^-20 in single precision (exact below 16.0).
-    // Implicit, so that "1.0f - x" is formed in single precision as written.
-    constexpr operator float() const { return toFloat(raw_); }
+    explicit constexpr operator float() const { return toFloat(raw_); }
 
     // The operators below take exactly Q20 (or exactly int) operands: they are
-    // templates, so a float operand never converts to Q20 to reach them, and a
-    // mixed expression with a float literal goes to float arithmetic instead.
+    // templates, so no operand converts to reach them (0.5f would otherwise
+    // become the int 0 in x * 0.5f). With both float conversions explicit, an
+    // expression mixing Q20 and float does not compile: a step meant to be
+    // formed in single precision is written as one (fixed/Sample.h).
     template <class T, class = std::enable_if_t<std::is_same_v<T, Q20>>>
     friend constexpr Q20 operator+(T a, T b) { return fromRaw(wrap(static_cast<std::uint32_t>(a.raw_) + static_cast<std::uint32_t>(b.raw_))); }
     template <class T, class = std::enable_if_t<std::is_same_v<T, Q20>>>

@@ -59,6 +59,27 @@ inline float loopFactor(float x) { return x; }
 inline Q20Factor loopFactor(Q20 x) { return {x.raw() >> 10}; }
 inline Q20 operator*(Q20Factor f, Q20 x) { return Q20::fromRaw(Q20::shiftedProduct(f.shifted, x.raw() >> 10)); }
 
+// The steps below are formed in single precision in both flavours, so that
+// the fixed build rounds them where the float build does; none runs per
+// sample (a parameter change, a control step, a pulse render call), so on a
+// processor without an FPU their library calls stay rare. Each Q20 twin
+// goes through Q20's own conversions (see SYNTH_HAS_FPU for their forms).
+
+// -k, as the LFO reads its rate table: in Q20 to float, change of sign, from
+// float (exactly -k below 16.0 in magnitude, rounded to 24 bits above).
+inline float negatedInFloat(float k) { return -k; }
+inline Q20 negatedInFloat(Q20 k) { return Q20(-static_cast<float>(k)); }
+
+// (1 - x) * y: oscillator 1's share of the level (x the mix), a pulse's
+// negative half (x the duty, y the period). In Q20 the float product of the
+// converted values, finer than a Q20 product of two Q10 operands.
+inline float oneMinusTimesInFloat(float x, float y) { return (1.0f - x) * y; }
+inline Q20 oneMinusTimesInFloat(Q20 x, Q20 y) { return Q20((1.0f - static_cast<float>(x)) * static_cast<float>(y)); }
+
+// The float quotient n / d of two counts as a Sample (Q20 takes it through
+// its from-float conversion, times 2^20 truncated).
+inline Sample ratioInFloat(int n, int d) { return Sample(static_cast<float>(n) / static_cast<float>(d)); }
+
 // The 32 bits a Sample is stored as in a state blob or program file:
 // IEEE single-precision bits for float, the raw integer for Q20.
 inline std::uint32_t sampleBits(float x) {

@@ -68,10 +68,9 @@ Sample knobSetting(const Synth& s, Drives target) {
     case Drives::Lfo1ToAmplitude: return s.param(Lfo1ToAmplitude);
     case Drives::OscillatorMix: return s.param(OscillatorMix);
     case Drives::DelayTime: {
-        // The float quotient of length and capacity; Q20 takes it through its
-        // from-float conversion, times 2^20 truncated, as its value.
+        // The line's length as a share of its capacity, in single precision.
         const Delay& d = *s.delay();
-        return Sample(static_cast<float>(d.length()) / static_cast<float>(d.capacity()));
+        return ratioInFloat(d.length(), d.capacity());
     }
     case Drives::DelayFeedback: return s.delay()->feedback();
     case Drives::DelayLevel: return s.delay()->wet();

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/Synth.h"
+#include "tests/support/Q20Printing.h"
 
 struct EngineTestAccess {
     static void setPhase(Oscillator& o, Sample p) { o.phase_ = p; }

@@ -91,10 +91,10 @@ TEST(FlavourDifferences, FixedPointRatesAndLevels) {
     EXPECT_EQ(rawOf(l.speed()), 2378);
     l.step();
     EXPECT_EQ(rawOf(l.value()), 152192);
-    EngineTestAccess::setValue(l, Q20::fromRaw(0x110000 - 152192), l.speed(), 1);
+    EngineTestAccess::setValue(l, Sample(Q20::fromRaw(0x110000 - 152192)), l.speed(), 1);
     l.step();
     EXPECT_EQ(rawOf(l.value()), 0xF0000);
-    EngineTestAccess::setValue(l, Q20::fromRaw(-0x110000 + 152192), l.speed(), 0);
+    EngineTestAccess::setValue(l, Sample(Q20::fromRaw(-0x110000 + 152192)), l.speed(), 0);
     l.step();
     EXPECT_EQ(rawOf(l.value()), -0xF0000);
 
@@ -109,7 +109,7 @@ TEST(FlavourDifferences, FixedPointPulseHalvesAndDelay) {
     // width 0, period 100.0: both halves 25.0 samples, as 26,214,400 raw.
     Oscillator o;
     o.setWaveform(Pulse);
-    EngineTestAccess::setPeriod(o, Q20::fromRaw(104857600));
+    EngineTestAccess::setPeriod(o, Sample(Q20::fromRaw(104857600)));
     std::vector<Sample> out(51);
     o.render(out.data(), out.data(), 51, 1);
     EXPECT_EQ(rawOf(o.counter()), 26214400 - 26 * 0x100000 + 26214400);

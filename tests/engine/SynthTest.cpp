@@ -144,23 +144,23 @@ TEST(Synth, NoNonNumberIsStoredThroughTheSettersOrTheStates) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.given);
         Synth synth(64, 44100);
-        synth.setParam(Volume, 0.375f);
-        synth.setParam(Volume, c.given);
+        synth.setParam(Volume, Sample(0.375f));
+        synth.setParam(Volume, Sample(c.given));
         EXPECT_EQ(sampleBits(synth.param(Volume)), sampleBits(c.stored));
 
         int size = 0;
         std::unique_ptr<char[]> state = synth.state(&size);
-        synth.setParam(Lfo2ToCutoff, 0.375f);  // stored last of the nine
-        putSample(state.get() + 32, c.given);
+        synth.setParam(Lfo2ToCutoff, Sample(0.375f));  // stored last of the nine
+        putSample(state.get() + 32, Sample(c.given));
         synth.setState(state.get());
         EXPECT_EQ(sampleBits(synth.param(Lfo2ToCutoff)), sampleBits(c.stored));
 
         Oscillator& o = *synth.oscillator(0);
-        o.setWidth(0.375f);
-        o.setAmplitude(0.375f);
+        o.setWidth(Sample(0.375f));
+        o.setAmplitude(Sample(0.375f));
         state = o.state(&size);
-        putSample(state.get() + 8, c.given);
-        putSample(state.get() + 12, c.given);
+        putSample(state.get() + 8, Sample(c.given));
+        putSample(state.get() + 12, Sample(c.given));
         o.setState(state.get());
         EXPECT_EQ(sampleBits(o.width()), sampleBits(c.stored));
         EXPECT_EQ(sampleBits(o.amplitude()), sampleBits(c.stored));

@@ -273,6 +273,29 @@ TEST(ConversionForms, TableIndexAgreesForEveryControlValue) {
     }
 }
 
+// Each Q20 step formed in single precision is its float twin applied to the
+// operands converted to float, converted back: over every raw value, and for
+// the product with each second operand of a table (levels, periods of the
+// pitch range, the saturated period and the limits), in the order the twin
+// takes them. So the two builds form the step alike, whichever conversion
+// forms this target picks.
+TEST(ConversionForms, SinglePrecisionStepsAreTheirFloatTwinsOnConvertedValues) {
+    const auto q20 = [](std::uint32_t u) { return Q20::fromRaw(static_cast<std::int32_t>(u)); };
+    const auto twinned = [](float f) { return definedRawFromFloat(f); };
+    EXPECT_EQ(formFailures([&](std::uint32_t u) { return negatedInFloat(q20(u)).raw(); },
+                           [&](std::uint32_t u) { return twinned(negatedInFloat(definedToFloat(q20(u).raw()))); }),
+              "");
+    const std::int32_t others[] = {0,          1,          -1,       0x80000,  Q20::kOneRaw, -Q20::kOneRaw,
+                                   104857,     0x3FFFFFF,  25 << 20, 1413996288, INT32_MAX, INT32_MIN};
+    for (std::int32_t y : others)
+        EXPECT_EQ(formFailures([&](std::uint32_t u) { return oneMinusTimesInFloat(q20(u), Q20::fromRaw(y)).raw(); },
+                               [&](std::uint32_t u) {
+                                   return twinned(oneMinusTimesInFloat(definedToFloat(q20(u).raw()), definedToFloat(y)));
+                               }),
+                  "")
+            << "times raw " << y;
+}
+
 // The conversions keep serving constant expressions (the engine's constants
 // are constexpr Samples).
 static_assert(Q20(1.0f).raw() == 0x100000 && Q20(-0.5f).raw() == -0x80000);

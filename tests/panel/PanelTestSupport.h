@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "panel/SynthGUI.h"
+#include "tests/support/Q20Printing.h"
 #include "tests/support/TempDirectory.h"
 
 // A new empty directory, removed with everything in it at the end.

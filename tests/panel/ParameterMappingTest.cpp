@@ -24,7 +24,7 @@ protected:
 };
 
 // A Sample with the Q20 raw value, for exact expectations in the fixed build.
-Sample fromRaw(std::int32_t raw) { return Q20::fromRaw(raw); }
+Sample fromRaw(std::int32_t raw) { return Sample(Q20::fromRaw(raw)); }
 
 TEST_F(Mapping, KnobPositionsReachTheSynthAsExactControlValues) {
     struct Case {

@@ -487,8 +487,8 @@ TEST_F(SoundingPrograms, UnknownCodesGiveTheSameAudioEveryTimeAndAGoodProgramSou
 
 TEST_F(SoundingPrograms, ANonNumberInAFilterOrTheDelayGoesWithTheNextLoadOrTheDefaults) {
     if (kFixedPoint) GTEST_SKIP() << "every Q20 value is a number";
-    const Sample nan = std::numeric_limits<float>::quiet_NaN();
-    const Sample inf = std::numeric_limits<float>::infinity();
+    const Sample nan = Sample(std::numeric_limits<float>::quiet_NaN());
+    const Sample inf = Sample(std::numeric_limits<float>::infinity());
     const struct {
         const char* name;
         void (*poison)(Synth&, Sample);
@@ -547,7 +547,7 @@ TEST(ProgramApply, AnImageFromElsewhereBringsNoNonNumberIn) {
     ProgramImage image = synth.programImage(player);
     const auto put = [&image](int offset, float v) {
         const ProgramField& f = kProgramFields[offset / 4];
-        putSample(image.block(f.block) + (f.offset - programBlockOffset(f.block)), v);
+        putSample(image.block(f.block) + (f.offset - programBlockOffset(f.block)), Sample(v));
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     put(4, nan);                                           // volume
@@ -560,7 +560,7 @@ TEST(ProgramApply, AnImageFromElsewhereBringsNoNonNumberIn) {
     EXPECT_EQ(synth.param(Volume), volume);
     EXPECT_EQ(synth.envelope(0)->sustain(), kOne);  // 2048, then the envelope's own clamp
     EXPECT_EQ(synth.delay()->feedback(), feedback);
-    EXPECT_EQ(synth.delay()->wet(), -kMaxFloatSampleMagnitude);  // cut to the range (the delay stores it so)
+    EXPECT_EQ(synth.delay()->wet(), Sample(-kMaxFloatSampleMagnitude));  // cut to the range (the delay stores it so)
     EXPECT_EQ(synth.param(OscillatorMix), sampleOf(0.25));
     EXPECT_TRUE(allNumbers(played(synth, kZero)));
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/InputPlatform.h"
+#include "tests/support/Q20Printing.h"
 #include "tests/support/TempDirectory.h"
 
 // A new empty directory, removed with everything in it at the end.

@@ -1,0 +1,13 @@
+// How a failed expectation shows a Q20: its raw value and the number it
+// stands for. Q20 converts to float only on request, so without this the
+// test framework would print its four bytes. Header only, included from the
+// project root: #include "tests/support/Q20Printing.h".
+#pragma once
+
+#include <ostream>
+
+#include "fixed/Q20.h"
+
+inline void PrintTo(const Q20& q, std::ostream* os) {
+    *os << "raw " << q.raw() << " (" << static_cast<float>(q) << ")";
+}
