@@ -2,10 +2,13 @@
 
 #include <cstdint>
 
-#include "engine/ProgramFile.h"
 #include "engine/StateBytes.h"
 #include "engine/tables/Tables.h"
 #include "fixed/UnitReflection.h"
+#include "programs/ProgramLayout.h"
+
+static_assert(Pulse == kFirstWaveformCode && Saw == kLastPanelWaveformCode && NoWaveform == kNoWaveformCode,
+              "the file's waveform codes are the oscillator's");
 
 namespace {
 

@@ -1,9 +1,21 @@
 #include "engine/Synth.h"
 
-#include "engine/ProgramFile.h"
 #include "engine/StateBytes.h"
 
 namespace {
+
+// The program file's blocks, in file order, are the owners' states.
+constexpr int kOwnerStateSize[kProgramCountedBlocks] = {
+    Synth::kStateSize,    Oscillator::kStateSize, Oscillator::kStateSize, Envelope::kStateSize,
+    Envelope::kStateSize, Filter::kStateSize,     Filter::kStateSize,     Lfo::kStateSize,
+    Lfo::kStateSize,      Delay::kStateSize};
+
+constexpr bool blockSizesAreTheOwners() {
+    for (int b = 0; b < kProgramCountedBlocks; ++b)
+        if (kProgramBlockSize[b] != kOwnerStateSize[b]) return false;
+    return true;
+}
+static_assert(blockSizesAreTheOwners(), "each block holds exactly its owner's state");
 
 // A value as the float synth may store it (boundedFloatSample): a NaN never
 // enters, and no magnitude beyond the Q20 range, from which the level and
@@ -198,19 +210,6 @@ void Synth::setState(const char* data) {
     secondFilter_ = getInt(data + 36);
 }
 
-int Synth::readProgram(const char* path, ProgramImage* image) {
-    // The whole file is read and checked before any owner changes, so a
-    // damaged file leaves the synth as it was. The buffer is bounded by the
-    // largest file the layout allows; anything after that is never read.
-    const std::unique_ptr<char[]> file(new char[kMaxProgramFileBytes]);
-    const int size = readProgramFile(path, file.get(), kMaxProgramFileBytes);
-    if (size < 0) return 1;
-    const ProgramParse parse = parseProgram(file.get(), size, kFixedPoint ? SamplesQ20 : SamplesFloat);
-    if (parse.damaged) return 1;
-    *image = parse.image;
-    return 0;
-}
-
 void Synth::applyProgram(const ProgramImage& image, NotePlayerSettings* player) {
     // A program overwrites the stored fields and keeps every running state as
     // it is (so that loading sounds as it always has), but a filter history
@@ -267,16 +266,4 @@ ProgramImage Synth::programImage(const NotePlayerSettings& player) const {
     for (int b = 0; b < kProgramCountedBlocks; ++b) image.setBlock(b, blocks[b].get(), size[b]);
     image.setNotePlayer(player);
     return image;
-}
-
-int Synth::loadProgram(const char* path, NotePlayerSettings* player) {
-    ProgramImage image;
-    if (readProgram(path, &image) != 0) return 1;
-    applyProgram(image, player);
-    return 0;
-}
-
-int Synth::saveProgram(const char* path, const NotePlayerSettings& player) const {
-    const ProgramImage image = programImage(player);
-    return writeProgramFile(path, image.bytes(), kProgramFileSize);
 }

@@ -11,10 +11,11 @@
 #include "engine/Envelope.h"
 #include "engine/Filter.h"
 #include "engine/Lfo.h"
-#include "engine/NotePlayerSettings.h"
 #include "engine/Oscillator.h"
-#include "engine/ProgramFile.h"
 #include "fixed/Sample.h"
+#include "programs/NotePlayerSettings.h"
+#include "programs/ProgramImage.h"
+#include "programs/ProgramLayout.h"
 
 enum SynthParam : int {
     Lfo2ToCutoff = 0,
@@ -28,6 +29,10 @@ enum SynthParam : int {
     Env2ToCutoff = 8,
 };
 inline constexpr int kSynthParamCount = 9;
+
+// How this engine's Sample values are stored in a program file: what a caller
+// reads a file as before handing the image to applyProgram.
+inline constexpr ProgramSampleFormat kSynthSampleFormat = kFixedPoint ? SamplesQ20 : SamplesFloat;
 
 class Synth {
 public:
@@ -72,22 +77,12 @@ public:
     std::unique_ptr<char[]> state(int* size) const;
     void setState(const char* data);
 
-    // Reads the program file at path (layout in engine/ProgramFile.h) into
-    // the components and, unless player is null, the note-player values.
-    // Returns 0, or 1 when the file cannot be opened or is damaged or is not
-    // a regular file (a FIFO or a device is refused without waiting on it),
-    // and then nothing has changed.
-    int loadProgram(const char* path, NotePlayerSettings* player);
-    // Writes the program with the note-player values to path, replacing the
-    // old file only once the new one is complete. Returns 0, or 1 when
-    // anything fails, and then the old file is as it was.
-    int saveProgram(const char* path, const NotePlayerSettings& player) const;
-
-    // The two halves of each, for a caller that serialises its calls with the
-    // audio thread: the file is read and checked, or written and flushed,
-    // without touching the synth, so only applying or taking the image needs
-    // to exclude render.
-    static int readProgram(const char* path, ProgramImage* image);  // 0, or 1 as loadProgram
+    // A program (layout in programs/ProgramLayout.h) is read from a file and
+    // checked, or written to one, by the caller (programs/ProgramStorage.h),
+    // without touching the synth; a caller that serialises its calls with
+    // the audio thread then excludes render only while applying or taking
+    // the image.
+    //
     // Overwrites the stored fields and keeps the running state, except that a
     // filter history or delay line holding something that is not a number
     // (which would silence the synth for good) starts again from silence. A

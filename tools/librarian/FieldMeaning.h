@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "engine/NotePlayerSettings.h"
-#include "engine/ProgramFile.h"
+#include "programs/NotePlayerSettings.h"
+#include "programs/ProgramLayout.h"
 
 enum FieldValue : int {
     ValueCount = 0,          // a block's byte count
