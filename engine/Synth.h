@@ -30,13 +30,23 @@ enum SynthParam : int {
 };
 inline constexpr int kSynthParamCount = 9;
 
+// The parameters the synth stores, in the order of its state and of the
+// program file's synth block; the second-filter switch follows them.
+inline constexpr SynthParam kStoredSynthParams[] = {
+    Volume, Cutoff, Resonance, Env2ToCutoff, OscillatorMix, Env1ToWidth1, Env1ToWidth2, Lfo1ToAmplitude, Lfo2ToCutoff,
+};
+inline constexpr int kStoredSynthParamCount =
+    static_cast<int>(sizeof kStoredSynthParams / sizeof kStoredSynthParams[0]);
+
 // How this engine's Sample values are stored in a program file: what a caller
 // reads a file as before handing the image to applyProgram.
 inline constexpr ProgramSampleFormat kSynthSampleFormat = kFixedPoint ? SamplesQ20 : SamplesFloat;
 
 class Synth {
 public:
-    static constexpr int kStateSize = 40;
+    // Four bytes a stored value: the parameters, then the switch.
+    static constexpr int kSecondFilterStateOffset = 4 * kStoredSynthParamCount;
+    static constexpr int kStateSize = kSecondFilterStateOffset + 4;
 
     Synth(int controlPeriod, int delayCapacity);
     ~Synth();
@@ -70,12 +80,11 @@ public:
     int countdown() const { return countdown_; }
     int controlPeriod() const { return controlPeriod_; }
 
-    // volume, cutoff, resonance, env2ToCutoff, oscillatorMix, env1ToWidth1,
-    // env1ToWidth2, lfo1ToAmplitude, lfo2ToCutoff, secondFilter: 40 bytes.
-    // setState stores the nine values as setParam does and the switch as it
-    // is (any value but 0 runs the second filter).
-    std::unique_ptr<char[]> state(int* size) const;
-    void setState(const char* data);
+    // The stored parameters (kStoredSynthParams) and then the second-filter
+    // switch, little-endian. readState stores the parameters as setParam
+    // does and the switch as it is (any value but 0 runs the second filter).
+    void writeState(char* out) const;  // kStateSize bytes
+    void readState(const char* in);
 
     // A program (layout in programs/ProgramLayout.h) is read from a file and
     // checked, or written to one, by the caller (programs/ProgramStorage.h),
@@ -89,6 +98,8 @@ public:
     // Sample field of the image that the synth may not store as it is (see
     // setParam) keeps the synth's value, or is cut to the range.
     void applyProgram(const ProgramImage& image, NotePlayerSettings* player);
+    // Every block's state written straight into the image, without
+    // allocating: a caller may take it while the audio waits.
     ProgramImage programImage(const NotePlayerSettings& player) const;
 
 private:

@@ -28,6 +28,7 @@
 #include "platform/RegularFileReading.h"
 #include "programs/ProgramParser.h"
 #include "programs/ProgramStorage.h"
+#include "tests/engine/BlockState.h"
 #include "tests/engine/EngineTestAccess.h"
 #include "tests/support/SynthProgramFiles.h"
 
@@ -54,7 +55,7 @@ std::set<std::string> namesIn(const fs::path& dir) {
 fs::path fixture(const std::string& name) { return fs::path(PROGRAM_FIXTURE_DIR) / name; }
 
 // Everything a load may change, and the running state it must keep: the ten
-// state blobs, the delay's position and its whole line.
+// blocks' states, the delay's position and its whole line.
 struct SynthSnapshot {
     std::vector<std::vector<char>> blobs;
     int delayPosition;
@@ -62,20 +63,14 @@ struct SynthSnapshot {
     bool operator==(const SynthSnapshot&) const = default;
 };
 
-std::vector<char> blobOf(const std::unique_ptr<char[]>& data, int size) {
-    return std::vector<char>(data.get(), data.get() + size);
-}
-
 std::vector<std::vector<char>> blobsOf(const Synth& s) {
     std::vector<std::vector<char>> blobs;
-    int n = 0;
-    auto add = [&](std::unique_ptr<char[]> data) { blobs.push_back(blobOf(data, n)); };
-    add(s.state(&n));
-    for (unsigned i = 0; i < 2; ++i) add(s.oscillator(i)->state(&n));
-    for (unsigned i = 0; i < 2; ++i) add(s.envelope(i)->state(&n));
-    for (unsigned i = 0; i < 2; ++i) add(s.filter(i)->state(&n));
-    for (unsigned i = 0; i < 2; ++i) add(s.lfo(i)->state(&n));
-    add(s.delay()->state(&n));
+    blobs.push_back(stateOf(s));
+    for (unsigned i = 0; i < 2; ++i) blobs.push_back(stateOf(*s.oscillator(i)));
+    for (unsigned i = 0; i < 2; ++i) blobs.push_back(stateOf(*s.envelope(i)));
+    for (unsigned i = 0; i < 2; ++i) blobs.push_back(stateOf(*s.filter(i)));
+    for (unsigned i = 0; i < 2; ++i) blobs.push_back(stateOf(*s.lfo(i)));
+    blobs.push_back(stateOf(*s.delay()));
     return blobs;
 }
 

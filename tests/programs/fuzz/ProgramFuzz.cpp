@@ -14,12 +14,14 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
 #include "engine/StateBytes.h"
 #include "engine/Synth.h"
 #include "programs/ProgramParser.h"
+#include "tests/engine/BlockState.h"
 #include "tests/support/SynthProgramFiles.h"
 
 namespace {
@@ -67,16 +69,18 @@ void checkParse(const char* data, int size, ProgramSampleFormat format) {
 
 std::string blobs(const Synth& s) {
     std::string all;
-    int n = 0;
-    const auto add = [&](std::unique_ptr<char[]> d) { all.append(d.get(), static_cast<std::size_t>(n)); };
-    add(s.state(&n));
+    const auto add = [&all](const auto& block) {
+        const std::vector<char> state = stateOf(block);
+        all.append(state.data(), state.size());
+    };
+    add(s);
     for (unsigned i = 0; i < 2; ++i) {
-        add(s.oscillator(i)->state(&n));
-        add(s.envelope(i)->state(&n));
-        add(s.filter(i)->state(&n));
-        add(s.lfo(i)->state(&n));
+        add(*s.oscillator(i));
+        add(*s.envelope(i));
+        add(*s.filter(i));
+        add(*s.lfo(i));
     }
-    add(s.delay()->state(&n));
+    add(*s.delay());
     all += std::to_string(s.delay()->position());
     return all;
 }
