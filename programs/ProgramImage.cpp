@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstring>
 
-#include "programs/LittleEndian.h"
 
 ProgramImage::ProgramImage() {
     std::memset(bytes_, 0, sizeof bytes_);

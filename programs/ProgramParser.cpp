@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstring>
 
-#include "programs/LittleEndian.h"
 #include "programs/NotePlayerSettings.h"
 
 namespace {
