@@ -1,5 +1,6 @@
 #include "panel/SynthGUI.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -11,71 +12,10 @@
 
 namespace {
 
-enum ControlSetup : int {
-    SetupNone = 0,
-    SetupBipolar = 1,    // -64 .. 63, centre 0
-    SetupUnitRange = 2,  // shows engine values 0 .. 1.0 instead of -1.0 .. 1.0
-};
-
-struct ControlSpec {
-    int id;
-    int kind;  // WidgetKind
-    int x, y;  // top-left corner, panel pixels
-    int value; // until the refresh at the end of construction
-    int setup; // ControlSetup bits; the LCD is set up by its kind
-};
-
-// In creation order, which is also the order of drawing and hit-testing.
-constexpr ControlSpec kControls[] = {
-    {44, KindButton, 226, 228, 0, SetupNone},  // previous program
-    {45, KindButton, 275, 228, 0, SetupNone},  // next program
-    {46, KindButton, 250, 228, 0, SetupNone},  // save program
-    {43, KindLcd, 223, 187, 0, SetupNone},     // number display
-    {0, KindTurn, 18, 149, 0, SetupNone},      // envelope 1 attack, decay, sustain, release
-    {1, KindTurn, 38, 149, 0, SetupNone},
-    {2, KindTurn, 58, 149, 127, SetupNone},
-    {3, KindTurn, 78, 149, 0, SetupNone},
-    {4, KindTurn, 18, 189, 0, SetupNone},      // envelope 2 attack, decay, sustain, release
-    {5, KindTurn, 38, 189, 0, SetupNone},
-    {6, KindTurn, 58, 189, 127, SetupNone},
-    {7, KindTurn, 78, 189, 0, SetupNone},
-    {8, KindTurn, 158, 149, 96, SetupNone},    // LFO 1 rate
-    {9, KindTurn, 158, 189, 96, SetupNone},    // LFO 2 rate
-    {10, KindButton, 8, 38, 0, SetupNone},     // oscillator 1 waveform step
-    {11, KindLed, 26, 38, 1, SetupNone},       //   Saw
-    {12, KindLed, 26, 48, 0, SetupNone},       //   Triangle
-    {13, KindLed, 26, 58, 0, SetupNone},       //   Pulse
-    {14, KindButton, 58, 38, 0, SetupNone},    // oscillator 1 transpose step
-    {15, KindLed, 76, 38, 0, SetupNone},       //   an octave down
-    {16, KindLed, 76, 48, 1, SetupNone},       //   not transposed
-    {17, KindLed, 76, 58, 0, SetupNone},       //   an octave up
-    {19, KindTurn, 108, 34, 0, SetupBipolar},  // envelope 1 to oscillator 1 pulse width
-    {20, KindButton, 8, 88, 0, SetupNone},     // oscillator 2 waveform step
-    {21, KindLed, 26, 88, 1, SetupNone},
-    {22, KindLed, 26, 98, 0, SetupNone},
-    {23, KindLed, 26, 108, 0, SetupNone},
-    {24, KindButton, 58, 88, 0, SetupNone},    // oscillator 2 transpose step
-    {25, KindLed, 76, 88, 0, SetupNone},
-    {26, KindLed, 76, 98, 1, SetupNone},
-    {27, KindLed, 76, 108, 0, SetupNone},
-    {29, KindTurn, 108, 84, 0, SetupBipolar},  // envelope 1 to oscillator 2 pulse width
-    {30, KindButton, 158, 38, 0, SetupNone},   // second filter on/off
-    {31, KindLed, 176, 38, 1, SetupNone},      //   off
-    {32, KindLed, 176, 48, 0, SetupNone},      //   on
-    {33, KindTurn, 158, 64, 127, SetupNone},   // cutoff
-    {34, KindTurn, 158, 94, 0, SetupNone},     // resonance
-    {35, KindTurn, 198, 64, 0, SetupBipolar},  // envelope 2 to cutoff
-    {36, KindTurn, 198, 94, 0, SetupBipolar},  // LFO 2 to cutoff
-    {37, KindTurn, 267, 34, 127, SetupUnitRange},                // volume
-    {38, KindTurn, 267, 64, 0, SetupBipolar},                    // LFO 1 to amplitude
-    {39, KindTurn, 267, 94, 0, SetupBipolar | SetupUnitRange},   // oscillator mix
-    {40, KindTurn, 228, 149, 64, SetupUnitRange},                // delay time
-    {41, KindTurn, 248, 149, 64, SetupUnitRange},                // delay feedback
-    {42, KindTurn, 268, 149, 0, SetupUnitRange},                 // delay wet level
-};
-
-// LED ids of each LedGroup, index 0, 1, 2; -1 where the pair has no third.
-constexpr int kLedGroups[][3] = {{11, 12, 13}, {15, 16, 17}, {21, 22, 23}, {25, 26, 27}, {31, 32, -1}};
+// The table's kinds are the toolkit's widget kinds, so a row's kind is the
+// kind createWidget takes.
+static_assert(static_cast<int>(ControlKind::Button) == KindButton && static_cast<int>(ControlKind::Led) == KindLed &&
+              static_cast<int>(ControlKind::Knob) == KindTurn && static_cast<int>(ControlKind::Lcd) == KindLcd);
 
 // The highest knob position; a unipolar knob runs 0 .. 127.
 constexpr int kKnobTop = 127;
@@ -106,6 +46,40 @@ template <> [[maybe_unused]] Q20 knobControlValue<Q20>(int n, bool bipolar) {
     return Q20::fromRaw(static_cast<std::int32_t>((std::int64_t{v.raw()} + Q20::kOneRaw) / 2));
 }
 
+// The synth value that a knob with this target shows.
+Sample knobSetting(const Synth& s, Drives target) {
+    switch (target) {
+    case Drives::Envelope1Attack: return s.envelope(0)->attack();
+    case Drives::Envelope1Decay: return s.envelope(0)->decay();
+    case Drives::Envelope1Sustain: return s.envelope(0)->sustain();
+    case Drives::Envelope1Release: return s.envelope(0)->release();
+    case Drives::Envelope2Attack: return s.envelope(1)->attack();
+    case Drives::Envelope2Decay: return s.envelope(1)->decay();
+    case Drives::Envelope2Sustain: return s.envelope(1)->sustain();
+    case Drives::Envelope2Release: return s.envelope(1)->release();
+    case Drives::Lfo1Rate: return s.lfo(0)->rate();
+    case Drives::Lfo2Rate: return s.lfo(1)->rate();
+    case Drives::Envelope1ToWidth1: return s.param(Env1ToWidth1);
+    case Drives::Envelope1ToWidth2: return s.param(Env1ToWidth2);
+    case Drives::Cutoff: return s.param(Cutoff);
+    case Drives::Resonance: return s.param(Resonance);
+    case Drives::Envelope2ToCutoff: return s.param(Env2ToCutoff);
+    case Drives::Lfo2ToCutoff: return s.param(Lfo2ToCutoff);
+    case Drives::Volume: return s.param(Volume);
+    case Drives::Lfo1ToAmplitude: return s.param(Lfo1ToAmplitude);
+    case Drives::OscillatorMix: return s.param(OscillatorMix);
+    case Drives::DelayTime: {
+        // The float quotient of length and capacity; Q20 takes it through its
+        // from-float conversion, times 2^20 truncated, as its value.
+        const Delay& d = *s.delay();
+        return Sample(static_cast<float>(d.length()) / static_cast<float>(d.capacity()));
+    }
+    case Drives::DelayFeedback: return s.delay()->feedback();
+    case Drives::DelayLevel: return s.delay()->wet();
+    default: return kZero;  // the table gives knobs no other target
+    }
+}
+
 }  // namespace
 
 // Holds the shell's synth lock for its lifetime.
@@ -131,17 +105,17 @@ SynthGUI::SynthGUI(int width, int height, NotePlayerSettings* notePlayer, const 
       programDirectory_(programDirectory ? programDirectory : ""),
       lock_(nullptr),
       unlock_(nullptr) {
-    for (const ControlSpec& c : kControls) {
-        createWidget(c.x, c.y, c.kind, c.id, c.value);
+    for (const PanelControl& c : kPanelControls) {
+        createWidget(c.x, c.y, static_cast<int>(c.kind), controlNumber(c.id), c.initialValue);
         GUIWidget* w = control(c.id);
-        if (c.kind == KindLcd) {
-            // Hidden until the first program is selected; three cells wide.
+        if (c.kind == ControlKind::Lcd) {
+            // Hidden until the first program is selected.
             auto* display = static_cast<GUIWidgetLCD*>(w);
             display->setNumberVisible(0);
-            display->setDigits(3);
+            display->setDigits(kLcdDigits);
         }
-        if (c.setup & SetupBipolar) w->setBipolar(1);
-        if (c.setup & SetupUnitRange) w->setRange(kZero, kOne);
+        if (c.bipolar) w->setBipolar(1);
+        if (c.unitRange) w->setRange(kZero, kOne);
     }
     setBackground(panelBackground);
     synth_ = std::make_unique<Synth>(kControlPeriod, kDelayCapacity);
@@ -192,31 +166,34 @@ Sample SynthGUI::normalizedValue(const GUIWidget* knob) const {
 }
 
 void SynthGUI::applyControl(GUIWidget* knob) {
+    // Only knob rows have knob targets; anything else takes the default.
+    const PanelControl* row = findPanelControl(knob->id());
+    const Drives target = row != nullptr ? row->drives : Drives::None;
     const Sample v = normalizedValue(knob);
     const Sample h = unitLevel(v);
     SynthLocked locked(*this);
     Synth& s = *synth_;
-    switch (knob->id()) {
-    case 0: s.envelope(0)->setAttack(v); break;
-    case 1: s.envelope(0)->setDecay(v); break;
-    case 2: s.envelope(0)->setSustain(v); break;
-    case 3: s.envelope(0)->setRelease(v); break;
-    case 4: s.envelope(1)->setAttack(v); break;
-    case 5: s.envelope(1)->setDecay(v); break;
-    case 6: s.envelope(1)->setSustain(v); break;
-    case 7: s.envelope(1)->setRelease(v); break;
-    case 8: s.lfo(0)->setRate(v); break;
-    case 9: s.lfo(1)->setRate(v); break;
-    case 19: s.setParam(Env1ToWidth1, v); break;
-    case 29: s.setParam(Env1ToWidth2, v); break;
-    case 33: s.setParam(Cutoff, v); break;
-    case 34: s.setParam(Resonance, v); break;
-    case 35: s.setParam(Env2ToCutoff, v); break;
-    case 36: s.setParam(Lfo2ToCutoff, v); break;
-    case 37: s.setParam(Volume, h); break;
-    case 38: s.setParam(Lfo1ToAmplitude, v); break;
-    case 39: s.setParam(OscillatorMix, h); break;
-    case 40: {
+    switch (target) {
+    case Drives::Envelope1Attack: s.envelope(0)->setAttack(v); break;
+    case Drives::Envelope1Decay: s.envelope(0)->setDecay(v); break;
+    case Drives::Envelope1Sustain: s.envelope(0)->setSustain(v); break;
+    case Drives::Envelope1Release: s.envelope(0)->setRelease(v); break;
+    case Drives::Envelope2Attack: s.envelope(1)->setAttack(v); break;
+    case Drives::Envelope2Decay: s.envelope(1)->setDecay(v); break;
+    case Drives::Envelope2Sustain: s.envelope(1)->setSustain(v); break;
+    case Drives::Envelope2Release: s.envelope(1)->setRelease(v); break;
+    case Drives::Lfo1Rate: s.lfo(0)->setRate(v); break;
+    case Drives::Lfo2Rate: s.lfo(1)->setRate(v); break;
+    case Drives::Envelope1ToWidth1: s.setParam(Env1ToWidth1, v); break;
+    case Drives::Envelope1ToWidth2: s.setParam(Env1ToWidth2, v); break;
+    case Drives::Cutoff: s.setParam(Cutoff, v); break;
+    case Drives::Resonance: s.setParam(Resonance, v); break;
+    case Drives::Envelope2ToCutoff: s.setParam(Env2ToCutoff, v); break;
+    case Drives::Lfo2ToCutoff: s.setParam(Lfo2ToCutoff, v); break;
+    case Drives::Volume: s.setParam(Volume, h); break;
+    case Drives::Lfo1ToAmplitude: s.setParam(Lfo1ToAmplitude, v); break;
+    case Drives::OscillatorMix: s.setParam(OscillatorMix, h); break;
+    case Drives::DelayTime: {
         // The position itself, not v: 0 .. 127 over the whole line, in
         // integers. 64 bits only so that no position can overflow; a knob's
         // own positions give what 32 bits give. Restarts the line empty.
@@ -224,28 +201,28 @@ void SynthGUI::applyControl(GUIWidget* knob) {
         s.delay()->setLength(static_cast<int>(length));
         break;
     }
-    case 41: s.delay()->setFeedback(h); break;
-    case 42: s.delay()->setWet(h); break;
-    default: break;
+    case Drives::DelayFeedback: s.delay()->setFeedback(h); break;
+    case Drives::DelayLevel: s.delay()->setWet(h); break;
+    default: break;  // no knob of the panel
     }
 }
 
 int SynthGUI::ledGroupIndex(LedGroup group) const {
-    for (int k = 0; k < 3; ++k) {
-        const int id = kLedGroups[group][k];
-        if (id >= 0 && control(id)->value() != 0) return k;
-    }
+    const LedGroupLeds& g = ledGroupLeds(group);
+    for (int k = 0; k < g.count; ++k)
+        if (control(g.leds[static_cast<std::size_t>(k)])->value() != 0) return k;
     return 0;
 }
 
 void SynthGUI::showLedGroupIndex(LedGroup group, int k) {
-    for (int i = 0; i < 3; ++i) {
-        const int id = kLedGroups[group][i];
-        if (id >= 0) control(id)->setValue(k == i ? 1 : 0);
-    }
+    const LedGroupLeds& g = ledGroupLeds(group);
+    for (int i = 0; i < g.count; ++i) control(g.leds[static_cast<std::size_t>(i)])->setValue(k == i ? 1 : 0);
 }
 
 void SynthGUI::buttonPressed(GUIWidget* button) {
+    // Only button rows have actions; anything else takes the default.
+    const PanelControl* row = findPanelControl(button->id());
+    const Drives action = row != nullptr ? row->drives : Drives::None;
     // The LEDs are the record of the discrete settings: a step reads the lit
     // LED, not the synth, and then sets both.
     const auto nextIndex = [this](LedGroup group) {
@@ -269,74 +246,58 @@ void SynthGUI::buttonPressed(GUIWidget* button) {
         showLedGroupIndex(group, k);
     };
 
-    switch (button->id()) {
-    case 10: stepWaveform(0, GroupWaveform1); break;
-    case 20: stepWaveform(1, GroupWaveform2); break;
-    case 14: stepTranspose(0, GroupTranspose1); break;
-    case 24: stepTranspose(1, GroupTranspose2); break;
-    case 30: {
-        const int on = control(31)->value() != 0 ? 1 : 0;  // LED 31 lit: the filter is off, so switch it on
-        control(31)->setValue(on ^ 1);
-        control(32)->setValue(on);
+    switch (action) {
+    case Drives::Oscillator1Waveform: stepWaveform(0, LedGroup::Oscillator1Waveform); break;
+    case Drives::Oscillator2Waveform: stepWaveform(1, LedGroup::Oscillator2Waveform); break;
+    case Drives::Oscillator1Transpose: stepTranspose(0, LedGroup::Oscillator1Octave); break;
+    case Drives::Oscillator2Transpose: stepTranspose(1, LedGroup::Oscillator2Octave); break;
+    case Drives::SecondFilter: {
+        // The 12 dB LED lit: the second filter is out, so switch it in. Only
+        // that LED decides; with neither lit the filter stays out.
+        const int on = control(ledGroupLeds(LedGroup::FilterSlope).leds[0])->value() != 0 ? 1 : 0;
+        showLedGroupIndex(LedGroup::FilterSlope, on);
         SynthLocked locked(*this);
         synth_->setSecondFilter(on);
         break;
     }
-    case 44: selectProgram(program_ - 1); break;  // it shows the slot (or "Err") itself
-    case 45: selectProgram(program_ + 1); break;
-    case 46:
+    case Drives::PreviousProgram: selectProgram(program_ - 1); break;  // it shows the slot (or "Err") itself
+    case Drives::NextProgram: selectProgram(program_ + 1); break;
+    case Drives::SaveProgram:
         showOnLcd(program_);
         saveCurrentProgram();  // a failure shows "Err" over the number
         break;
-    default: break;
+    default: break;  // no button of the panel
     }
 }
 
 void SynthGUI::refreshFromSynth() {
-    const auto knob = [this](int id, Sample x) { control(id)->setFromSample(x); };
-    const auto led = [this](int id, int value) { control(id)->setValue(value); };
-    const auto showOscillator = [&](const Oscillator& o, int saw, int triangle, int pulse, int up, int none,
-                                    int down) {
-        led(saw, o.waveform() == Saw ? 1 : 0);
-        led(pulse, o.waveform() == Pulse ? 1 : 0);
-        led(triangle, o.waveform() == Triangle ? 1 : 0);
-        led(up, o.transpose() > 0 ? 1 : 0);
-        led(none, o.transpose() == 0 ? 1 : 0);
-        led(down, o.transpose() < 0 ? 1 : 0);
+    // Each LED of a group lit when the synth has its setting; a waveform the
+    // panel cannot choose lights none.
+    const auto waveformLeds = [](const Oscillator& o) {
+        return std::array<int, 3>{o.waveform() == Saw ? 1 : 0, o.waveform() == Triangle ? 1 : 0,
+                                  o.waveform() == Pulse ? 1 : 0};
+    };
+    const auto octaveLeds = [](const Oscillator& o) {
+        return std::array<int, 3>{o.transpose() < 0 ? 1 : 0, o.transpose() == 0 ? 1 : 0, o.transpose() > 0 ? 1 : 0};
     };
 
     {
         SynthLocked locked(*this);
         const Synth& s = *synth_;
-        knob(35, s.param(Env2ToCutoff));
-        knob(36, s.param(Lfo2ToCutoff));
-        led(31, s.secondFilter() == 0 ? 1 : 0);
-        led(32, s.secondFilter());
-        knob(33, s.param(Cutoff));
-        knob(34, s.param(Resonance));
-        for (unsigned e = 0; e < 2; ++e) {
-            const Envelope& envelope = *s.envelope(e);
-            const int first = 4 * static_cast<int>(e);
-            knob(first, envelope.attack());
-            knob(first + 1, envelope.decay());
-            knob(first + 2, envelope.sustain());
-            knob(first + 3, envelope.release());
+        for (const PanelControl& c : kPanelControls)
+            if (c.kind == ControlKind::Knob) control(c.id)->setFromSample(knobSetting(s, c.drives));
+        for (const LedGroupLeds& g : kLedGroups) {
+            std::array<int, 3> lit{};
+            switch (g.group) {
+            case LedGroup::Oscillator1Waveform: lit = waveformLeds(*s.oscillator(0)); break;
+            case LedGroup::Oscillator1Octave: lit = octaveLeds(*s.oscillator(0)); break;
+            case LedGroup::Oscillator2Waveform: lit = waveformLeds(*s.oscillator(1)); break;
+            case LedGroup::Oscillator2Octave: lit = octaveLeds(*s.oscillator(1)); break;
+            case LedGroup::FilterSlope: lit = {s.secondFilter() == 0 ? 1 : 0, s.secondFilter(), 0}; break;
+            }
+            for (int k = 0; k < g.count; ++k)
+                control(g.leds[static_cast<std::size_t>(k)])->setValue(lit[static_cast<std::size_t>(k)]);
         }
-        knob(37, s.param(Volume));
-        knob(38, s.param(Lfo1ToAmplitude));
-        knob(39, s.param(OscillatorMix));
-        knob(8, s.lfo(0)->rate());
-        knob(9, s.lfo(1)->rate());
-        showOscillator(*s.oscillator(0), 11, 12, 13, 17, 16, 15);
-        knob(19, s.param(Env1ToWidth1));
-        showOscillator(*s.oscillator(1), 21, 22, 23, 27, 26, 25);
-        knob(29, s.param(Env1ToWidth2));
-        // The float quotient of length and capacity; Q20 takes it through its
-        // from-float conversion, times 2^20 truncated, as its value.
-        const Delay& d = *s.delay();
-        knob(40, Sample(static_cast<float>(d.length()) / static_cast<float>(d.capacity())));
-        knob(41, d.feedback());
-        knob(42, d.wet());
     }
     markDirty();
 }
@@ -403,9 +364,8 @@ bool SynthGUI::lcdShowsMessage() const { return static_cast<const GUIWidgetLCD*>
 void SynthGUI::programFileName(char* buffer, int n) { std::snprintf(buffer, kFileNameSize, "PRG%02d.QRB", n); }
 
 int SynthGUI::controlKind(int id) {
-    for (const ControlSpec& c : kControls)
-        if (c.id == id) return c.kind;
-    return -1;
+    const PanelControl* c = findPanelControl(id);
+    return c != nullptr ? static_cast<int>(c->kind) : -1;
 }
 
 void SynthGUI::showOnLcd(int value) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "controls/PanelControls.h"
 #include "engine/Synth.h"
 #include "fixed/Sample.h"
 #include "gui/GUI.h"
@@ -17,22 +18,13 @@
 // SDL_LockAudio and SDL_UnlockAudio have this type as they are.
 using SynthLockFunction = void (*)();
 
-// The LEDs that together show one discrete setting.
-enum LedGroup : int {
-    GroupWaveform1 = 0,     // LEDs 11, 12, 13: Saw, Triangle, Pulse
-    GroupTranspose1 = 1,    // LEDs 15, 16, 17: an octave down, none, up
-    GroupWaveform2 = 2,     // LEDs 21, 22, 23
-    GroupTranspose2 = 3,    // LEDs 25, 26, 27
-    GroupSecondFilter = 4,  // LEDs 31, 32: off, on (no third LED)
-};
-
 class SynthGUI : public GUI {
 public:
     static constexpr int kProgramCount = 16;
     static constexpr int kControlPeriod = 64;    // samples per modulation step
-    static constexpr int kDelayCapacity = 44100; // one second of delay line
+    static constexpr int kDelayCapacity = kDelayLineCapacity;  // samples
     static constexpr int kFileNameSize = 256;    // buffer programFileName writes into
-    static constexpr int kLcdId = 43;
+    static constexpr int kLcdId = controlNumber(ControlId::ProgramLcd);
     static constexpr std::uint32_t kLcdMessageMs = 2000;  // how long "Err" stays on the LCD
 
     // notePlayer: the shell's note-player values, which programs load and
@@ -63,9 +55,10 @@ public:
     // audio starts. Do not call the panel while holding the lock yourself.
     void setSynthLock(SynthLockFunction lock, SynthLockFunction unlock);
 
-    // Knob to synth, by the knob's id; ids without a target do nothing.
+    // Knob to synth, by what the knob's row drives; a widget that is no knob
+    // of the panel does nothing.
     void applyControl(GUIWidget* knob);
-    // Button action, by the button's id.
+    // Button action, by what the button's row drives.
     void buttonPressed(GUIWidget* button);
     // Every knob and LED from the synth's current values, then markDirty.
     void refreshFromSynth();
@@ -73,7 +66,8 @@ public:
     // -1 .. 0.984375 bipolar. The knob's range plays no part.
     Sample normalizedValue(const GUIWidget* knob) const;
 
-    // Which LED of the group is lit: the first lit one, or 0 when none is.
+    // Which LED of the group (controls/PanelControls.h) is lit: the first
+    // lit one, or 0 when none is.
     int ledGroupIndex(LedGroup group) const;
     // Lights LED k of the group and darkens the others.
     void showLedGroupIndex(LedGroup group, int k);
@@ -108,7 +102,7 @@ public:
 private:
     class SynthLocked;
 
-    GUIWidget* control(int id) const { return widgetById(id); }
+    GUIWidget* control(ControlId id) const { return widgetById(controlNumber(id)); }
     GUIWidget* lcd() const { return widgetById(kLcdId); }
     void showOnLcd(int value);
     void showErrorOnLcd();

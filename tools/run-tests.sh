@@ -3,8 +3,8 @@
 # test: the normal build, with its end-to-end tests a second time on
 # sdl12-compat (the SDL 1.2 of current distributions, over SDL2), then the
 # whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer, the
-# shell's threads under ThreadSanitizer, then the ARM cross build and its
-# tests in emulation.
+# shell's threads and the MIDI queue under ThreadSanitizer, then the ARM cross
+# build and its tests in emulation.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup-machine.sh
@@ -34,11 +34,11 @@ configure build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSYNTH_SANITIZE=address,
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan -j"$jobs" --output-on-failure --timeout 900
 
-echo "== build-tsan (thread): the shell, its audio thread and the programs" >&2
+echo "== build-tsan (thread): the shell, its audio thread, the programs and the MIDI queue" >&2
 configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSYNTH_SANITIZE=thread -DSYNTH_BUILD_BENCH=OFF
 cmake --build build-tsan -j"$jobs" --target shell-tests-float shell-tests-fixed \
-  shell-sdl-tests-float shell-sdl-tests-fixed e2e-tests-float e2e-tests-fixed
-ctest --test-dir build-tsan -j"$jobs" --output-on-failure --timeout 900 -L 'shell|e2e'
+  shell-sdl-tests-float shell-sdl-tests-fixed e2e-tests-float e2e-tests-fixed midi-queue-tests
+ctest --test-dir build-tsan -j"$jobs" --output-on-failure --timeout 900 -L 'shell|e2e|midi-threads'
 
 # ---- ARM ----------------------------------------------------------------
 # The armel cross build (Debian's toolchain, ARMv5TE soft float; generators

@@ -1,7 +1,7 @@
 #include "gui/art/ArtPreview.h"
 
 #include "gui/art/Artwork.h"
-#include "gui/art/PanelControls.h"
+#include "controls/PanelControls.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -57,20 +57,20 @@ int knobFrameForValue(int value, bool bipolar) {
 
 PreviewImage composePanelPreview() {
     PreviewImage image{kPanelWidth, kPanelHeight, std::vector<std::uint8_t>(panelBackground, panelBackground + kPanelWidth * kPanelHeight)};
-    for (const ArtControl& c : kArtControls) {
+    for (const PanelControl& c : kPanelControls) {
         switch (c.kind) {
-        case ArtControlKind::Button:
+        case ControlKind::Button:
             drawSprite(image.pixels, kPitch, c.initialValue ? kButtonPressedOffset : kButtonReleasedOffset, 16, 8, c.x, c.y,
                        false);
             break;
-        case ArtControlKind::Led:
+        case ControlKind::Led:
             drawSprite(image.pixels, kPitch, c.initialValue ? kLedOnOffset : kLedOffOffset, 8, 8, c.x, c.y, true);
             break;
-        case ArtControlKind::Knob:
+        case ControlKind::Knob:
             drawSprite(image.pixels, kPitch, kKnobFrameOffset + 256 * knobFrameForValue(c.initialValue, c.bipolar), 16, 16,
                        c.x, c.y, true);
             break;
-        case ArtControlKind::Lcd: {
+        case ControlKind::Lcd: {
             // Right-aligned in three cells, as the display shows a number.
             char text[8];
             std::snprintf(text, sizeof text, "%3d", c.initialValue);

@@ -1,13 +1,13 @@
 // The panel's background picture. Everything is placed relative to the
-// controls of PanelControls.h: the section frames in kSections, then, in
-// paintPanelFace, one call per label ("labelBelow(p, 33, "CUTOFF")" puts the
-// text under the control with id 33). To restyle, change the ramps and the
-// element colours below; to move or rename a label, change its call. The
-// layout tests check that no control covers any lettering.
+// controls of controls/PanelControls.h: the section frames in kSections,
+// then, in paintPanelFace, one call per label ("labelBelow(p, Id::Cutoff,
+// "CUTOFF")" puts the text under the cutoff knob). To restyle, change the
+// ramps and the element colours below; to move or rename a label, change its
+// call. The layout tests check that no control covers any lettering.
 #include "gui/art/PanelFace.h"
 
 #include "gui/art/LabelFont.h"
-#include "gui/art/PanelControls.h"
+#include "gui/art/ControlRect.h"
 
 #include <array>
 #include <cmath>
@@ -17,6 +17,7 @@
 namespace {
 
 using namespace panel_colour;
+using Id = ControlId;
 
 constexpr std::array<PanelRamp, 7> kRamps{{
     {0, 16, {12, 13, 16}, {128, 132, 140}},   // face: blue-black anthracite to pale steel
@@ -141,16 +142,15 @@ private:
     PanelFace& face_;
 };
 
-const ArtControl& control(int id) {
-    for (const ArtControl& c : kArtControls) {
-        if (c.id == id) {
-            return c;
-        }
+const PanelControl& control(ControlId id) {
+    const PanelControl* c = findPanelControl(controlNumber(id));
+    if (c == nullptr) {
+        std::abort();  // the artwork names a control the layout does not have
     }
-    std::abort();  // the artwork names a control the layout does not have
+    return *c;
 }
 
-ArtRect rectOf(int id) {
+ArtRect rectOf(ControlId id) {
     return controlRect(control(id));
 }
 
@@ -234,22 +234,22 @@ void paintNameplate(FacePainter& p) {
 
 // Labels placed relative to a control's rectangle. Beside an 8-pixel LED or
 // button, the 5-row label takes rows 2..6, level with the diamond's middle.
-void labelBelow(FacePainter& p, int id, std::string_view s) {
+void labelBelow(FacePainter& p, ControlId id, std::string_view s) {
     const ArtRect r = rectOf(id);
     p.textCentred(r.x + r.w / 2, r.y + r.h + 2, s, kLabelInk);
 }
 
-void labelAbove(FacePainter& p, int id, std::string_view s) {
+void labelAbove(FacePainter& p, ControlId id, std::string_view s) {
     const ArtRect r = rectOf(id);
     p.textCentred(r.x + r.w / 2, r.y - 7, s, kLabelInk);
 }
 
-void labelRight(FacePainter& p, int id, std::string_view s) {
+void labelRight(FacePainter& p, ControlId id, std::string_view s) {
     const ArtRect r = rectOf(id);
     p.text(r.x + r.w + 3, r.y + (r.h - 4) / 2, s, kLabelInk);
 }
 
-void labelLeft(FacePainter& p, int id, std::string_view s) {
+void labelLeft(FacePainter& p, ControlId id, std::string_view s) {
     const ArtRect r = rectOf(id);
     p.text(r.x - 3 - labelWidth(s, LabelFace::Small), r.y + (r.h - 4) / 2, s, kLabelInk);
 }
@@ -258,8 +258,8 @@ void labelLeft(FacePainter& p, int id, std::string_view s) {
 // (and the centre of a bipolar knob) brighter. Knobs packed 20 pixels apart
 // get only the end dots, which fall into the transparent corners of the knob
 // image.
-void knobScale(FacePainter& p, int id, bool full) {
-    const ArtControl& c = control(id);
+void knobScale(FacePainter& p, ControlId id, bool full) {
+    const PanelControl& c = control(id);
     constexpr double kPi = 3.14159265358979323846;
     const double cx = c.x + 8.0;
     const double cy = c.y + 8.0;
@@ -279,25 +279,27 @@ void knobScale(FacePainter& p, int id, bool full) {
 }
 
 // Small marks at the two ends of a knob's travel, just outside its image.
-void knobEnds(FacePainter& p, int id, std::string_view low, std::string_view high) {
+void knobEnds(FacePainter& p, ControlId id, std::string_view low, std::string_view high) {
     const ArtRect r = rectOf(id);
     p.text(r.x - 2 - labelWidth(low, LabelFace::Small), r.y + 11, low, kLegendInk);
     p.text(r.x + r.w + 2, r.y + 11, high, kLegendInk);
 }
 
-void paintOscillator(FacePainter& p, int waveButton, int transposeButton, int widthKnob) {
+void paintOscillator(FacePainter& p, ControlId waveButton, LedGroup waveLeds, ControlId octaveButton,
+                     LedGroup octaveLeds, ControlId widthKnob) {
     labelAbove(p, waveButton, "WAVE");
-    const ArtRect saw = rectOf(waveButton + 1);
-    const ArtRect triangle = rectOf(waveButton + 2);
-    const ArtRect pulse = rectOf(waveButton + 3);
+    const auto led = [](LedGroup group, int k) { return ledGroupLeds(group).leds[static_cast<std::size_t>(k)]; };
+    const ArtRect saw = rectOf(led(waveLeds, 0));
+    const ArtRect triangle = rectOf(led(waveLeds, 1));
+    const ArtRect pulse = rectOf(led(waveLeds, 2));
     p.symbol(saw.x + 11, saw.y + 2, kSawSymbol, kSymbolInk);
     p.symbol(triangle.x + 11, triangle.y + 2, kTriangleSymbol, kSymbolInk);
     p.symbol(pulse.x + 11, pulse.y + 2, kPulseSymbol, kSymbolInk);
 
-    labelAbove(p, transposeButton, "OCTAVE");
-    labelRight(p, transposeButton + 1, "-1");
-    labelRight(p, transposeButton + 2, "0");
-    labelRight(p, transposeButton + 3, "+1");
+    labelAbove(p, octaveButton, "OCTAVE");
+    labelRight(p, led(octaveLeds, 0), "-1");
+    labelRight(p, led(octaveLeds, 1), "0");
+    labelRight(p, led(octaveLeds, 2), "+1");
 
     labelBelow(p, widthKnob, "PW MOD");
     knobScale(p, widthKnob, true);
@@ -305,7 +307,7 @@ void paintOscillator(FacePainter& p, int waveButton, int transposeButton, int wi
 }
 
 // An attack-decay-sustain-release outline to the right of an envelope's knobs.
-void paintEnvelopeShape(FacePainter& p, int releaseKnob) {
+void paintEnvelopeShape(FacePainter& p, ControlId releaseKnob) {
     const ArtRect r = rectOf(releaseKnob);
     const int x = r.x + r.w + 6;
     const int bottom = r.y + 13;
@@ -319,7 +321,7 @@ void paintEnvelopeShape(FacePainter& p, int releaseKnob) {
 
 // Echoes dying away, to the right of the delay's knobs: impulses of falling
 // height standing on a base line.
-void paintEchoShape(FacePainter& p, int levelKnob) {
+void paintEchoShape(FacePainter& p, ControlId levelKnob) {
     const ArtRect r = rectOf(levelKnob);
     const int x = r.x + r.w + 7;
     const int base = r.y + 13;
@@ -333,7 +335,7 @@ void paintEchoShape(FacePainter& p, int levelKnob) {
 
 void paintLcdWindow(FacePainter& p) {
     ArtCanvas& img = p.image();
-    const ArtRect lcd = rectOf(43);
+    const ArtRect lcd = rectOf(Id::ProgramLcd);
     // The glass reaches 7 pixels past the digits at the sides and one row
     // above and below; a recessed edge surrounds it.
     const ArtRect glassArea{lcd.x - 7, lcd.y - 1, lcd.w + 14, lcd.h + 2};
@@ -362,42 +364,47 @@ PanelFace paintPanelFace() {
         paintSection(p, s);
     }
 
-    paintOscillator(p, 10, 14, 19);
-    paintOscillator(p, 20, 24, 29);
+    paintOscillator(p, Id::Oscillator1Waveform, LedGroup::Oscillator1Waveform, Id::Oscillator1Octave,
+                    LedGroup::Oscillator1Octave, Id::Oscillator1PulseWidthMod);
+    paintOscillator(p, Id::Oscillator2Waveform, LedGroup::Oscillator2Waveform, Id::Oscillator2Octave,
+                    LedGroup::Oscillator2Octave, Id::Oscillator2PulseWidthMod);
 
-    labelAbove(p, 30, "SLOPE");
-    labelRight(p, 31, "12dB");
-    labelRight(p, 32, "24dB");
-    labelBelow(p, 33, "CUTOFF");
-    labelBelow(p, 34, "RESONANCE");
-    labelBelow(p, 35, "ENV 2");
-    labelBelow(p, 36, "LFO 2");
-    for (int id : {33, 34, 35, 36}) {
+    labelAbove(p, Id::FilterSlope, "SLOPE");
+    labelRight(p, Id::FilterSlope12dBLed, "12dB");
+    labelRight(p, Id::FilterSlope24dBLed, "24dB");
+    labelBelow(p, Id::Cutoff, "CUTOFF");
+    labelBelow(p, Id::Resonance, "RESONANCE");
+    labelBelow(p, Id::Envelope2ToCutoff, "ENV 2");
+    labelBelow(p, Id::Lfo2ToCutoff, "LFO 2");
+    for (ControlId id : {Id::Cutoff, Id::Resonance, Id::Envelope2ToCutoff, Id::Lfo2ToCutoff}) {
         knobScale(p, id, true);
     }
-    knobEnds(p, 35, "-", "+");
-    knobEnds(p, 36, "-", "+");
+    knobEnds(p, Id::Envelope2ToCutoff, "-", "+");
+    knobEnds(p, Id::Lfo2ToCutoff, "-", "+");
 
-    labelBelow(p, 37, "VOLUME");
-    labelBelow(p, 38, "LFO 1");
-    labelBelow(p, 39, "OSC MIX");
-    for (int id : {37, 38, 39}) {
+    labelBelow(p, Id::Volume, "VOLUME");
+    labelBelow(p, Id::Lfo1ToAmplitude, "LFO 1");
+    labelBelow(p, Id::OscillatorMix, "OSC MIX");
+    for (ControlId id : {Id::Volume, Id::Lfo1ToAmplitude, Id::OscillatorMix}) {
         knobScale(p, id, true);
     }
-    knobEnds(p, 38, "-", "+");
-    knobEnds(p, 39, "1", "2");  // oscillator 1 alone at the left end, oscillator 2 at the right
+    knobEnds(p, Id::Lfo1ToAmplitude, "-", "+");
+    knobEnds(p, Id::OscillatorMix, "1", "2");  // oscillator 1 alone at the left end, oscillator 2 at the right
 
     static constexpr std::array<std::string_view, 4> kAdsr{"A", "D", "S", "R"};
-    for (int envelope = 0; envelope < 2; ++envelope) {
-        for (int i = 0; i < 4; ++i) {
-            const int id = 4 * envelope + i;
-            labelBelow(p, id, kAdsr[static_cast<std::size_t>(i)]);
-            knobScale(p, id, false);
+    static constexpr std::array<std::array<ControlId, 4>, 2> kEnvelopeKnobs{{
+        {Id::Envelope1Attack, Id::Envelope1Decay, Id::Envelope1Sustain, Id::Envelope1Release},
+        {Id::Envelope2Attack, Id::Envelope2Decay, Id::Envelope2Sustain, Id::Envelope2Release},
+    }};
+    for (const std::array<ControlId, 4>& knobs : kEnvelopeKnobs) {
+        for (std::size_t i = 0; i < knobs.size(); ++i) {
+            labelBelow(p, knobs[i], kAdsr[i]);
+            knobScale(p, knobs[i], false);
         }
-        paintEnvelopeShape(p, 4 * envelope + 3);
+        paintEnvelopeShape(p, knobs[3]);
     }
 
-    for (int id : {8, 9}) {
+    for (ControlId id : {Id::Lfo1Rate, Id::Lfo2Rate}) {
         const ArtRect r = rectOf(id);
         labelBelow(p, id, "RATE");
         p.text(r.x - 4 - labelWidth("SLOW", LabelFace::Small), r.y + 10, "SLOW", kLegendInk);
@@ -405,18 +412,18 @@ PanelFace paintPanelFace() {
         knobScale(p, id, true);
     }
 
-    labelBelow(p, 40, "TIME");
-    labelBelow(p, 41, "FDBK");
-    labelBelow(p, 42, "LEVEL");
-    for (int id : {40, 41, 42}) {
+    labelBelow(p, Id::DelayTime, "TIME");
+    labelBelow(p, Id::DelayFeedback, "FDBK");
+    labelBelow(p, Id::DelayLevel, "LEVEL");
+    for (ControlId id : {Id::DelayTime, Id::DelayFeedback, Id::DelayLevel}) {
         knobScale(p, id, false);
     }
-    paintEchoShape(p, 42);
+    paintEchoShape(p, Id::DelayLevel);
 
     paintLcdWindow(p);
-    labelLeft(p, 44, "-");
-    labelRight(p, 45, "+");
-    labelAbove(p, 46, "SAVE");
+    labelLeft(p, Id::PreviousProgram, "-");
+    labelRight(p, Id::NextProgram, "+");
+    labelAbove(p, Id::SaveProgram, "SAVE");
 
     // How the console's buttons play the instrument, under the envelopes:
     // the button's name in amber, what it does in grey.

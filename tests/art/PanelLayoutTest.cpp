@@ -3,7 +3,7 @@
 // the painters make.
 #include "gui/art/Artwork.h"
 #include "gui/art/LabelFont.h"
-#include "gui/art/PanelControls.h"
+#include "gui/art/ControlRect.h"
 #include "gui/art/PanelFace.h"
 
 #include <gtest/gtest.h>
@@ -26,18 +26,18 @@ TEST(PanelLayout, GeneratedBackgroundIsThePaintersPicture) {
 }
 
 TEST(PanelLayout, ControlsLieInsideThePanel) {
-    for (const ArtControl& c : kArtControls) {
+    for (const PanelControl& c : kPanelControls) {
         const ArtRect r = controlRect(c);
-        EXPECT_GE(r.x, 0) << "control " << c.id;
-        EXPECT_GE(r.y, 0) << "control " << c.id;
-        EXPECT_LE(r.x + r.w, kPanelWidth) << "control " << c.id;
-        EXPECT_LE(r.y + r.h, kPanelHeight) << "control " << c.id;
+        EXPECT_GE(r.x, 0) << "control " << controlNumber(c.id);
+        EXPECT_GE(r.y, 0) << "control " << controlNumber(c.id);
+        EXPECT_LE(r.x + r.w, kPanelWidth) << "control " << controlNumber(c.id);
+        EXPECT_LE(r.y + r.h, kPanelHeight) << "control " << controlNumber(c.id);
     }
 }
 
 TEST(PanelLayout, NoControlCoversLettering) {
     const ArtCanvas& mask = face().textMask;
-    for (const ArtControl& c : kArtControls) {
+    for (const PanelControl& c : kPanelControls) {
         const ArtRect r = controlRect(c);
         int covered = 0;
         int firstX = -1;
@@ -52,8 +52,8 @@ TEST(PanelLayout, NoControlCoversLettering) {
                 }
             }
         }
-        EXPECT_EQ(covered, 0) << "control " << c.id << " covers " << covered << " text pixels, first at " << firstX
-                              << "," << firstY;
+        EXPECT_EQ(covered, 0) << "control " << controlNumber(c.id) << " covers " << covered << " text pixels, first at "
+                              << firstX << "," << firstY;
     }
 }
 
@@ -62,8 +62,8 @@ TEST(PanelLayout, EveryControlHasLetteringRightBesideIt) {
     // section title instead.
     constexpr int kReach = 4;
     const ArtCanvas& mask = face().textMask;
-    for (const ArtControl& c : kArtControls) {
-        if (c.kind == ArtControlKind::Lcd) {
+    for (const PanelControl& c : kPanelControls) {
+        if (c.kind == ControlKind::Lcd) {
             continue;
         }
         const ArtRect r = controlRect(c);
@@ -73,7 +73,7 @@ TEST(PanelLayout, EveryControlHasLetteringRightBesideIt) {
                 found = mask.at(x, y) != 0;
             }
         }
-        EXPECT_TRUE(found) << "control " << c.id << " has no label within " << kReach << " pixels";
+        EXPECT_TRUE(found) << "control " << controlNumber(c.id) << " has no label within " << kReach << " pixels";
     }
 }
 

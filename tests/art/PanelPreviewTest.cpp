@@ -2,7 +2,7 @@
 // transparency, the LCD text and the screen palette layout.
 #include "gui/art/ArtPreview.h"
 #include "gui/art/Artwork.h"
-#include "gui/art/PanelControls.h"
+#include "gui/art/ControlRect.h"
 
 #include <gtest/gtest.h>
 
@@ -26,23 +26,23 @@ TEST(PanelPreview, KnobFrameFollowsTheValueLikeTheKnobWidget) {
 
 TEST(PanelPreview, TransparentKnobAndLedPixelsShowTheBackground) {
     const PreviewImage image = composePanelPreview();
-    for (const ArtControl& c : kArtControls) {
-        if (c.kind != ArtControlKind::Knob && c.kind != ArtControlKind::Led) {
+    for (const PanelControl& c : kPanelControls) {
+        if (c.kind != ControlKind::Knob && c.kind != ControlKind::Led) {
             continue;
         }
         const ArtRect r = controlRect(c);
         // Top-left corner: transparent in both knob frames and LED images.
         const int at = r.y * kPanelWidth + r.x;
-        EXPECT_EQ(image.pixels[static_cast<std::size_t>(at)], panelBackground[at]) << "control " << c.id;
+        EXPECT_EQ(image.pixels[static_cast<std::size_t>(at)], panelBackground[at]) << "control " << controlNumber(c.id);
         // Centre: the widget's own colours, entries 238..255.
         const int centre = (r.y + r.h / 2) * kPanelWidth + r.x + r.w / 2;
-        EXPECT_GE(image.pixels[static_cast<std::size_t>(centre)], kWidgetPaletteBase) << "control " << c.id;
+        EXPECT_GE(image.pixels[static_cast<std::size_t>(centre)], kWidgetPaletteBase) << "control " << controlNumber(c.id);
     }
 }
 
 TEST(PanelPreview, LcdShowsZeroInTheThirdCell) {
     const PreviewImage image = composePanelPreview();
-    const ArtControl lcd = *findArtControl(43);
+    const PanelControl& lcd = panelControl(ControlId::ProgramLcd);
     for (int cell = 0; cell < 3; ++cell) {
         const int glyph = cell == 2 ? 0 : kLcdBlankGlyph;
         for (int row = 0; row < kLcdGlyphHeight; ++row) {

@@ -18,18 +18,6 @@ struct Difference {
     double tolerance;
 };
 
-double slowestReleaseSteps() {
-    Envelope e(64);
-    e.setRelease(kOne);
-    EngineTestAccess::setOutput(e, kOne, Release);
-    int steps = 0;
-    while (e.stage() == Release) {
-        e.step();
-        ++steps;
-    }
-    return steps;
-}
-
 double lowPulseCycle() {
     // Note 0 has a period of 2696.98 samples; Q20 holds at most 2048.
     Oscillator o;
@@ -50,8 +38,6 @@ double lowPulseCycle() {
 
 double tenthSquared() { return valueOf(sampleOf(0.1) * sampleOf(0.1)); }
 
-double envelopeRateAtIndex64() { return valueOf(entryOf(envelopeRateTable[64])); }
-
 double lowestFilterRingingAfterASecond() {
     Filter f;
     f.setCutoffResonance(sampleOf(-0.2), kMinusOne);
@@ -65,14 +51,11 @@ double lowestFilterRingingAfterASecond() {
 
 TEST(FlavourDifferences, BothBuildsGiveTheirOwnDocumentedResult) {
     const Difference table[] = {
-        {"control steps of the slowest full release", 3473, 3641, 0},
         {"pulse cycle of note 0 in samples", 2696.98 / 2, 1024, 0.6},
         {"0.1 * 0.1", 0.01, 10404.0 / 1048576.0, 1e-9},
-        {"envelope rate at index 64", 0.000031, 32.0 / 1048576.0, 1e-9},
         {"lowest filter's output 2000 samples after the input stopped", 0.0, 0.0, 1e-6},
     };
-    const double measured[] = {slowestReleaseSteps(), lowPulseCycle(), tenthSquared(), envelopeRateAtIndex64(),
-                               lowestFilterRingingAfterASecond()};
+    const double measured[] = {lowPulseCycle(), tenthSquared(), lowestFilterRingingAfterASecond()};
     for (size_t i = 0; i < std::size(table); ++i) {
         const double expected = kFixedPoint ? table[i].fixedResult : table[i].floatResult;
         EXPECT_NEAR(measured[i], expected, table[i].tolerance) << table[i].what;

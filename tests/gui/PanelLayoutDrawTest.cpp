@@ -6,36 +6,10 @@
 #include <limits>
 
 #include "GuiTestSupport.h"
+#include "controls/PanelControls.h"
 #include "gui/GUIWidgetLCD.h"
 
 namespace {
-
-struct Control {
-    int id, kind, x, y;
-    int bipolar;
-};
-
-// The synth panel's 45 controls in creation order (ids 18 and 28 unused).
-constexpr Control kControls[] = {
-    {44, KindButton, 226, 228, 0}, {45, KindButton, 275, 228, 0}, {46, KindButton, 250, 228, 0},
-    {43, KindLcd, 223, 187, 0},
-    {0, KindTurn, 18, 149, 0},     {1, KindTurn, 38, 149, 0},     {2, KindTurn, 58, 149, 0},
-    {3, KindTurn, 78, 149, 0},     {4, KindTurn, 18, 189, 0},     {5, KindTurn, 38, 189, 0},
-    {6, KindTurn, 58, 189, 0},     {7, KindTurn, 78, 189, 0},     {8, KindTurn, 158, 149, 0},
-    {9, KindTurn, 158, 189, 0},
-    {10, KindButton, 8, 38, 0},    {11, KindLed, 26, 38, 0},      {12, KindLed, 26, 48, 0},
-    {13, KindLed, 26, 58, 0},      {14, KindButton, 58, 38, 0},   {15, KindLed, 76, 38, 0},
-    {16, KindLed, 76, 48, 0},      {17, KindLed, 76, 58, 0},      {19, KindTurn, 108, 34, 1},
-    {20, KindButton, 8, 88, 0},    {21, KindLed, 26, 88, 0},      {22, KindLed, 26, 98, 0},
-    {23, KindLed, 26, 108, 0},     {24, KindButton, 58, 88, 0},   {25, KindLed, 76, 88, 0},
-    {26, KindLed, 76, 98, 0},      {27, KindLed, 76, 108, 0},     {29, KindTurn, 108, 84, 1},
-    {30, KindButton, 158, 38, 0},  {31, KindLed, 176, 38, 0},     {32, KindLed, 176, 48, 0},
-    {33, KindTurn, 158, 64, 0},    {34, KindTurn, 158, 94, 0},    {35, KindTurn, 198, 64, 1},
-    {36, KindTurn, 198, 94, 1},    {37, KindTurn, 267, 34, 0},    {38, KindTurn, 267, 64, 1},
-    {39, KindTurn, 267, 94, 1},    {40, KindTurn, 228, 149, 0},   {41, KindTurn, 248, 149, 0},
-    {42, KindTurn, 268, 149, 0},
-};
-static_assert(sizeof kControls / sizeof kControls[0] == 45);
 
 // A panel buffer with guard bytes on both sides.
 constexpr int kGuard = 4096;
@@ -75,10 +49,11 @@ constexpr Setting kSettings[] = {
 class PanelLayout : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const Control& c : kControls) {
-            ASSERT_GE(gui.createWidget(c.x, c.y, c.kind, c.id, 0), 0);
-            GUIWidget* w = gui.widgetById(c.id);
-            w->setBipolar(c.bipolar);
+        // The synth panel's controls, in its creation order.
+        for (const PanelControl& c : kPanelControls) {
+            ASSERT_GE(gui.createWidget(c.x, c.y, static_cast<int>(c.kind), controlNumber(c.id), 0), 0);
+            GUIWidget* w = gui.widgetById(controlNumber(c.id));
+            w->setBipolar(c.bipolar ? 1 : 0);
         }
         ASSERT_EQ(gui.widgetCount(), 45);
     }

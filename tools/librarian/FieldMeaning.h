@@ -1,12 +1,13 @@
 // What each field of a program file means to the synth and its panel: the
 // range the programs write, what loading does to a value outside it, and the
 // knob that shows it. The layout itself (offsets, blocks, names) is
-// engine/ProgramFile.h; this table adds only meaning, one row per field of
-// kProgramFields and in its order.
+// engine/ProgramFile.h and the knobs are controls/PanelControls.h; this table
+// adds only meaning, one row per field of kProgramFields and in its order.
 #pragma once
 
 #include <cstdint>
 
+#include "controls/PanelControls.h"
 #include "programs/NotePlayerSettings.h"
 #include "programs/ProgramLayout.h"
 
@@ -33,36 +34,42 @@ struct FieldMeaning {
     bool unitRange;  // the knob's range is 0 .. 1.0 instead of -1.0 .. 1.0
 };
 
-// The delay line the panel's synth is built with, in samples: the largest
-// length a program holds, and the scale of the delay-time knob.
-inline constexpr int kDelayCapacity = 44100;
-
 namespace field_meaning {
 inline constexpr FieldMeaning count(int offset) { return {offset, ValueCount, 0, 0, false, kNoKnob, false, false}; }
-// A Sample in -1 .. 1 (or 0 .. 1 with unit), shown by a knob or by none.
-inline constexpr FieldMeaning sample(int offset, int knob = kNoKnob, bool bipolar = false, bool unit = false,
-                                     bool clamped = false) {
-    return {offset, ValueSample, unit ? 0.0 : -1.0, 1.0, clamped, knob, bipolar, unit};
+// A Sample in -1 .. 1 that no knob shows.
+inline constexpr FieldMeaning sample(int offset, bool clamped = false) {
+    return {offset, ValueSample, -1.0, 1.0, clamped, kNoKnob, false, false};
+}
+// A Sample shown by the knob: in 0 .. 1 when the knob has the unit range,
+// -1 .. 1 otherwise; the knob's row gives its range and whether it is bipolar.
+inline constexpr FieldMeaning knobSample(int offset, ControlId knob, bool clamped = false) {
+    const PanelControl& c = panelControl(knob);
+    return {offset, ValueSample, c.unitRange ? 0.0 : -1.0, 1.0, clamped, controlNumber(knob), c.bipolar, c.unitRange};
+}
+// The delay line's length in samples, shown by the delay-time knob.
+inline constexpr FieldMeaning delayLength(int offset, ControlId knob) {
+    const PanelControl& c = panelControl(knob);
+    return {offset, ValueDelayLength, 0, kDelayLineCapacity, false, controlNumber(knob), c.bipolar, c.unitRange};
 }
 // The loader itself moves a note-player value into its range.
 inline constexpr FieldMeaning player(int offset, std::int32_t first, std::int32_t last) {
     return {offset, ValueNotePlayer, static_cast<double>(first), static_cast<double>(last), false, kNoKnob, false, false};
 }
-inline constexpr bool kBipolar = true, kUnit = true, kClamped = true;
+inline constexpr bool kClamped = true;
 }  // namespace field_meaning
 
 inline constexpr FieldMeaning kFieldMeanings[] = {
     // synth: the nine parameters in storage order, then the second filter
     field_meaning::count(0),
-    field_meaning::sample(4, 37, false, field_meaning::kUnit),                       // volume
-    field_meaning::sample(8, 33),                                                     // cutoff
-    field_meaning::sample(12, 34),                                                    // resonance
-    field_meaning::sample(16, 35, field_meaning::kBipolar),                           // env2ToCutoff
-    field_meaning::sample(20, 39, field_meaning::kBipolar, field_meaning::kUnit),    // oscillatorMix
-    field_meaning::sample(24, 19, field_meaning::kBipolar),                           // env1ToWidth1
-    field_meaning::sample(28, 29, field_meaning::kBipolar),                           // env1ToWidth2
-    field_meaning::sample(32, 38, field_meaning::kBipolar),                           // lfo1ToAmplitude
-    field_meaning::sample(36, 36, field_meaning::kBipolar),                           // lfo2ToCutoff
+    field_meaning::knobSample(4, ControlId::Volume),
+    field_meaning::knobSample(8, ControlId::Cutoff),
+    field_meaning::knobSample(12, ControlId::Resonance),
+    field_meaning::knobSample(16, ControlId::Envelope2ToCutoff),
+    field_meaning::knobSample(20, ControlId::OscillatorMix),
+    field_meaning::knobSample(24, ControlId::Oscillator1PulseWidthMod),
+    field_meaning::knobSample(28, ControlId::Oscillator2PulseWidthMod),
+    field_meaning::knobSample(32, ControlId::Lfo1ToAmplitude),
+    field_meaning::knobSample(36, ControlId::Lfo2ToCutoff),
     {40, ValueSwitch, 0, 1, false, kNoKnob, false, false},
     // oscillators: width and amplitude are the render loop's last settings
     field_meaning::count(44),
@@ -77,33 +84,33 @@ inline constexpr FieldMeaning kFieldMeanings[] = {
     field_meaning::sample(80),
     // envelopes: attack, decay, sustain (clamped when loaded), release
     field_meaning::count(84),
-    field_meaning::sample(88, 0),
-    field_meaning::sample(92, 1),
-    field_meaning::sample(96, 2, false, false, field_meaning::kClamped),
-    field_meaning::sample(100, 3),
+    field_meaning::knobSample(88, ControlId::Envelope1Attack),
+    field_meaning::knobSample(92, ControlId::Envelope1Decay),
+    field_meaning::knobSample(96, ControlId::Envelope1Sustain, field_meaning::kClamped),
+    field_meaning::knobSample(100, ControlId::Envelope1Release),
     field_meaning::count(104),
-    field_meaning::sample(108, 4),
-    field_meaning::sample(112, 5),
-    field_meaning::sample(116, 6, false, false, field_meaning::kClamped),
-    field_meaning::sample(120, 7),
+    field_meaning::knobSample(108, ControlId::Envelope2Attack),
+    field_meaning::knobSample(112, ControlId::Envelope2Decay),
+    field_meaning::knobSample(116, ControlId::Envelope2Sustain, field_meaning::kClamped),
+    field_meaning::knobSample(120, ControlId::Envelope2Release),
     // filters: the render loop's last cutoff and resonance, clamped when loaded
     field_meaning::count(124),
-    field_meaning::sample(128, kNoKnob, false, false, field_meaning::kClamped),
-    field_meaning::sample(132, kNoKnob, false, false, field_meaning::kClamped),
+    field_meaning::sample(128, field_meaning::kClamped),
+    field_meaning::sample(132, field_meaning::kClamped),
     field_meaning::count(136),
-    field_meaning::sample(140, kNoKnob, false, false, field_meaning::kClamped),
-    field_meaning::sample(144, kNoKnob, false, false, field_meaning::kClamped),
+    field_meaning::sample(140, field_meaning::kClamped),
+    field_meaning::sample(144, field_meaning::kClamped),
     // LFO rates
     field_meaning::count(148),
-    field_meaning::sample(152, 8),
+    field_meaning::knobSample(152, ControlId::Lfo1Rate),
     field_meaning::count(156),
-    field_meaning::sample(160, 9),
+    field_meaning::knobSample(160, ControlId::Lfo2Rate),
     // delay: length, wet level, feedback
     field_meaning::count(164),
     // a length beyond the line is ignored, a negative one loads as 0
-    {168, ValueDelayLength, 0, kDelayCapacity, false, 40, false, true},
-    field_meaning::sample(172, 42, false, field_meaning::kUnit),
-    field_meaning::sample(176, 41, false, field_meaning::kUnit),
+    field_meaning::delayLength(168, ControlId::DelayTime),
+    field_meaning::knobSample(172, ControlId::DelayLevel),
+    field_meaning::knobSample(176, ControlId::DelayFeedback),
     // note player
     field_meaning::player(180, kArpModeFirst, kArpModeLast),
     field_meaning::player(184, kArpStepMsFirst, kArpStepMsLast),
@@ -129,6 +136,17 @@ constexpr bool meaningsFollowTheLayout() {
     return true;
 }
 static_assert(meaningsFollowTheLayout(), "kFieldMeanings has one row per field of kProgramFields, in its order");
+
+// Every knob of the panel shows exactly one field, and only knobs show fields.
+constexpr bool meaningsShowEveryKnobOnce() {
+    for (const PanelControl& c : kPanelControls) {
+        int shown = 0;
+        for (const FieldMeaning& m : kFieldMeanings) shown += m.knob == controlNumber(c.id) ? 1 : 0;
+        if (shown != (c.kind == ControlKind::Knob ? 1 : 0)) return false;
+    }
+    return true;
+}
+static_assert(meaningsShowEveryKnobOnce(), "kFieldMeanings names each knob of kPanelControls once");
 
 // The name the programs give a waveform code, or null for a code they never write.
 inline const char* waveformName(std::int32_t code) {

@@ -1,5 +1,6 @@
 #include "tools/librarian/KnobPosition.h"
 
+#include "controls/PanelControls.h"
 #include "gui/RangePosition.h"
 #include "tools/librarian/FieldMeaning.h"
 #include "tools/librarian/SampleWord.h"
@@ -25,11 +26,11 @@ KnobShows fieldKnobPosition(int field, std::uint32_t word, ProgramSampleFormat f
     const float low = m.unitRange ? 0.0f : -1.0f;
     if (m.value == ValueDelayLength) {
         std::int32_t length = intOfWord(word);
-        if (length > kDelayCapacity) return KnobKeepsOld;
+        if (length > kDelayLineCapacity) return KnobKeepsOld;
         if (length < 0) length = 0;
         // The float quotient of length and capacity; Q20 takes it through
         // its from-float conversion.
-        const float ratio = static_cast<float>(length) / static_cast<float>(kDelayCapacity);
+        const float ratio = static_cast<float>(length) / static_cast<float>(kDelayLineCapacity);
         *position = format == SamplesFloat ? knobPositionOfFloat(ratio, low, 1.0f, m.bipolar)
                                            : knobPositionOfQ20(Q20(ratio), Q20(low), Q20(1.0f), m.bipolar);
         return KnobPosition;

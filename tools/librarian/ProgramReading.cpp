@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "controls/PanelControls.h"
 #include "platform/RegularFileReading.h"
 #include "programs/NotePlayerSettings.h"
 #include "programs/ProgramParser.h"
@@ -103,10 +104,10 @@ bool rangeProblem(const ProgramReading& r, int field, FileProblem* p) {
         return true;
     case ValueSwitch: return false;  // the parse reports every value but 0 and 1
     case ValueDelayLength:
-        if (v >= 0 && v <= kDelayCapacity) return false;
-        if (v > kDelayCapacity) {
+        if (v >= 0 && v <= kDelayLineCapacity) return false;
+        if (v > kDelayLineCapacity) {
             p->kind = ClassChangedOnLoad;
-            p->what = std::to_string(v) + " is beyond the delay line of " + std::to_string(kDelayCapacity) +
+            p->what = std::to_string(v) + " is beyond the delay line of " + std::to_string(kDelayLineCapacity) +
                       " samples; the delay keeps the length it had";
         } else {
             p->what = std::to_string(v) + " is outside " + rangeText(m);

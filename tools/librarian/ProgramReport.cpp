@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "controls/PanelControls.h"
 #include "tools/librarian/FieldMeaning.h"
 #include "tools/librarian/KnobPosition.h"
 #include "tools/librarian/SampleWord.h"
@@ -48,7 +49,7 @@ std::string valueColumn(const ProgramReading& r, int field) {
     case ValueWaveform: return std::to_string(v) + " (" + (waveformName(v) ? waveformName(v) : "no waveform") + ")";
     case ValueTransposition: return std::to_string(v) + " (" + transpositionText(v) + ")";
     case ValueSwitch: return std::to_string(v) + (v == 0 ? " (off)" : " (on)");
-    case ValueDelayLength: return std::to_string(v) + formatted(" samples (%.4g s)", static_cast<double>(v) / kDelayCapacity);
+    case ValueDelayLength: return std::to_string(v) + formatted(" samples (%.4g s)", static_cast<double>(v) / kDelayLineCapacity);
     case ValueNotePlayer: break;
     }
     const std::string name = kProgramFields[field].name;
@@ -190,7 +191,7 @@ std::string summaryLine(const ProgramReading& r) {
     const std::int32_t length = intOfWord(word(168));
     std::string s = head + oscillator(48) + ", " + oscillator(68) + " (mix " + value(20) + "); filter " +
                     (intOfWord(word(40)) != 0 ? "24" : "12") + " dB, cutoff " + value(8) + ", resonance " + value(12) +
-                    "; delay " + formatted("%.3g s", static_cast<double>(length) / kDelayCapacity) + ", wet " +
+                    "; delay " + formatted("%.3g s", static_cast<double>(length) / kDelayLineCapacity) + ", wet " +
                     value(172) + ", feedback " + value(176);
     int problems = 0;
     for (const FileProblem& p : r.problems)
