@@ -141,21 +141,18 @@ void Delay::process(const Sample* in, Sample* out, int count) {
 #endif
 }
 
-std::unique_ptr<char[]> Delay::state(int* size) const {
-    std::unique_ptr<char[]> data(new char[kStateSize]);
-    putInt(data.get() + 0, length_);
-    putSample(data.get() + 4, wet_);
-    putSample(data.get() + 8, feedback_);
-    *size = kStateSize;
-    return data;
+void Delay::writeState(char* out) const {
+    putInt(out + 0, length_);
+    putSample(out + 4, wet_);
+    putSample(out + 8, feedback_);
 }
 
-void Delay::setState(const char* data) {
+void Delay::readState(const char* in) {
     // The line is neither cleared nor restarted. A length beyond the line
     // (never written by the program, only found in a damaged file) is
     // ignored as setLength ignores it, so the index stays inside the buffer.
-    const int length = getInt(data + 0);
+    const int length = getInt(in + 0);
     if (length <= capacity_) length_ = length;
-    wet_ = getSample(data + 4);
-    feedback_ = getSample(data + 8);
+    wet_ = getSample(in + 4);
+    feedback_ = getSample(in + 8);
 }

@@ -32,8 +32,8 @@ public:
     void process(const Sample* in, Sample* out, int count);
 
     // length (int32), wet, feedback: 12 bytes, little-endian.
-    std::unique_ptr<char[]> state(int* size) const;
-    void setState(const char* data);
+    void writeState(char* out) const;  // kStateSize bytes
+    void readState(const char* in);
 
 private:
     friend struct EngineTestAccess;  // lets the tests set running state directly

@@ -91,21 +91,18 @@ void Envelope::step() {
     }
 }
 
-std::unique_ptr<char[]> Envelope::state(int* size) const {
-    std::unique_ptr<char[]> data(new char[kStateSize]);
-    putSample(data.get() + 0, attack_);
-    putSample(data.get() + 4, decay_);
-    putSample(data.get() + 8, sustain_);
-    putSample(data.get() + 12, release_);
-    *size = kStateSize;
-    return data;
+void Envelope::writeState(char* out) const {
+    putSample(out + 0, attack_);
+    putSample(out + 4, decay_);
+    putSample(out + 8, sustain_);
+    putSample(out + 12, release_);
 }
 
-void Envelope::setState(const char* data) {
-    attack_ = getSample(data + 0);
-    decay_ = getSample(data + 4);
-    sustain_ = getSample(data + 8);
-    release_ = getSample(data + 12);
+void Envelope::readState(const char* in) {
+    attack_ = getSample(in + 0);
+    decay_ = getSample(in + 4);
+    sustain_ = getSample(in + 8);
+    release_ = getSample(in + 12);
     // Re-derive the rates and clamp the sustain; the running stage and level stay.
     setAdsr(attack_, decay_, sustain_, release_);
 }

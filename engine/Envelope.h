@@ -2,8 +2,6 @@
 // advanced once per control step. Output runs from -1 (at rest) to +1 (peak).
 #pragma once
 
-#include <memory>
-
 #include "fixed/Sample.h"
 
 enum EnvelopeStage : int { Attack = 0, Decay = 1, Sustain = 2, Release = 3, Idle = 4 };
@@ -39,8 +37,8 @@ public:
     Sample sustainLevel() const { return sustainLevel_; }
 
     // attack, decay, sustain, release: 16 bytes, little-endian.
-    std::unique_ptr<char[]> state(int* size) const;
-    void setState(const char* data);
+    void writeState(char* out) const;  // kStateSize bytes
+    void readState(const char* in);
 
 private:
     friend struct EngineTestAccess;  // lets the tests set running state directly

@@ -246,12 +246,9 @@ void Filter::process(const Sample* in, Sample* out, int count) {
     processBlock(coefficients_, inputs_, outputs_, outputOperands_, &outputRemainder_, in, out, count);
 }
 
-std::unique_ptr<char[]> Filter::state(int* size) const {
-    std::unique_ptr<char[]> data(new char[kStateSize]);
-    putSample(data.get() + 0, cutoff_);
-    putSample(data.get() + 4, resonance_);
-    *size = kStateSize;
-    return data;
+void Filter::writeState(char* out) const {
+    putSample(out + 0, cutoff_);
+    putSample(out + 4, resonance_);
 }
 
-void Filter::setState(const char* data) { setCutoffResonance(getSample(data + 0), getSample(data + 4)); }
+void Filter::readState(const char* in) { setCutoffResonance(getSample(in + 0), getSample(in + 4)); }

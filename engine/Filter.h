@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "fixed/Sample.h"
 
@@ -27,8 +26,8 @@ public:
     void process(const Sample* in, Sample* out, int count);
 
     // cutoff, resonance: 8 bytes, little-endian.
-    std::unique_ptr<char[]> state(int* size) const;
-    void setState(const char* data);
+    void writeState(char* out) const;  // kStateSize bytes
+    void readState(const char* in);
 
 private:
     friend struct EngineTestAccess;  // lets the tests set running state directly

@@ -31,11 +31,8 @@ void Lfo::step() {
     }
 }
 
-std::unique_ptr<char[]> Lfo::state(int* size) const {
-    std::unique_ptr<char[]> data(new char[kStateSize]);
-    putSample(data.get(), rate_);
-    *size = kStateSize;
-    return data;
+void Lfo::writeState(char* out) const {
+    putSample(out, rate_);
 }
 
-void Lfo::setState(const char* data) { setRate(getSample(data)); }
+void Lfo::readState(const char* in) { setRate(getSample(in)); }

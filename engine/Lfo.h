@@ -2,8 +2,6 @@
 // about 0.5 Hz (rate -1) to 25 Hz (rate +1). It runs freely across notes.
 #pragma once
 
-#include <memory>
-
 #include "fixed/Sample.h"
 
 class Lfo {
@@ -23,8 +21,8 @@ public:
     int rising() const { return rising_; }
 
     // rate: 4 bytes, little-endian.
-    std::unique_ptr<char[]> state(int* size) const;
-    void setState(const char* data);
+    void writeState(char* out) const;  // kStateSize bytes
+    void readState(const char* in);
 
 private:
     friend struct EngineTestAccess;  // lets the tests set running state directly

@@ -2,10 +2,13 @@
 
 #include <cstdint>
 
-#include "engine/ProgramFile.h"
 #include "engine/StateBytes.h"
 #include "engine/tables/Tables.h"
 #include "fixed/UnitReflection.h"
+#include "programs/ProgramLayout.h"
+
+static_assert(Pulse == kFirstWaveformCode && Saw == kLastPanelWaveformCode && NoWaveform == kNoWaveformCode,
+              "the file's waveform codes are the oscillator's");
 
 namespace {
 
@@ -167,20 +170,17 @@ void Oscillator::renderPulse(const Sample* in, Sample* out, int count) {
     polarity_ = level < kZero ? kMinusOne : kOne;
 }
 
-std::unique_ptr<char[]> Oscillator::state(int* size) const {
-    std::unique_ptr<char[]> data(new char[kStateSize]);
-    putInt(data.get() + 0, waveform_);
-    putInt(data.get() + 4, transpose_);
-    putSample(data.get() + 8, width_);
-    putSample(data.get() + 12, amplitude_);
-    *size = kStateSize;
-    return data;
+void Oscillator::writeState(char* out) const {
+    putInt(out + 0, waveform_);
+    putInt(out + 4, transpose_);
+    putSample(out + 8, width_);
+    putSample(out + 12, amplitude_);
 }
 
-void Oscillator::setState(const char* data) {
+void Oscillator::readState(const char* in) {
     // Copied as they are: a loaded transposition sounds from the next note.
-    waveform_ = getInt(data + 0);
-    transpose_ = getInt(data + 4);
-    width_ = bounded(getSample(data + 8), width_);
-    amplitude_ = bounded(getSample(data + 12), amplitude_);
+    waveform_ = getInt(in + 0);
+    transpose_ = getInt(in + 4);
+    width_ = bounded(getSample(in + 8), width_);
+    amplitude_ = bounded(getSample(in + 12), amplitude_);
 }

@@ -3,8 +3,6 @@
 // first oscillator into its buffer and adds the second on top.
 #pragma once
 
-#include <memory>
-
 #include "fixed/Sample.h"
 
 // The panel chooses among the first three. NoWaveform is silence: what a
@@ -42,11 +40,11 @@ public:
     void render(const Sample* in, Sample* out, int count, int replace);
 
     // waveform, transpose, width, amplitude: 16 bytes, little-endian.
-    // setState copies them as they are, but never lets a width or amplitude
+    // readState copies them as they are, but never lets a width or amplitude
     // that is not a number in (the float program's NaN: the old value stays)
     // or beyond the Q20 range (such a magnitude is cut to the range's end).
-    std::unique_ptr<char[]> state(int* size) const;
-    void setState(const char* data);
+    void writeState(char* out) const;  // kStateSize bytes
+    void readState(const char* in);
 
     // Running state, for inspection.
     int halfIndex() const { return halfIndex_; }

@@ -1,22 +1,12 @@
-// Little-endian packing of the 32-bit fields of state blobs and program files,
-// independent of the host's byte order.
+// The packing of the blocks' state: the program file's little-endian words
+// (programs/ProgramLayout.h), and Sample values as the bits of the number
+// type this engine is built with.
 #pragma once
 
 #include <cstdint>
 
 #include "fixed/Sample.h"
+#include "programs/ProgramLayout.h"
 
-inline void putU32(char* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFFu);
-}
-
-inline std::uint32_t getU32(const char* p) {
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(p[i])) << (8 * i);
-    return v;
-}
-
-inline void putInt(char* p, std::int32_t v) { putU32(p, static_cast<std::uint32_t>(v)); }
-inline std::int32_t getInt(const char* p) { return static_cast<std::int32_t>(getU32(p)); }
 inline void putSample(char* p, Sample v) { putU32(p, sampleBits(v)); }
 inline Sample getSample(const char* p) { return sampleFromBits(getU32(p)); }

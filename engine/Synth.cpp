@@ -1,9 +1,55 @@
 #include "engine/Synth.h"
 
-#include "engine/ProgramFile.h"
+#include <string_view>
+
 #include "engine/StateBytes.h"
 
 namespace {
+
+// The program file's blocks, in file order, are the owners' states.
+constexpr int kOwnerStateSize[kProgramCountedBlocks] = {
+    Synth::kStateSize,    Oscillator::kStateSize, Oscillator::kStateSize, Envelope::kStateSize,
+    Envelope::kStateSize, Filter::kStateSize,     Filter::kStateSize,     Lfo::kStateSize,
+    Lfo::kStateSize,      Delay::kStateSize};
+
+constexpr bool blockSizesAreTheOwners() {
+    for (int b = 0; b < kProgramCountedBlocks; ++b)
+        if (kProgramBlockSize[b] != kOwnerStateSize[b]) return false;
+    return true;
+}
+static_assert(blockSizesAreTheOwners(), "each block holds exactly its owner's state");
+
+// The program layout's name of each stored parameter.
+constexpr std::string_view layoutName(SynthParam p) {
+    switch (p) {
+    case Lfo2ToCutoff: return "lfo2ToCutoff";
+    case Lfo1ToAmplitude: return "lfo1ToAmplitude";
+    case Env1ToWidth1: return "env1ToWidth1";
+    case Env1ToWidth2: return "env1ToWidth2";
+    case OscillatorMix: return "oscillatorMix";
+    case Volume: return "volume";
+    case Cutoff: return "cutoff";
+    case Resonance: return "resonance";
+    case Env2ToCutoff: return "env2ToCutoff";
+    }
+    return "";
+}
+
+// The synth's state is its block of the file field by field: the stored
+// parameters in their order as Sample fields, then the switch.
+constexpr bool stateIsTheSynthBlock() {
+    const int first = firstProgramFieldOf(BlockSynth) + 1;  // past the count
+    const int start = programBlockOffset(BlockSynth);
+    for (int i = 0; i < kStoredSynthParamCount; ++i) {
+        const ProgramField& f = kProgramFields[first + i];
+        if (f.type != FieldSample || f.offset - start != 4 * i || f.name != layoutName(kStoredSynthParams[i]))
+            return false;
+    }
+    const ProgramField& s = kProgramFields[first + kStoredSynthParamCount];
+    return s.type == FieldInt && s.offset - start == Synth::kSecondFilterStateOffset &&
+           std::string_view(s.name) == "secondFilter" && Synth::kStateSize == kProgramBlockSize[BlockSynth];
+}
+static_assert(stateIsTheSynthBlock(), "the synth's state is the file's synth block");
 
 // A value as the float synth may store it (boundedFloatSample): a NaN never
 // enters, and no magnitude beyond the Q20 range, from which the level and
@@ -178,36 +224,19 @@ Sample Synth::param(SynthParam code) const {
     return f ? *f : kZero;
 }
 
-std::unique_ptr<char[]> Synth::state(int* size) const {
-    std::unique_ptr<char[]> data(new char[kStateSize]);
-    const Sample fields[] = {volume_,       cutoff_,       resonance_,      env2ToCutoff_, oscillatorMix_,
-                             env1ToWidth1_, env1ToWidth2_, lfo1ToAmplitude_, lfo2ToCutoff_};
-    for (int i = 0; i < 9; ++i) putSample(data.get() + 4 * i, fields[i]);
-    putInt(data.get() + 36, secondFilter_);
-    *size = kStateSize;
-    return data;
+void Synth::writeState(char* out) const {
+    for (int i = 0; i < kStoredSynthParamCount; ++i) putSample(out + 4 * i, param(kStoredSynthParams[i]));
+    putInt(out + kSecondFilterStateOffset, secondFilter_);
 }
 
-void Synth::setState(const char* data) {
-    Sample* fields[] = {&volume_,       &cutoff_,       &resonance_,      &env2ToCutoff_, &oscillatorMix_,
-                        &env1ToWidth1_, &env1ToWidth2_, &lfo1ToAmplitude_, &lfo2ToCutoff_};
-    for (int i = 0; i < 9; ++i) *fields[i] = bounded(getSample(data + 4 * i), *fields[i]);
+void Synth::readState(const char* in) {
+    for (int i = 0; i < kStoredSynthParamCount; ++i) {
+        Sample* f = field(kStoredSynthParams[i]);
+        *f = bounded(getSample(in + 4 * i), *f);
+    }
     // Copied as it is: any value but 0 runs the second filter. A program
     // file's other values load as 1 (the loader makes them so).
-    secondFilter_ = getInt(data + 36);
-}
-
-int Synth::readProgram(const char* path, ProgramImage* image) {
-    // The whole file is read and checked before any owner changes, so a
-    // damaged file leaves the synth as it was. The buffer is bounded by the
-    // largest file the layout allows; anything after that is never read.
-    const std::unique_ptr<char[]> file(new char[kMaxProgramFileBytes]);
-    const int size = readProgramFile(path, file.get(), kMaxProgramFileBytes);
-    if (size < 0) return 1;
-    const ProgramParse parse = parseProgram(file.get(), size, kFixedPoint ? SamplesQ20 : SamplesFloat);
-    if (parse.damaged) return 1;
-    *image = parse.image;
-    return 0;
+    secondFilter_ = getInt(in + kSecondFilterStateOffset);
 }
 
 void Synth::applyProgram(const ProgramImage& image, NotePlayerSettings* player) {
@@ -234,48 +263,31 @@ void Synth::applyProgram(const ProgramImage& image, NotePlayerSettings* player) 
         }
     }
 
-    setState(checked.block(BlockSynth));
-    oscillator_[0]->setState(checked.block(BlockOscillator1));
-    oscillator_[1]->setState(checked.block(BlockOscillator2));
-    envelope_[0]->setState(checked.block(BlockEnvelope1));
-    envelope_[1]->setState(checked.block(BlockEnvelope2));
-    filter_[0]->setState(checked.block(BlockFilter1));
-    filter_[1]->setState(checked.block(BlockFilter2));
-    lfo_[0]->setState(checked.block(BlockLfo1));
-    lfo_[1]->setState(checked.block(BlockLfo2));
-    delay_->setState(checked.block(BlockDelay));
+    readState(checked.block(BlockSynth));
+    oscillator_[0]->readState(checked.block(BlockOscillator1));
+    oscillator_[1]->readState(checked.block(BlockOscillator2));
+    envelope_[0]->readState(checked.block(BlockEnvelope1));
+    envelope_[1]->readState(checked.block(BlockEnvelope2));
+    filter_[0]->readState(checked.block(BlockFilter1));
+    filter_[1]->readState(checked.block(BlockFilter2));
+    lfo_[0]->readState(checked.block(BlockLfo1));
+    lfo_[1]->readState(checked.block(BlockLfo2));
+    delay_->readState(checked.block(BlockDelay));
     if (player) *player = checked.notePlayer();
 }
 
 ProgramImage Synth::programImage(const NotePlayerSettings& player) const {
-    int size[kProgramCountedBlocks];
-    const std::unique_ptr<char[]> blocks[kProgramCountedBlocks] = {
-        state(&size[0]),
-        oscillator_[0]->state(&size[1]),
-        oscillator_[1]->state(&size[2]),
-        envelope_[0]->state(&size[3]),
-        envelope_[1]->state(&size[4]),
-        filter_[0]->state(&size[5]),
-        filter_[1]->state(&size[6]),
-        lfo_[0]->state(&size[7]),
-        lfo_[1]->state(&size[8]),
-        delay_->state(&size[9]),
-    };
     ProgramImage image;
-    // Every owner's state has its block's size, so every block is taken.
-    for (int b = 0; b < kProgramCountedBlocks; ++b) image.setBlock(b, blocks[b].get(), size[b]);
+    writeState(image.block(BlockSynth));
+    oscillator_[0]->writeState(image.block(BlockOscillator1));
+    oscillator_[1]->writeState(image.block(BlockOscillator2));
+    envelope_[0]->writeState(image.block(BlockEnvelope1));
+    envelope_[1]->writeState(image.block(BlockEnvelope2));
+    filter_[0]->writeState(image.block(BlockFilter1));
+    filter_[1]->writeState(image.block(BlockFilter2));
+    lfo_[0]->writeState(image.block(BlockLfo1));
+    lfo_[1]->writeState(image.block(BlockLfo2));
+    delay_->writeState(image.block(BlockDelay));
     image.setNotePlayer(player);
     return image;
-}
-
-int Synth::loadProgram(const char* path, NotePlayerSettings* player) {
-    ProgramImage image;
-    if (readProgram(path, &image) != 0) return 1;
-    applyProgram(image, player);
-    return 0;
-}
-
-int Synth::saveProgram(const char* path, const NotePlayerSettings& player) const {
-    const ProgramImage image = programImage(player);
-    return writeProgramFile(path, image.bytes(), kProgramFileSize);
 }

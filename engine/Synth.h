@@ -11,10 +11,11 @@
 #include "engine/Envelope.h"
 #include "engine/Filter.h"
 #include "engine/Lfo.h"
-#include "engine/NotePlayerSettings.h"
 #include "engine/Oscillator.h"
-#include "engine/ProgramFile.h"
 #include "fixed/Sample.h"
+#include "programs/NotePlayerSettings.h"
+#include "programs/ProgramImage.h"
+#include "programs/ProgramLayout.h"
 
 enum SynthParam : int {
     Lfo2ToCutoff = 0,
@@ -29,9 +30,23 @@ enum SynthParam : int {
 };
 inline constexpr int kSynthParamCount = 9;
 
+// The parameters the synth stores, in the order of its state and of the
+// program file's synth block; the second-filter switch follows them.
+inline constexpr SynthParam kStoredSynthParams[] = {
+    Volume, Cutoff, Resonance, Env2ToCutoff, OscillatorMix, Env1ToWidth1, Env1ToWidth2, Lfo1ToAmplitude, Lfo2ToCutoff,
+};
+inline constexpr int kStoredSynthParamCount =
+    static_cast<int>(sizeof kStoredSynthParams / sizeof kStoredSynthParams[0]);
+
+// How this engine's Sample values are stored in a program file: what a caller
+// reads a file as before handing the image to applyProgram.
+inline constexpr ProgramSampleFormat kSynthSampleFormat = kFixedPoint ? SamplesQ20 : SamplesFloat;
+
 class Synth {
 public:
-    static constexpr int kStateSize = 40;
+    // Four bytes a stored value: the parameters, then the switch.
+    static constexpr int kSecondFilterStateOffset = 4 * kStoredSynthParamCount;
+    static constexpr int kStateSize = kSecondFilterStateOffset + 4;
 
     Synth(int controlPeriod, int delayCapacity);
     ~Synth();
@@ -65,35 +80,26 @@ public:
     int countdown() const { return countdown_; }
     int controlPeriod() const { return controlPeriod_; }
 
-    // volume, cutoff, resonance, env2ToCutoff, oscillatorMix, env1ToWidth1,
-    // env1ToWidth2, lfo1ToAmplitude, lfo2ToCutoff, secondFilter: 40 bytes.
-    // setState stores the nine values as setParam does and the switch as it
-    // is (any value but 0 runs the second filter).
-    std::unique_ptr<char[]> state(int* size) const;
-    void setState(const char* data);
+    // The stored parameters (kStoredSynthParams) and then the second-filter
+    // switch, little-endian. readState stores the parameters as setParam
+    // does and the switch as it is (any value but 0 runs the second filter).
+    void writeState(char* out) const;  // kStateSize bytes
+    void readState(const char* in);
 
-    // Reads the program file at path (layout in engine/ProgramFile.h) into
-    // the components and, unless player is null, the note-player values.
-    // Returns 0, or 1 when the file cannot be opened or is damaged or is not
-    // a regular file (a FIFO or a device is refused without waiting on it),
-    // and then nothing has changed.
-    int loadProgram(const char* path, NotePlayerSettings* player);
-    // Writes the program with the note-player values to path, replacing the
-    // old file only once the new one is complete. Returns 0, or 1 when
-    // anything fails, and then the old file is as it was.
-    int saveProgram(const char* path, const NotePlayerSettings& player) const;
-
-    // The two halves of each, for a caller that serialises its calls with the
-    // audio thread: the file is read and checked, or written and flushed,
-    // without touching the synth, so only applying or taking the image needs
-    // to exclude render.
-    static int readProgram(const char* path, ProgramImage* image);  // 0, or 1 as loadProgram
+    // A program (layout in programs/ProgramLayout.h) is read from a file and
+    // checked, or written to one, by the caller (programs/ProgramStorage.h),
+    // without touching the synth; a caller that serialises its calls with
+    // the audio thread then excludes render only while applying or taking
+    // the image.
+    //
     // Overwrites the stored fields and keeps the running state, except that a
     // filter history or delay line holding something that is not a number
     // (which would silence the synth for good) starts again from silence. A
     // Sample field of the image that the synth may not store as it is (see
     // setParam) keeps the synth's value, or is cut to the range.
     void applyProgram(const ProgramImage& image, NotePlayerSettings* player);
+    // Every block's state written straight into the image, without
+    // allocating: a caller may take it while the audio waits.
     ProgramImage programImage(const NotePlayerSettings& player) const;
 
 private:

@@ -8,6 +8,7 @@
 
 #include "gui/GUIWidgetLCD.h"
 #include "gui/art/Artwork.h"
+#include "programs/ProgramStorage.h"
 
 namespace {
 
@@ -311,7 +312,7 @@ void SynthGUI::selectProgram(int n) {
         // The file is read and checked before the synth is locked, so a slow
         // medium never holds up the audio.
         ProgramImage image;
-        const bool usable = Synth::readProgram(path.c_str(), &image) == 0;
+        const bool usable = readProgramFile(path.c_str(), kSynthSampleFormat, &image) == 0;
         // The reader says no both for a missing file and for one it refuses;
         // only a file that is there was refused.
         std::error_code ignored;

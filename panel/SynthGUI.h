@@ -8,10 +8,10 @@
 #include <string>
 
 #include "controls/PanelControls.h"
-#include "engine/NotePlayerSettings.h"
 #include "engine/Synth.h"
 #include "fixed/Sample.h"
 #include "gui/GUI.h"
+#include "programs/NotePlayerSettings.h"
 
 // Called before and after every call the panel makes into its Synth, so the
 // shell can serialise them with render on the audio thread. SDL's

@@ -5,10 +5,10 @@
 
 #include <SDL.h>
 
-#include "engine/NotePlayerSettings.h"
 #include "fixed/Sample.h"
 #include "gui/PaletteEntry.h"
 #include "panel/SynthGUI.h"
+#include "programs/NotePlayerSettings.h"
 #include "shell/AudioBlock.h"
 #include "shell/NotePlayer.h"
 #include "shell/Palette.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "engine/ProgramFile.h"
+#include "programs/ProgramLayout.h"
 #include "gui/GUIWidget.h"
 #include "panel/SynthGUI.h"
 

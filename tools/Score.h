@@ -21,8 +21,8 @@ enum ScoreOp : int {
     OpPress,     // press ID: click a panel button
     OpProgram,   // program N: selectProgram
     OpSave,      // saveCurrentProgram
-    OpLoad,      // load PATH: the synth's loadProgram, then refreshFromSynth
-    OpSaveFile,  // savefile PATH: the synth's saveProgram
+    OpLoad,      // load PATH: the file read and checked, the synth's applyProgram, then refreshFromSynth
+    OpSaveFile,  // savefile PATH: the synth's programImage written to PATH
     OpDefaults,  // setDefaults, then refreshFromSynth
 };
 

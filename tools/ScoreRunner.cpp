@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "engine/Pcm16.h"
+#include "programs/ProgramStorage.h"
 
 namespace {
 
@@ -90,15 +91,22 @@ ScoreRunner::Outcome ScoreRunner::run(const Score& score) {
             std::string problem;
             if (!readableProgramFile(c.path, &problem))
                 return fail(c, "cannot load " + printableText(c.path) + ": " + problem);
-            if (synth.loadProgram(c.path.c_str(), panel_.notePlayer()) != 0)
+            // The file is read and checked whole before the synth takes it,
+            // so a damaged one leaves the synth and the note player as they were.
+            ProgramImage image;
+            if (readProgramFile(c.path.c_str(), kSynthSampleFormat, &image) == 0)
+                synth.applyProgram(image, panel_.notePlayer());
+            else
                 warn(c, printableText(c.path) + " is damaged: the synth refuses it and is unchanged");
             panel_.refreshFromSynth();
             break;
         }
-        case OpSaveFile:
-            if (synth.saveProgram(c.path.c_str(), *panel_.notePlayer()) != 0)
+        case OpSaveFile: {
+            const ProgramImage image = synth.programImage(*panel_.notePlayer());
+            if (writeProgramFile(c.path.c_str(), image.bytes(), kProgramFileSize) != 0)
                 return fail(c, "cannot write " + printableText(c.path));
             break;
+        }
         case OpDefaults:
             synth.setDefaults();
             panel_.refreshFromSynth();

@@ -13,11 +13,11 @@
 #include <unistd.h>
 
 #include "engine/FlushDenormals.h"
-#include "engine/NotePlayerSettings.h"
 #include "gui/PngExport.h"
 #include "gui/art/Artwork.h"
 #include "panel/SynthGUI.h"
 #include "platform/FileReplacement.h"
+#include "programs/NotePlayerSettings.h"
 #include "tools/AudioFileWriter.h"
 #include "tools/Score.h"
 #include "tools/ScoreRunner.h"

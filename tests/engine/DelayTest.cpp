@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BlockState.h"
 #include "EngineTestAccess.h"
 #include "engine/Delay.h"
 #include "engine/StateBytes.h"
@@ -142,10 +143,9 @@ TEST(Delay, RunsMatchThePerSampleLoopAcrossWrapsAndShortenedLengths) {
         ref.feedback = sampleOf(0.9);
         for (int block = 0; block < 12; ++block) {
             if (block == 6) {  // a program load shortens the line below the index
-                int size = 0;
-                auto blob = d.state(&size);
-                putInt(blob.get(), length / 3);
-                d.setState(blob.get());
+                auto blob = stateOf(d);
+                putInt(blob.data(), length / 3);
+                d.readState(blob.data());
                 ref.length = length / 3;
             }
             std::vector<Sample> buffer(blockSize(rng));
@@ -169,20 +169,19 @@ TEST(Delay, StateKeepsTheLineAndRefusesAnOversizedLength) {
     d.setWet(kHalf);
     EngineTestAccess::setLine(d, 5, kHalf);
     EngineTestAccess::setPosition(d, 700);
-    int size = 0;
-    auto blob = d.state(&size);
-    ASSERT_EQ(size, 12);
-    EXPECT_EQ(getInt(blob.get()), 1000);
+    auto blob = stateOf(d);
+    ASSERT_EQ(blob.size(), 12u);
+    EXPECT_EQ(getInt(blob.data()), 1000);
 
-    putInt(blob.get(), 300);
-    d.setState(blob.get());
+    putInt(blob.data(), 300);
+    d.readState(blob.data());
     EXPECT_EQ(d.length(), 300);
     EXPECT_EQ(d.position(), 700);  // kept; the next sample wraps it to 0
     EXPECT_EQ(d.line()[5], kHalf);
 
-    putInt(blob.get(), 44101);
-    putSample(blob.get() + 8, sampleOf(0.25));
-    d.setState(blob.get());
+    putInt(blob.data(), 44101);
+    putSample(blob.data() + 8, sampleOf(0.25));
+    d.readState(blob.data());
     EXPECT_EQ(d.length(), 300);
     EXPECT_EQ(d.feedback(), sampleOf(0.25));
     Sample x = kZero;
@@ -197,10 +196,9 @@ namespace {
 TEST(Delay, AnyNegativeLengthIsAOneSampleDelay) {
     for (int length : {-1, -22050, INT32_MIN}) {
         Delay d(100);
-        int size = 0;
-        auto blob = d.state(&size);
-        putInt(blob.get(), length);
-        d.setState(blob.get());
+        auto blob = stateOf(d);
+        putInt(blob.data(), length);
+        d.readState(blob.data());
         d.setWet(kOne);
         d.setFeedback(kOne);
         Sample buffer[4] = {kHalf, kZero, kZero, kZero};

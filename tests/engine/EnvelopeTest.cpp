@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "BlockState.h"
 #include "EngineTestAccess.h"
 #include "engine/Envelope.h"
 #include "engine/StateBytes.h"
@@ -106,13 +107,12 @@ TEST(Envelope, SlowestReleaseTakesAboutFiveSeconds) {
 TEST(Envelope, SetStateReDerivesRatesAndClampsSustain) {
     Envelope source(64);
     source.setAdsr(sampleOf(0.25), sampleOf(-0.5), kOne, sampleOf(0.75));
-    int size = 0;
-    auto blob = source.state(&size);
-    ASSERT_EQ(size, 16);
-    putSample(blob.get() + 8, sampleOf(3.0));  // sustain beyond the range
+    auto blob = stateOf(source);
+    ASSERT_EQ(blob.size(), 16u);
+    putSample(blob.data() + 8, sampleOf(3.0));  // sustain beyond the range
     Envelope e(64);
     EngineTestAccess::setOutput(e, sampleOf(0.3), Decay);
-    e.setState(blob.get());
+    e.readState(blob.data());
     EXPECT_EQ(e.attack(), sampleOf(0.25));
     EXPECT_EQ(e.attackRate(), entryOf(envelopeRateTable[tableIndex(sampleOf(0.25), 128)]));
     EXPECT_EQ(e.releaseRate(), entryOf(envelopeRateTable[tableIndex(sampleOf(0.75), 128)]));

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BlockState.h"
 #include "EngineTestAccess.h"
 #include "engine/Filter.h"
 #include "engine/tables/Tables.h"
@@ -70,11 +71,10 @@ TEST(Filter, InPlaceEqualsSeparateBuffers) {
 TEST(Filter, StateIsCutoffAndResonanceAndRetunes) {
     Filter f;
     f.setCutoffResonance(sampleOf(-0.5), sampleOf(0.25));
-    int size = 0;
-    auto blob = f.state(&size);
-    ASSERT_EQ(size, 8);
+    auto blob = stateOf(f);
+    ASSERT_EQ(blob.size(), 8u);
     Filter copy;
-    copy.setState(blob.get());
+    copy.readState(blob.data());
     EXPECT_EQ(copy.cutoff(), sampleOf(-0.5));
     EXPECT_EQ(copy.resonance(), sampleOf(0.25));
     for (int i = 0; i < 5; ++i) EXPECT_EQ(copy.coefficients()[i], f.coefficients()[i]);

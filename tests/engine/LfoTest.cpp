@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "BlockState.h"
 #include "EngineTestAccess.h"
 #include "engine/Lfo.h"
 #include "engine/tables/Tables.h"
@@ -62,11 +63,10 @@ TEST(Lfo, FullCycleAtTheFastestRateLasts1764Samples) {
 TEST(Lfo, StateIsTheRate) {
     Lfo l(64);
     l.setRate(sampleOf(-0.75));
-    int size = 0;
-    auto blob = l.state(&size);
-    ASSERT_EQ(size, 4);
+    auto blob = stateOf(l);
+    ASSERT_EQ(blob.size(), 4u);
     Lfo copy(64);
-    copy.setState(blob.get());
+    copy.readState(blob.data());
     EXPECT_EQ(copy.rate(), sampleOf(-0.75));
     EXPECT_EQ(copy.speed(), l.speed());
 }

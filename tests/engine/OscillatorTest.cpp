@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BlockState.h"
 #include "EngineTestAccess.h"
 #include "engine/Oscillator.h"
 #include "engine/tables/Tables.h"
@@ -169,9 +170,8 @@ TEST(Oscillator, TransposeRetunesAtOnceButLoadedStateWaitsForTheNextNote) {
 
     Oscillator source;
     source.setTranspose(-1536);
-    int size = 0;
-    auto blob = source.state(&size);
-    o.setState(blob.get());
+    auto blob = stateOf(source);
+    o.readState(blob.data());
     EXPECT_EQ(o.transpose(), -1536);
     EXPECT_EQ(o.period(), entryOf(pitchTable[60 * 128 + 1536].period));
     o.setNote(60);
@@ -265,14 +265,13 @@ TEST(Oscillator, StateBlobHoldsWaveformTransposeWidthAmplitude) {
     o.setTranspose(1536);
     o.setWidth(sampleOf(-0.25));
     o.setAmplitude(sampleOf(0.5));
-    int size = 0;
-    auto blob = o.state(&size);
-    ASSERT_EQ(size, 16);
-    const unsigned char* b = reinterpret_cast<const unsigned char*>(blob.get());
+    auto blob = stateOf(o);
+    ASSERT_EQ(blob.size(), 16u);
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(blob.data());
     EXPECT_EQ(b[0], 0);
     EXPECT_EQ(b[4] | b[5] << 8, 1536);
     Oscillator copy;
-    copy.setState(blob.get());
+    copy.readState(blob.data());
     EXPECT_EQ(copy.waveform(), Pulse);
     EXPECT_EQ(copy.transpose(), 1536);
     EXPECT_EQ(copy.width(), sampleOf(-0.25));

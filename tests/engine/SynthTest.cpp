@@ -1,9 +1,12 @@
+#include <algorithm>
+#include <cstddef>
 #include <limits>
 #include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "BlockState.h"
 #include "EngineTestAccess.h"
 #include "engine/StateBytes.h"
 #include "engine/Synth.h"
@@ -113,13 +116,12 @@ TEST(Synth, ParametersByCode) {
         synth.setParam(static_cast<SynthParam>(code), sampleOf(0.125 * code - 0.5));
         EXPECT_EQ(synth.param(static_cast<SynthParam>(code)), sampleOf(0.125 * code - 0.5));
     }
-    int size = 0;
-    auto before = synth.state(&size);
+    auto before = stateOf(synth);
     synth.setParam(static_cast<SynthParam>(9), kOne);
     synth.setParam(static_cast<SynthParam>(-1), kOne);
     EXPECT_EQ(synth.param(static_cast<SynthParam>(9)), kZero);
-    auto after = synth.state(&size);
-    EXPECT_EQ(std::vector<char>(before.get(), before.get() + 40), std::vector<char>(after.get(), after.get() + 40));
+    auto after = stateOf(synth);
+    EXPECT_EQ(before, after);
     synth.setSecondFilter(5);
     EXPECT_EQ(synth.secondFilter(), 1);
     synth.setSecondFilter(0);
@@ -148,20 +150,19 @@ TEST(Synth, NoNonNumberIsStoredThroughTheSettersOrTheStates) {
         synth.setParam(Volume, Sample(c.given));
         EXPECT_EQ(sampleBits(synth.param(Volume)), sampleBits(c.stored));
 
-        int size = 0;
-        std::unique_ptr<char[]> state = synth.state(&size);
+        auto state = stateOf(synth);
         synth.setParam(Lfo2ToCutoff, Sample(0.375f));  // stored last of the nine
-        putSample(state.get() + 32, Sample(c.given));
-        synth.setState(state.get());
+        putSample(state.data() + 32, Sample(c.given));
+        synth.readState(state.data());
         EXPECT_EQ(sampleBits(synth.param(Lfo2ToCutoff)), sampleBits(c.stored));
 
         Oscillator& o = *synth.oscillator(0);
         o.setWidth(Sample(0.375f));
         o.setAmplitude(Sample(0.375f));
-        state = o.state(&size);
-        putSample(state.get() + 8, Sample(c.given));
-        putSample(state.get() + 12, Sample(c.given));
-        o.setState(state.get());
+        state = stateOf(o);
+        putSample(state.data() + 8, Sample(c.given));
+        putSample(state.data() + 12, Sample(c.given));
+        o.readState(state.data());
         EXPECT_EQ(sampleBits(o.width()), sampleBits(c.stored));
         EXPECT_EQ(sampleBits(o.amplitude()), sampleBits(c.stored));
     }
@@ -169,20 +170,53 @@ TEST(Synth, NoNonNumberIsStoredThroughTheSettersOrTheStates) {
 
 TEST(Synth, DefaultStateBlob) {
     Synth synth(64, 44100);
-    int size = 0;
-    auto blob = synth.state(&size);
-    ASSERT_EQ(size, 40);
+    auto blob = stateOf(synth);
+    ASSERT_EQ(blob.size(), 40u);
     const Sample expected[9] = {kOne, kOne, kMinusOne, kZero, kHalf, kZero, kZero, kZero, kZero};
-    for (int i = 0; i < 9; ++i) EXPECT_EQ(getSample(blob.get() + 4 * i), expected[i]) << "field " << i;
-    EXPECT_EQ(getInt(blob.get() + 36), 0);
-    EXPECT_EQ(getU32(blob.get()), kFixedPoint ? 0x00100000u : 0x3F800000u);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(getSample(blob.data() + 4 * i), expected[i]) << "field " << i;
+    EXPECT_EQ(getInt(blob.data() + 36), 0);
+    EXPECT_EQ(getU32(blob.data()), kFixedPoint ? 0x00100000u : 0x3F800000u);
 
     Synth other(64, 44100);
-    putSample(blob.get() + 8, sampleOf(0.25));  // resonance
-    putInt(blob.get() + 36, 1);
-    other.setState(blob.get());
+    putSample(blob.data() + 8, sampleOf(0.25));  // resonance
+    putInt(blob.data() + 36, 1);
+    other.readState(blob.data());
     EXPECT_EQ(other.param(Resonance), sampleOf(0.25));
     EXPECT_EQ(other.secondFilter(), 1);
+}
+
+// What writeState writes into a buffer filled with fill beforehand.
+template <class Block>
+std::vector<unsigned char> writtenOver(const Block& block, unsigned char fill) {
+    std::vector<unsigned char> buffer(Block::kStateSize + 16, fill);
+    block.writeState(reinterpret_cast<char*>(buffer.data()));
+    return buffer;
+}
+
+// Each block writes every byte of its state and nothing past it, so a
+// program image can take the states in place, block after block.
+template <class Block>
+void expectExactlyItsStateWritten(const Block& block, const char* name) {
+    SCOPED_TRACE(name);
+    const std::vector<unsigned char> a = writtenOver(block, 0xA5);
+    const std::vector<unsigned char> b = writtenOver(block, 0x5A);
+    const auto size = static_cast<std::ptrdiff_t>(Block::kStateSize);
+    EXPECT_TRUE(std::equal(a.begin(), a.begin() + size, b.begin())) << "a byte of the state is left unwritten";
+    EXPECT_TRUE(std::all_of(a.begin() + size, a.end(), [](unsigned char c) { return c == 0xA5; }));
+    EXPECT_TRUE(std::all_of(b.begin() + size, b.end(), [](unsigned char c) { return c == 0x5A; }));
+}
+
+TEST(Synth, EveryBlockWritesExactlyItsStateSize) {
+    Synth synth(64, 44100);
+    synth.setSecondFilter(1);
+    synth.oscillator(1)->setTranspose(-1536);
+    synth.delay()->setLength(300);
+    expectExactlyItsStateWritten(synth, "synth");
+    expectExactlyItsStateWritten(*synth.oscillator(1), "oscillator");
+    expectExactlyItsStateWritten(*synth.envelope(0), "envelope");
+    expectExactlyItsStateWritten(*synth.filter(0), "filter");
+    expectExactlyItsStateWritten(*synth.lfo(0), "lfo");
+    expectExactlyItsStateWritten(*synth.delay(), "delay");
 }
 
 TEST(Synth, SecondFilterDarkensTheSound) {

@@ -17,7 +17,8 @@
 #include <gtest/gtest.h>
 
 #include "ProgramFixtures.h"
-#include "engine/ProgramFile.h"
+#include "programs/ProgramImage.h"
+#include "programs/ProgramLayout.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDirectory.h"
 #include "tools/librarian/SampleWord.h"

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "panel/SynthGUI.h"
+#include "tests/engine/BlockState.h"
 #include "tests/support/Q20Printing.h"
 #include "tests/support/TempDirectory.h"
 
@@ -35,14 +36,13 @@ inline void pressButton(SynthGUI& panel, int id) {
 
 inline int valueOf(const SynthGUI& panel, int id) { return panel.widgetById(id)->value(); }
 
-// Every stored field of the synth and its components, as the state blobs
+// Every stored field of the synth and its components, as their states
 // give them: what a program file holds besides the note-player values.
 inline std::vector<char> storedState(const Synth& synth) {
     std::vector<char> all;
     const auto append = [&all](auto&& component) {
-        int size = 0;
-        const std::unique_ptr<char[]> data = component.state(&size);
-        all.insert(all.end(), data.get(), data.get() + size);
+        const std::vector<char> data = stateOf(component);
+        all.insert(all.end(), data.begin(), data.end());
     };
     append(synth);
     for (unsigned i = 0; i < 2; ++i) {

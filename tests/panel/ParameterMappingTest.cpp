@@ -233,12 +233,11 @@ TEST_F(Mapping, ButtonReleasedOffItsAreaDoesNothing) {
 }
 
 TEST_F(Mapping, RefreshShowsValuesOnlyADamagedFileBrings) {
-    synth.setState([] {
+    synth.readState([] {
         Synth s(64, 44100);
-        int size = 0;
-        auto data = s.state(&size);
-        data[36] = 5;  // second filter flag 5
-        return std::vector<char>(data.get(), data.get() + size);
+        auto data = stateOf(s);
+        data[Synth::kSecondFilterStateOffset] = 5;  // second filter flag 5
+        return data;
     }().data());
     synth.oscillator(1)->setTranspose(-7);
     synth.setParam(Cutoff, kTwo);

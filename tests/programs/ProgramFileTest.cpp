@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "ProgramFixtures.h"
-#include "engine/ProgramFile.h"
+#include "programs/ProgramImage.h"
+#include "programs/ProgramLayout.h"
+#include "programs/ProgramParser.h"
 
 namespace {
 

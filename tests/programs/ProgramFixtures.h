@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/NotePlayerSettings.h"
-#include "engine/ProgramFile.h"
+#include "programs/NotePlayerSettings.h"
+#include "programs/ProgramImage.h"
+#include "programs/ProgramLayout.h"
+#include "programs/ProgramParser.h"
 
 enum FixtureOutcome : int {
     FixtureLoads = 0,           // accepted by both builds

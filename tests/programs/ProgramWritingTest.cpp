@@ -10,9 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/NotePlayerSettings.h"
-#include "engine/ProgramFile.h"
 #include "engine/Synth.h"
+#include "programs/NotePlayerSettings.h"
+#include "programs/ProgramStorage.h"
+#include "tests/support/SynthProgramFiles.h"
 #include "tests/support/TempDirectory.h"
 
 namespace {
@@ -60,7 +61,7 @@ TEST(ProgramWriting, AFailedWriteGivesItsReasonAndLeavesNothing) {
 // written as it is, as opening it for writing would.
 TEST(ProgramWriting, ADeviceIsWrittenInPlace) {
     Synth synth(64, 44100);
-    EXPECT_EQ(synth.saveProgram("/dev/null", NotePlayerSettings{}), 0);
+    EXPECT_EQ(testsupport::saveProgramOf(synth, "/dev/null", NotePlayerSettings{}), 0);
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 

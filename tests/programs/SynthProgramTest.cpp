@@ -22,11 +22,15 @@
 #include <gtest/gtest.h>
 
 #include "ProgramFixtures.h"
-#include "engine/ProgramFile.h"
 #include "engine/StateBytes.h"
 #include "engine/Synth.h"
 #include "engine/tables/Tables.h"
+#include "platform/RegularFileReading.h"
+#include "programs/ProgramParser.h"
+#include "programs/ProgramStorage.h"
+#include "tests/engine/BlockState.h"
 #include "tests/engine/EngineTestAccess.h"
+#include "tests/support/SynthProgramFiles.h"
 
 namespace {
 
@@ -51,7 +55,7 @@ std::set<std::string> namesIn(const fs::path& dir) {
 fs::path fixture(const std::string& name) { return fs::path(PROGRAM_FIXTURE_DIR) / name; }
 
 // Everything a load may change, and the running state it must keep: the ten
-// state blobs, the delay's position and its whole line.
+// blocks' states, the delay's position and its whole line.
 struct SynthSnapshot {
     std::vector<std::vector<char>> blobs;
     int delayPosition;
@@ -59,20 +63,14 @@ struct SynthSnapshot {
     bool operator==(const SynthSnapshot&) const = default;
 };
 
-std::vector<char> blobOf(const std::unique_ptr<char[]>& data, int size) {
-    return std::vector<char>(data.get(), data.get() + size);
-}
-
 std::vector<std::vector<char>> blobsOf(const Synth& s) {
     std::vector<std::vector<char>> blobs;
-    int n = 0;
-    auto add = [&](std::unique_ptr<char[]> data) { blobs.push_back(blobOf(data, n)); };
-    add(s.state(&n));
-    for (unsigned i = 0; i < 2; ++i) add(s.oscillator(i)->state(&n));
-    for (unsigned i = 0; i < 2; ++i) add(s.envelope(i)->state(&n));
-    for (unsigned i = 0; i < 2; ++i) add(s.filter(i)->state(&n));
-    for (unsigned i = 0; i < 2; ++i) add(s.lfo(i)->state(&n));
-    add(s.delay()->state(&n));
+    blobs.push_back(stateOf(s));
+    for (unsigned i = 0; i < 2; ++i) blobs.push_back(stateOf(*s.oscillator(i)));
+    for (unsigned i = 0; i < 2; ++i) blobs.push_back(stateOf(*s.envelope(i)));
+    for (unsigned i = 0; i < 2; ++i) blobs.push_back(stateOf(*s.filter(i)));
+    for (unsigned i = 0; i < 2; ++i) blobs.push_back(stateOf(*s.lfo(i)));
+    blobs.push_back(stateOf(*s.delay()));
     return blobs;
 }
 
@@ -125,7 +123,7 @@ protected:
 TEST_F(ProgramFiles, SavedDefaultSynthHasTheWrittenLayout) {
     Synth synth(64, 44100);
     const NotePlayerSettings player = {5, 998, 1, {7, 0}, {11, 3}};
-    ASSERT_EQ(synth.saveProgram(slot().c_str(), player), 0);
+    ASSERT_EQ(testsupport::saveProgramOf(synth, slot().c_str(), player), 0);
     const std::vector<char> bytes = readBytes(slot());
     ASSERT_EQ(bytes.size(), 208u);
 
@@ -153,20 +151,20 @@ TEST_F(ProgramFiles, SavedDefaultSynthHasTheWrittenLayout) {
 TEST_F(ProgramFiles, LoadGivesBackExactlyTheSavedValues) {
     Synth synth(64, 44100);
     setDistinctValues(synth);
-    ASSERT_EQ(synth.saveProgram(slot().c_str(), kDistinctPlayer), 0);
+    ASSERT_EQ(testsupport::saveProgramOf(synth, slot().c_str(), kDistinctPlayer), 0);
     const std::vector<std::vector<char>> saved = blobsOf(synth);
 
     synth.setDefaults();
     synth.oscillator(0)->setTranspose(7);
     NotePlayerSettings player;
-    ASSERT_EQ(synth.loadProgram(slot().c_str(), &player), 0);
+    ASSERT_EQ(testsupport::loadProgramInto(synth, slot().c_str(), &player), 0);
     EXPECT_EQ(blobsOf(synth), saved);
     EXPECT_EQ(player, kDistinctPlayer);
 
     // Without a note player only the synth is loaded.
     synth.setDefaults();
     NotePlayerSettings untouched;
-    ASSERT_EQ(synth.loadProgram(slot().c_str(), nullptr), 0);
+    ASSERT_EQ(testsupport::loadProgramInto(synth, slot().c_str(), nullptr), 0);
     EXPECT_EQ(blobsOf(synth), saved);
     EXPECT_EQ(untouched, NotePlayerSettings{});
 }
@@ -185,7 +183,7 @@ TEST(ProgramLoad, FloatFileIsReadBitForBitByEitherBuild) {
     using namespace validProgram;
     Synth synth(64, 44100);
     NotePlayerSettings player;
-    ASSERT_EQ(synth.loadProgram(fixture("valid.qrb").c_str(), &player), 0);
+    ASSERT_EQ(testsupport::loadProgramInto(synth, fixture("valid.qrb").c_str(), &player), 0);
 
     EXPECT_EQ(static_cast<float>(synth.param(Volume)), kFixedPoint ? 1016.0f : 1.0f);
     const std::pair<SynthParam, float> params[] = {
@@ -226,7 +224,7 @@ TEST(ProgramLoad, KeepsRunningStateAndTheDelayLine) {
     EngineTestAccess::setValue(*synth.lfo(1), sampleOf(-0.5), sampleOf(0.001), 0);
     const SynthSnapshot before = snapshot(synth);
 
-    ASSERT_EQ(synth.loadProgram(fixture("valid.qrb").c_str(), nullptr), 0);
+    ASSERT_EQ(testsupport::loadProgramInto(synth, fixture("valid.qrb").c_str(), nullptr), 0);
     EXPECT_EQ(delay.length(), validProgram::kDelayLength);  // 22050 before
     EXPECT_EQ(delay.position(), 200);
     EXPECT_EQ(snapshot(synth).line, before.line);
@@ -239,12 +237,12 @@ TEST(ProgramLoad, KeepsRunningStateAndTheDelayLine) {
 TEST(ProgramLoad, ExtraBytesAreSkippedAndEveryValueReadFromItsPlace) {
     Synth reference(64, 44100);
     NotePlayerSettings referencePlayer;
-    ASSERT_EQ(reference.loadProgram(fixture("valid.qrb").c_str(), &referencePlayer), 0);
+    ASSERT_EQ(testsupport::loadProgramInto(reference, fixture("valid.qrb").c_str(), &referencePlayer), 0);
     for (const char* name : {"oversized-delay-block.qrb", "count-at-limit.qrb", "trailing-bytes.qrb"}) {
         SCOPED_TRACE(name);
         Synth synth(64, 44100);
         NotePlayerSettings player;
-        ASSERT_EQ(synth.loadProgram(fixture(name).c_str(), &player), 0);
+        ASSERT_EQ(testsupport::loadProgramInto(synth, fixture(name).c_str(), &player), 0);
         EXPECT_EQ(blobsOf(synth), blobsOf(reference));
         EXPECT_EQ(player, referencePlayer);
     }
@@ -264,7 +262,7 @@ TEST_F(ProgramFiles, RefusedFileChangesNothingAnywhere) {
         const SynthSnapshot before = snapshot(synth);
         const std::vector<char> file = fs::is_regular_file(path) ? readBytes(path) : std::vector<char>{};
         NotePlayerSettings player = kDistinctPlayer;
-        EXPECT_EQ(synth.loadProgram(path.c_str(), &player), 1);
+        EXPECT_EQ(testsupport::loadProgramInto(synth, path.c_str(), &player), 1);
         EXPECT_TRUE(snapshot(synth) == before);
         EXPECT_EQ(player, kDistinctPlayer);
         if (fs::is_regular_file(path)) {
@@ -322,12 +320,12 @@ TEST_F(ProgramFiles, WhatIsNotAFileIsRefusedAtOnceAndChangesNothing) {
             const SynthSnapshot before = snapshot(synth);
             NotePlayerSettings player = kDistinctPlayer;
             ProgramImage image;
-            const bool refused = synth.loadProgram(c.path.c_str(), &player) == 1 &&
-                                 Synth::readProgram(c.path.c_str(), &image) == 1;
+            const bool refused = testsupport::loadProgramInto(synth, c.path.c_str(), &player) == 1 &&
+                                 readProgramFile(c.path.c_str(), kSynthSampleFormat, &image) == 1;
             if (!refused || !(snapshot(synth) == before) || !(player == kDistinctPlayer)) return 1;
             char buffer[64];
             const char* why = nullptr;
-            if (readRegularFile(c.path.c_str(), buffer, sizeof buffer, &why) != -1) return 1;
+            if (platform::readRegularFile(c.path.c_str(), buffer, sizeof buffer, &why) != -1) return 1;
             return why && std::strcmp(why, c.why) == 0 ? 0 : 2;
         });
         EXPECT_NE(status, -1) << "the load waited on " << path;
@@ -338,25 +336,25 @@ TEST_F(ProgramFiles, WhatIsNotAFileIsRefusedAtOnceAndChangesNothing) {
     // A regular file is read up to the capacity, and as far as it goes.
     writeBytes(slot("short"), std::vector<char>(10, 'a'));
     char buffer[64];
-    EXPECT_EQ(readRegularFile(slot("short").c_str(), buffer, sizeof buffer), 10);
-    EXPECT_EQ(readRegularFile(slot("short").c_str(), buffer, 4), 4);
+    EXPECT_EQ(platform::readRegularFile(slot("short").c_str(), buffer, sizeof buffer), 10);
+    EXPECT_EQ(platform::readRegularFile(slot("short").c_str(), buffer, 4), 4);
     const char* why = nullptr;
-    EXPECT_EQ(readRegularFile(slot("missing").c_str(), buffer, 4, &why), -1);
+    EXPECT_EQ(platform::readRegularFile(slot("missing").c_str(), buffer, 4, &why), -1);
     EXPECT_STREQ(why, "No such file or directory");
 }
 
 TEST(ProgramLoad, OutOfRangeValuesAreMadeSafe) {
     Synth synth(64, 44100);
     NotePlayerSettings player;
-    ASSERT_EQ(synth.loadProgram(fixture("note-player-out-of-range.qrb").c_str(), &player), 0);
+    ASSERT_EQ(testsupport::loadProgramInto(synth, fixture("note-player-out-of-range.qrb").c_str(), &player), 0);
     EXPECT_EQ(player, (NotePlayerSettings{7, 999, 1, {0, 7}, {0, 11}}));
 
     synth.delay()->setLength(3000);
-    ASSERT_EQ(synth.loadProgram(fixture("engine-values-out-of-range.qrb").c_str(), &player), 0);
+    ASSERT_EQ(testsupport::loadProgramInto(synth, fixture("engine-values-out-of-range.qrb").c_str(), &player), 0);
     EXPECT_EQ(synth.delay()->length(), 3000);  // a length beyond the line is ignored
-    ASSERT_EQ(synth.loadProgram(fixture("negative-delay-length.qrb").c_str(), nullptr), 0);
+    ASSERT_EQ(testsupport::loadProgramInto(synth, fixture("negative-delay-length.qrb").c_str(), nullptr), 0);
     EXPECT_EQ(synth.delay()->length(), 0);  // below the line's start: the shortest delay
-    ASSERT_EQ(synth.loadProgram(fixture("engine-values-out-of-range.qrb").c_str(), nullptr), 0);
+    ASSERT_EQ(testsupport::loadProgramInto(synth, fixture("engine-values-out-of-range.qrb").c_str(), nullptr), 0);
     // Transpositions at the int32 limits play the ends of the pitch table.
     synth.noteOnOscillator(0, 95);
     synth.noteOnOscillator(1, 0);
@@ -371,7 +369,7 @@ TEST(ProgramLoad, NoAcceptedFixtureBringsANonFiniteValueToTheOutput) {
     for (const ProgramFixture& f : programFixtures()) {
         Synth synth(64, 44100);
         NotePlayerSettings player;
-        if (synth.loadProgram(fixture(f.name).c_str(), &player) != 0) continue;
+        if (testsupport::loadProgramInto(synth, fixture(f.name).c_str(), &player) != 0) continue;
         SCOPED_TRACE(f.name);
         std::vector<Sample> buffer(512);
         for (int block = 0; block < 64; ++block) {
@@ -420,16 +418,16 @@ protected:
         // A program of this build's own number type that sounds.
         Synth synth(64, 44100);
         setDistinctValues(synth);
-        ASSERT_EQ(synth.saveProgram(slot("good.qrb").c_str(), kDistinctPlayer), 0);
+        ASSERT_EQ(testsupport::saveProgramOf(synth, slot("good.qrb").c_str(), kDistinctPlayer), 0);
         good_ = readBytes(slot("good.qrb"));
         Synth reference(64, 44100);
-        ASSERT_EQ(reference.loadProgram(slot("good.qrb").c_str(), nullptr), 0);
+        ASSERT_EQ(testsupport::loadProgramInto(reference, slot("good.qrb").c_str(), nullptr), 0);
         goodLevel_ = rmsOf(played(reference, kZero));
         ASSERT_GT(goodLevel_, 0.05);
     }
     // Whether the synth plays the good program as a fresh synth does.
     void expectTheGoodProgramSounds(Synth& synth) {
-        ASSERT_EQ(synth.loadProgram(slot("good.qrb").c_str(), nullptr), 0);
+        ASSERT_EQ(testsupport::loadProgramInto(synth, slot("good.qrb").c_str(), nullptr), 0);
         const std::vector<std::uint32_t> after = played(synth, kFillers[1]);
         EXPECT_TRUE(allNumbers(after));
         EXPECT_GT(rmsOf(after), goodLevel_ / 3) << "against " << goodLevel_;
@@ -473,7 +471,7 @@ TEST_F(SoundingPrograms, UnknownCodesGiveTheSameAudioEveryTimeAndAGoodProgramSou
         std::vector<std::uint32_t> runs[2];
         for (int run = 0; run < 2; ++run) {
             Synth synth(64, 44100);
-            ASSERT_EQ(synth.loadProgram(slot("damaged.qrb").c_str(), nullptr), 0);
+            ASSERT_EQ(testsupport::loadProgramInto(synth, slot("damaged.qrb").c_str(), nullptr), 0);
             EXPECT_EQ(synth.oscillator(0)->waveform(), c.waveform[0]);
             EXPECT_EQ(synth.oscillator(1)->waveform(), c.waveform[1]);
             EXPECT_EQ(synth.secondFilter(), c.secondFilter);
@@ -502,7 +500,7 @@ TEST_F(SoundingPrograms, ANonNumberInAFilterOrTheDelayGoesWithTheNextLoadOrTheDe
             SCOPED_TRACE(std::string(c.name) + " " + std::to_string(valueOf(value)));
             for (bool defaults : {false, true}) {
                 Synth synth(64, 44100);
-                ASSERT_EQ(synth.loadProgram(slot("good.qrb").c_str(), nullptr), 0);
+                ASSERT_EQ(testsupport::loadProgramInto(synth, slot("good.qrb").c_str(), nullptr), 0);
                 c.poison(synth, value);
                 ASSERT_FALSE(allNumbers(played(synth, kZero, 8))) << "the case puts a non-number in the output";
                 if (defaults) {
@@ -522,14 +520,14 @@ TEST_F(SoundingPrograms, ALoadKeepsEveryFiniteRunningState) {
     // Only a non-number is cleared: loading into a synth that sounds keeps
     // its filters' histories and its echoes, so a load sounds as it always did.
     Synth synth(64, 44100);
-    ASSERT_EQ(synth.loadProgram(slot("good.qrb").c_str(), nullptr), 0);
+    ASSERT_EQ(testsupport::loadProgramInto(synth, slot("good.qrb").c_str(), nullptr), 0);
     played(synth, kZero, 4);
     EngineTestAccess::setHistory(*synth.filter(1), sampleOf(0.375));
     EngineTestAccess::setLine(*synth.delay(), 77, sampleOf(-0.625));
     const Sample filter1 = EngineTestAccess::lastOutput(*synth.filter(0));
     ASSERT_NE(filter1, kZero);
     const SynthSnapshot before = snapshot(synth);
-    ASSERT_EQ(synth.loadProgram(slot("good.qrb").c_str(), nullptr), 0);
+    ASSERT_EQ(testsupport::loadProgramInto(synth, slot("good.qrb").c_str(), nullptr), 0);
     EXPECT_EQ(EngineTestAccess::lastOutput(*synth.filter(0)), filter1);
     EXPECT_EQ(EngineTestAccess::lastOutput(*synth.filter(1)), sampleOf(0.375));
     EXPECT_EQ(synth.delay()->position(), before.delayPosition);
@@ -579,7 +577,7 @@ TEST_F(ProgramFiles, SaveReplacesTheWholeFileAndKeepsItsMode) {
     writeBytes(slot(), std::vector<char>(500, 'x'));
     ASSERT_EQ(::chmod(slot().c_str(), 0640), 0);
     Synth synth(64, 44100);
-    ASSERT_EQ(synth.saveProgram(slot().c_str(), kDistinctPlayer), 0);
+    ASSERT_EQ(testsupport::saveProgramOf(synth, slot().c_str(), kDistinctPlayer), 0);
     const std::vector<char> bytes = readBytes(slot());
     EXPECT_EQ(bytes.size(), 208u);
     EXPECT_FALSE(parseProgram(bytes.data(), static_cast<int>(bytes.size()), kFixedPoint ? SamplesQ20 : SamplesFloat).damaged);
@@ -591,20 +589,20 @@ TEST_F(ProgramFiles, SaveReplacesTheWholeFileAndKeepsItsMode) {
 
 TEST_F(ProgramFiles, FailedSaveLeavesTheOldFileAndNoTemporary) {
     Synth synth(64, 44100);
-    ASSERT_EQ(synth.saveProgram(slot().c_str(), NotePlayerSettings{}), 0);
+    ASSERT_EQ(testsupport::saveProgramOf(synth, slot().c_str(), NotePlayerSettings{}), 0);
     const std::vector<char> old = readBytes(slot());
     setDistinctValues(synth);
 
     {
         SCOPED_TRACE("directory does not exist");
-        EXPECT_EQ(synth.saveProgram((dir_ / "missing" / "PRG00.QRB").c_str(), kDistinctPlayer), 1);
+        EXPECT_EQ(testsupport::saveProgramOf(synth, (dir_ / "missing" / "PRG00.QRB").c_str(), kDistinctPlayer), 1);
         EXPECT_FALSE(fs::exists(dir_ / "missing"));
     }
     {
         SCOPED_TRACE("target is a directory");
         fs::create_directory(slot("PRG01.QRB"));
         writeBytes(slot("PRG01.QRB") / "keep", {'k'});
-        EXPECT_EQ(synth.saveProgram(slot("PRG01.QRB").c_str(), kDistinctPlayer), 1);
+        EXPECT_EQ(testsupport::saveProgramOf(synth, slot("PRG01.QRB").c_str(), kDistinctPlayer), 1);
         EXPECT_TRUE(fs::is_directory(slot("PRG01.QRB")));
         EXPECT_EQ(namesIn(slot("PRG01.QRB")), std::set<std::string>{"keep"});
     }
@@ -618,7 +616,7 @@ TEST_F(ProgramFiles, FailedSaveLeavesTheOldFileAndNoTemporary) {
         small.rlim_cur = 100;
         const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        const int result = synth.saveProgram(slot().c_str(), kDistinctPlayer);
+        const int result = testsupport::saveProgramOf(synth, slot().c_str(), kDistinctPlayer);
         ::setrlimit(RLIMIT_FSIZE, &limit);
         std::signal(SIGXFSZ, oldHandler);
         EXPECT_EQ(result, 1);

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <random>
 #include <string>
 
@@ -14,6 +13,7 @@
 
 #include "panel/SynthGUI.h"
 #include "engine/Pcm16.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/TempDirectory.h"
 
 #ifndef SYNTH_SOAK_SECONDS
@@ -21,11 +21,6 @@
 #endif
 
 namespace {
-
-// Counted only while `counting` is set, around each render call.
-bool counting = false;
-long allocations = 0;
-long frees = 0;
 
 class SoakDir : public testsupport::TempDirectory {
 public:
@@ -72,9 +67,9 @@ TEST(RenderSoak, AnHourOfRandomPlayingStaysFiniteAndNeverAllocatesInRender) {
         const int block = uniform(0, 3) == 0 ? uniform(1, 512) : 512;
         while (rendered < until) {
             const int n = static_cast<int>(until - rendered < block ? until - rendered : block);
-            counting = true;
+            testsupport::allocationCounting = true;
             synth.render(buffer, n);
-            counting = false;
+            testsupport::allocationCounting = false;
             for (int i = 0; i < n; ++i) {
                 if (!finite(buffer[i]) && firstBad < 0) firstBad = rendered + i;
                 if (pcm16FromSample(buffer[i]) != 0) ++sounding;
@@ -114,30 +109,11 @@ TEST(RenderSoak, AnHourOfRandomPlayingStaysFiniteAndNeverAllocatesInRender) {
     }
 
     EXPECT_EQ(firstBad, -1) << "a NaN or infinity reached the conversion at sample " << firstBad;
-    EXPECT_EQ(allocations, 0) << "render allocated";
-    EXPECT_EQ(frees, 0) << "render freed";
+    EXPECT_EQ(testsupport::allocationsCounted, 0) << "render allocated";
+    EXPECT_EQ(testsupport::freesCounted, 0) << "render freed";
     EXPECT_EQ(rendered, total);
     // The player made sound for a good part of the time.
     EXPECT_GT(sounding, total / 10) << events << " gestures";
 }
 
 }  // namespace
-
-namespace {
-void* allocate(std::size_t size) {
-    if (counting) ++allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void release(void* p) {
-    if (counting && p) ++frees;
-    std::free(p);
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void operator delete(void* p) noexcept { release(p); }
-void operator delete[](void* p) noexcept { release(p); }
-void operator delete(void* p, std::size_t) noexcept { release(p); }
-void operator delete[](void* p, std::size_t) noexcept { release(p); }

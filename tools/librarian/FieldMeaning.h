@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "controls/PanelControls.h"
-#include "engine/NotePlayerSettings.h"
-#include "engine/ProgramFile.h"
+#include "programs/NotePlayerSettings.h"
+#include "programs/ProgramLayout.h"
 
 enum FieldValue : int {
     ValueCount = 0,          // a block's byte count

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/ProgramFile.h"
+#include "programs/ProgramLayout.h"
 #include "fixed/Q20.h"
 
 // The position of value in minimum .. maximum: trunc(127 (value - minimum) /

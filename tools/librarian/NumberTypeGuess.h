@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "engine/ProgramFile.h"
+#include "programs/ProgramImage.h"
 #include "tools/librarian/FieldMeaning.h"
 
 enum NumberTypeVerdict : int {

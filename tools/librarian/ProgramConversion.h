@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/ProgramFile.h"
+#include "programs/ProgramImage.h"
 
 // The program of image, written by the from program, as the to program
 // writes it. *saturated gets the fields (kProgramFields indexes) whose value

@@ -6,7 +6,9 @@
 #include <memory>
 
 #include "controls/PanelControls.h"
-#include "engine/NotePlayerSettings.h"
+#include "platform/RegularFileReading.h"
+#include "programs/NotePlayerSettings.h"
+#include "programs/ProgramParser.h"
 #include "tools/librarian/FieldMeaning.h"
 #include "tools/librarian/SampleWord.h"
 
@@ -211,7 +213,7 @@ bool readProgramAt(const std::string& path, std::optional<ProgramSampleFormat> t
     const int capacity = kMaxProgramFileBytes + 1;
     const std::unique_ptr<char[]> buffer(new char[capacity]);
     const char* why = nullptr;
-    const int size = readProgramFile(path.c_str(), buffer.get(), capacity, &why);
+    const int size = platform::readRegularFile(path.c_str(), buffer.get(), capacity, &why);
     if (size < 0) {
         *error = why ? why : "cannot be read";
         return false;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ProgramFile.h"
+#include "programs/ProgramImage.h"
 #include "tools/librarian/NumberTypeGuess.h"
 
 enum ProblemClass : int {

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "engine/ProgramFile.h"
+#include "programs/ProgramImage.h"
 
 // The text of a whole program read as format.
 std::string programText(const ProgramImage& image, ProgramSampleFormat format);

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/ProgramFile.h"
+#include "programs/ProgramImage.h"
 #include "fixed/Q20.h"
 
 inline float floatOfWord(std::uint32_t word) {

@@ -13,8 +13,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "engine/ProgramFile.h"
 #include "platform/FileReplacement.h"
+#include "platform/RegularFileReading.h"
+#include "programs/ProgramParser.h"
+#include "programs/ProgramStorage.h"
 #include "tools/librarian/ProgramConversion.h"
 #include "tools/librarian/ProgramReading.h"
 #include "tools/librarian/ProgramReport.h"
@@ -180,7 +182,7 @@ bool readText(const std::string& source, const std::string& name, std::string* t
         }
     } else {
         const char* why = nullptr;
-        const int n = readRegularFile(source.c_str(), buffer.data(), static_cast<int>(buffer.size()), &why);
+        const int n = platform::readRegularFile(source.c_str(), buffer.data(), static_cast<int>(buffer.size()), &why);
         if (n < 0) {
             message("cannot read " + source + ": " + (why ? why : "cannot be read"));
             return false;

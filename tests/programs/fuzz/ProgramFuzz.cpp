@@ -1,5 +1,6 @@
 // libFuzzer target for program files: every input goes through the parser in
-// both Sample formats and, as a file on disk, through Synth::loadProgram.
+// both Sample formats and, as a file on disk, through the file reading and
+// Synth::applyProgram, as the panel loads a slot.
 // A crash, a sanitizer report or a broken promise below is a finding:
 //  - a refused file changes nothing in the synth or the note player;
 //  - an accepted file gives an image of 208 bytes that parses back to itself
@@ -13,12 +14,15 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
-#include "engine/ProgramFile.h"
 #include "engine/StateBytes.h"
 #include "engine/Synth.h"
+#include "programs/ProgramParser.h"
+#include "tests/engine/BlockState.h"
+#include "tests/support/SynthProgramFiles.h"
 
 namespace {
 
@@ -65,16 +69,18 @@ void checkParse(const char* data, int size, ProgramSampleFormat format) {
 
 std::string blobs(const Synth& s) {
     std::string all;
-    int n = 0;
-    const auto add = [&](std::unique_ptr<char[]> d) { all.append(d.get(), static_cast<std::size_t>(n)); };
-    add(s.state(&n));
+    const auto add = [&all](const auto& block) {
+        const std::vector<char> state = stateOf(block);
+        all.append(state.data(), state.size());
+    };
+    add(s);
     for (unsigned i = 0; i < 2; ++i) {
-        add(s.oscillator(i)->state(&n));
-        add(s.envelope(i)->state(&n));
-        add(s.filter(i)->state(&n));
-        add(s.lfo(i)->state(&n));
+        add(*s.oscillator(i));
+        add(*s.envelope(i));
+        add(*s.filter(i));
+        add(*s.lfo(i));
     }
-    add(s.delay()->state(&n));
+    add(*s.delay());
     all += std::to_string(s.delay()->position());
     return all;
 }
@@ -104,7 +110,7 @@ void checkLoad(const char* data, std::size_t size) {
     NotePlayerSettings player = {5, 123, 2, {3, 4}, {5, 6}};
     const NotePlayerSettings playerBefore = player;
 
-    if (synth.loadProgram(path.c_str(), &player) != 0) {
+    if (testsupport::loadProgramInto(synth, path.c_str(), &player) != 0) {
         check(blobs(synth) == before, "refused file changed the synth");
         check(player == playerBefore, "refused file changed the note player");
         return;

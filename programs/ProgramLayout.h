@@ -1,14 +1,29 @@
-// The program file: ten counted blocks of component state (synth, oscillator
-// 1 and 2, envelope 1 and 2, filter 1 and 2, LFO 1 and 2, delay) and then the
-// note player's values, 208 bytes as written. This header is the one
-// description of that layout: the synth's load and save, the tests and the
-// command-line librarian all read it from here. A program file comes from
-// outside, so parsing checks the whole file before anyone applies it.
+// The program file's layout: ten counted blocks of component state (synth,
+// oscillator 1 and 2, envelope 1 and 2, filter 1 and 2, LFO 1 and 2, delay)
+// and then the note player's values, 208 bytes as written. This header is the
+// one description of that layout: the synth's load and save, the panel, the
+// tools, the tests and the command-line librarian all read it from here. It
+// knows no number type: a Sample field is four bytes whose meaning the
+// ProgramSampleFormat of the file gives.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
-#include "engine/NotePlayerSettings.h"
+// Every field is a 32-bit word stored little-endian, whatever the host's
+// byte order; what a Sample field's bits mean is the reader's business.
+inline void putU32(char* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFFu);
+}
+
+inline std::uint32_t getU32(const char* p) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+    return v;
+}
+
+inline void putInt(char* p, std::int32_t v) { putU32(p, static_cast<std::uint32_t>(v)); }
+inline std::int32_t getInt(const char* p) { return static_cast<std::int32_t>(getU32(p)); }
 
 enum ProgramBlock : int {
     BlockSynth = 0,
@@ -146,91 +161,35 @@ constexpr std::int32_t loadedWaveformCode(std::int32_t code) {
 }
 constexpr std::int32_t loadedSwitchValue(std::int32_t value) { return value != 0 ? 1 : 0; }
 
-// A program in the layout of 208 bytes: the counts the owners' sizes, then
-// each block's state bytes and the note-player values.
-class ProgramImage {
-public:
-    ProgramImage();  // counts in place, every value 0
+// The field table must tile the 208 bytes in order, 4 bytes a field, with
+// each block's count just before its first state byte.
+constexpr bool programFieldsTileTheLayout() {
+    for (int i = 0; i < kProgramFieldCount; ++i) {
+        const ProgramField& f = kProgramFields[i];
+        if (f.offset != 4 * i) return false;
+        if (f.block < 0 || f.block >= kProgramBlocks) return false;
+        const int start = programBlockOffset(f.block);
+        if (f.type == FieldCount) {
+            if (f.block >= kProgramCountedBlocks || f.offset != start - 4) return false;
+        } else if (f.offset < start || f.offset >= start + kProgramBlockSize[f.block]) {
+            return false;
+        }
+    }
+    return 4 * kProgramFieldCount == kProgramFileSize &&
+           programBlockOffset(BlockNotePlayer) + kProgramBlockSize[BlockNotePlayer] == kProgramFileSize;
+}
+static_assert(programFieldsTileTheLayout(), "the field table describes the layout of 208 bytes");
 
-    const char* bytes() const { return bytes_; }
-
-    // The state bytes of a block, kProgramBlockSize[block] of them.
-    const char* block(int block) const { return bytes_ + programBlockOffset(block); }
-    char* block(int block) { return bytes_ + programBlockOffset(block); }
-    // Copies an owner's state in; false (and nothing copied) unless size is
-    // the block's.
-    bool setBlock(int block, const char* state, int size);
-
-    NotePlayerSettings notePlayer() const;
-    void setNotePlayer(const NotePlayerSettings& player);
-
-    std::uint32_t fieldBits(const ProgramField& field) const;
-
-private:
-    char bytes_[kProgramFileSize];
-};
-
-enum ProgramProblem : int {
-    ProblemEndsEarly = 0,       // the file stops inside a count, a block or the note-player values
-    ProblemCountTooSmall = 1,   // a block holds fewer bytes than its owner stores (or a negative count)
-    ProblemCountTooLarge = 2,   // a block count above kMaxProgramBlockBytes
-    ProblemNotFinite = 3,       // a float Sample field holding NaN or infinity
-    ProblemSampleTooLarge = 4,  // a float Sample field beyond kMaxFloatSampleMagnitude
-    ProblemMadeSafe = 5,        // a note-player value or delay length outside its range: loads as the nearest end
-    ProblemUnknownCode = 6,     // a waveform or second-filter switch that is none of its codes: loads as the
-                                // code that is safe (no waveform; the filter on)
-};
-
-// Every problem but these two makes the file damaged: it is not loaded. The
-// two name a value that loads as another one, which the image holds.
-constexpr bool programProblemIsDamage(ProgramProblem p) { return p != ProblemMadeSafe && p != ProblemUnknownCode; }
-const char* programProblemText(ProgramProblem p);
-
-struct ProgramIssue {
-    int offset;  // where in the file the field starts
-    int field;   // index into kProgramFields
-    ProgramProblem problem;
-    std::uint32_t bits;  // the four bytes found there; 0 where the file ended
-};
-
-struct ProgramParse {
-    bool damaged = false;
-    int length = 0;      // bytes the program takes in the file, 0 when damaged; what follows is ignored
-    ProgramImage image;  // every field as it loads, in the layout of 208 bytes (valid unless damaged)
-    int issueCount = 0;
-    ProgramIssue issues[kProgramFieldCount];  // in file order; at most one per field
-};
-
-// Reads a program from size bytes. Each block's first kProgramBlockSize bytes
-// are its state; bytes beyond them up to its count are skipped. Values that
-// could break the engine or the note player are made safe in the image (the
-// issue keeps what the file held): note-player values and a negative delay
-// length load as the nearest end of their ranges (ProblemMadeSafe), an unknown
-// waveform as no waveform and a second-filter switch other than 0 or 1 as 1
-// (ProblemUnknownCode). The parse stops at the first fault in the structure,
-// but reports every bad Sample field and every value made safe.
-ProgramParse parseProgram(const char* data, int size, ProgramSampleFormat format);
-
-// Reads at most capacity bytes from the start of the file at path, which must
-// be a regular file. A FIFO, a device, a socket or a directory is refused
-// without reading it, and is never opened in a way that waits (a FIFO without
-// a writer, or one that is never closed, would otherwise hold the reader for
-// good, and a device such as /dev/zero has no end). Returns the number of
-// bytes read (capacity when the file is at least that long), or -1 when the
-// file cannot be opened or read or is not a regular file; *why, unless null,
-// then says which in a few words that follow "cannot read PATH: ".
-int readRegularFile(const char* path, char* buffer, int capacity, const char** why = nullptr);
-
-// A program file is read as any outside file: readRegularFile.
-inline int readProgramFile(const char* path, char* buffer, int capacity, const char** why = nullptr) {
-    return readRegularFile(path, buffer, capacity, why);
+// The index in kProgramFields of the field called name, or -1.
+constexpr int programFieldNamed(std::string_view name) {
+    for (int i = 0; i < kProgramFieldCount; ++i)
+        if (name == kProgramFields[i].name) return i;
+    return -1;
 }
 
-// Replaces the file at path with size bytes, never destroying what was there
-// before: the bytes go to a new file in the same directory, are flushed to
-// the medium and then renamed over path. A link is written through to its
-// file; a terminal, pipe or device is written directly; a write-protected
-// file is refused. Returns 0, or 1 on any failure, which leaves the old file
-// as it was and no new file behind; the reason (an errno value) is then in
-// *reason when it is given, and in errno.
-int writeProgramFile(const char* path, const char* data, int size, int* reason = nullptr);
+// The first field of a block: its count, or for the note player its first value.
+constexpr int firstProgramFieldOf(int block) {
+    for (int i = 0; i < kProgramFieldCount; ++i)
+        if (kProgramFields[i].block == block) return i;
+    return -1;
+}
