@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "engine/Envelope.h"
 #include "gui/GUIWidget.h"
 
 namespace {
@@ -173,16 +172,14 @@ void NotePlayer::play() {
 }
 
 void NotePlayer::startVoices() {
-    // A voice is started when its gate opens (its envelope has been released
-    // or was never started) or when its note number changes; a held note
-    // otherwise runs on through attack, decay and sustain.
+    // A voice is started when its gate is closed (released, or never
+    // started) or when its note number changes; a held note otherwise runs
+    // on through attack, decay and sustain.
     const int notes[kVoices] = {noteNumber(0), noteNumber(1)};
     Locked locked(*this);
     Synth& synth = *panel_.synth();
     for (int v = 0; v < kVoices; ++v) {
-        const int stage = synth.envelope(static_cast<unsigned>(v))->stage();
-        const bool gateOpen = stage == Attack || stage == Decay || stage == Sustain;
-        if (!gateOpen || notes[v] != startedNote_[v]) {
+        if (!synth.gateOpen(v) || notes[v] != startedNote_[v]) {
             synth.noteOnOscillator(v, notes[v]);
             startedNote_[v] = notes[v];
         }
