@@ -360,6 +360,8 @@ void SynthGUI::tick(std::uint32_t nowMs) {
 
 bool SynthGUI::lcdShowsMessage() const { return static_cast<const GUIWidgetLCD*>(lcd())->isShowingText(); }
 
+void SynthGUI::showNumber(int value) { showOnLcd(value); }
+
 void SynthGUI::programFileName(char* buffer, int n) { std::snprintf(buffer, kFileNameSize, "PRG%02d.QRB", n); }
 
 int SynthGUI::controlKind(int id) {

@@ -91,6 +91,10 @@ public:
     void tick(std::uint32_t nowMs);
     // Whether the LCD shows a message ("Err") rather than its number.
     bool lcdShowsMessage() const;
+    // Puts value on the LCD the way the panel shows a knob's value or the
+    // slot number, for the note player's settings. Like any change of the
+    // LCD it ends a message at once.
+    void showNumber(int value);
 
     // "PRG%02d.QRB" with n into buffer, which holds kFileNameSize bytes.
     static void programFileName(char* buffer, int n);

@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 
-#include "gui/GUIWidget.h"
-
 namespace {
 
 constexpr int kTopOctave = kVoiceOctaveLast;  // 7
@@ -345,4 +343,4 @@ int NotePlayer::randomOffset() {
     return static_cast<int>(2.0 * range * randomUnit()) - range;
 }
 
-void NotePlayer::show(int value) { panel_.widgetById(SynthGUI::kLcdId)->setValue(value); }
+void NotePlayer::show(int value) { panel_.showNumber(value); }
