@@ -12,11 +12,7 @@
 #include "engine/Synth.h"
 #include "fixed/Sample.h"
 #include "gui/GUI.h"
-
-// Called before and after every call the panel makes into its Synth, so the
-// shell can serialise them with render on the audio thread. SDL's
-// SDL_LockAudio and SDL_UnlockAudio have this type as they are.
-using SynthLockFunction = void (*)();
+#include "panel/SynthLock.h"
 
 class SynthGUI : public GUI {
 public:
@@ -104,8 +100,6 @@ public:
     static int controlKind(int id);
 
 private:
-    class SynthLocked;
-
     GUIWidget* control(ControlId id) const { return widgetById(controlNumber(id)); }
     GUIWidget* lcd() const { return widgetById(kLcdId); }
     void showOnLcd(int value);
@@ -117,8 +111,7 @@ private:
     NotePlayerSettings ownNotePlayer_;  // used when the shell hands none over
     NotePlayerSettings* notePlayer_;    // the values programs carry; not owned unless ownNotePlayer_
     std::string programDirectory_;      // empty: the working directory
-    SynthLockFunction lock_;
-    SynthLockFunction unlock_;
+    SynthLock synthLock_;               // around every call into synth_
     bool messageTimed_ = false;       // a tick has found the LCD's message ...
     std::uint32_t messageSince_ = 0;  // ... at this time, ms
 };
