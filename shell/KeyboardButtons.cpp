@@ -1,6 +1,6 @@
 #include "shell/KeyboardButtons.h"
 
-#include "shell/ConsoleButtons.h"
+#include "player/ConsoleButtons.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "fixed/Sample.h"
 #include "gui/PaletteEntry.h"
 #include "panel/SynthGUI.h"
+#include "player/NotePlayer.h"
 #include "shell/AudioBlock.h"
-#include "shell/NotePlayer.h"
 #include "shell/Palette.h"
 #include "shell/SdlInputPlatform.h"
 

@@ -23,7 +23,7 @@
 #include "engine/Envelope.h"
 #include "gui/GUIWidget.h"
 #include "panel/SynthGUI.h"
-#include "shell/ConsoleButtons.h"
+#include "player/ConsoleButtons.h"
 #include "shell/KeyboardButtons.h"
 #include "shell/SdlInputPlatform.h"
 #include "shell/Shell.h"

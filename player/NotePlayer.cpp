@@ -1,4 +1,4 @@
-#include "shell/NotePlayer.h"
+#include "player/NotePlayer.h"
 
 #include <cstdlib>
 

@@ -16,10 +16,17 @@
 #include "engine/NotePlayerSettings.h"
 #include "gui/GUIWidgetLCD.h"
 #include "panel/SynthGUI.h"
-#include "shell/NotePlayer.h"
-#include "tests/shell/ShellTestSupport.h"
+#include "player/NotePlayer.h"
+#include "tests/player/FakePlatform.h"
+#include "tests/support/TempDirectory.h"
 
 namespace {
+
+// The panel's program directory, new and empty: no slot has a file.
+class TempDir : public testsupport::TempDirectory {
+public:
+    TempDir() : TempDirectory("player-test-") {}
+};
 
 constexpr int kLcd = SynthGUI::kLcdId;
 constexpr int kSamplesPerPass = 44;  // about the audio of one 1 ms pass

@@ -11,8 +11,8 @@
 #include "engine/NotePlayerSettings.h"
 #include "panel/SynthGUI.h"
 #include "panel/SynthLock.h"
-#include "shell/ConsoleButtons.h"
-#include "shell/InputPlatform.h"
+#include "player/ConsoleButtons.h"
+#include "player/InputPlatform.h"
 
 class NotePlayer {
 public:
