@@ -567,6 +567,51 @@ TEST_F(NotePlayerTest, HoldPlaysWithoutBAndItsEndReleases) {
     EXPECT_EQ(stage(1), Release);
 }
 
+// The lock hooks: they count, notice a lock taken while held, and notice
+// voice 0's gate changing between a lock and its unlock.
+const Synth* lockedSynth = nullptr;
+int locks = 0, unlocks = 0, gateChangesUnderLock = 0;
+bool lockHeld = false, lockNested = false, gateAtLock = false;
+void countingLock() {
+    ++locks;
+    lockNested = lockNested || lockHeld;
+    lockHeld = true;
+    gateAtLock = lockedSynth->gateOpen(0);
+}
+void countingUnlock() {
+    ++unlocks;
+    lockHeld = false;
+    gateChangesUnderLock += lockedSynth->gateOpen(0) != gateAtLock;
+}
+
+TEST_F(NotePlayerTest, NotesStartAndReleaseUnderTheSynthLock) {
+    lockedSynth = &synth();
+    locks = unlocks = gateChangesUnderLock = 0;
+    lockHeld = lockNested = false;
+    player.setSynthLock(countingLock, countingUnlock);
+
+    platform.hold(ButtonB);
+    passes(1);
+    EXPECT_TRUE(synth().gateOpen(0));
+    EXPECT_EQ(gateChangesUnderLock, 1) << "the note started outside the lock";
+    platform.letGo(ButtonB);
+    passes(1);
+    EXPECT_FALSE(synth().gateOpen(0));
+    EXPECT_EQ(gateChangesUnderLock, 2) << "the note was released outside the lock";
+    EXPECT_GT(locks, 0);
+    EXPECT_EQ(locks, unlocks);
+    EXPECT_FALSE(lockHeld);
+    EXPECT_FALSE(lockNested);
+
+    // Half a pair is no lock.
+    player.setSynthLock(countingLock, nullptr);
+    const int before = locks;
+    platform.hold(ButtonB);
+    passes(1);
+    EXPECT_TRUE(synth().gateOpen(0));
+    EXPECT_EQ(locks, before);
+}
+
 // Attack and decay slow enough to take several passes each.
 void slowEnvelopes(SynthGUI& panel) {
     for (int id : {0, 1, 4, 5}) {
