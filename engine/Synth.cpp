@@ -200,6 +200,12 @@ void Synth::noteOff() {
     envelope_[1]->gateOff();
 }
 
+bool Synth::gateOpen(int voice) const {
+    if (voice < 0 || voice > 1) return false;
+    const int stage = envelope_[voice]->stage();
+    return stage == Attack || stage == Decay || stage == Sustain;
+}
+
 Sample* Synth::field(SynthParam code) {
     switch (code) {
     case Lfo2ToCutoff: return &lfo2ToCutoff_;

@@ -61,6 +61,9 @@ public:
     void noteOnOscillator(int index, int note);  // index 0: oscillator 1 with envelope 1
     void noteOn(int note);
     void noteOff();
+    // Whether voice i (0 or 1, as noteOnOscillator counts them) is held: its
+    // envelope is in attack, decay or sustain. False for any other i.
+    bool gateOpen(int voice) const;
 
     // A code outside 0..8 is ignored. The value is stored unchecked, with the
     // float program's two exceptions that keep every product a number: a NaN

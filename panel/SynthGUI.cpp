@@ -81,29 +81,11 @@ Sample knobSetting(const Synth& s, Drives target) {
 
 }  // namespace
 
-// Holds the shell's synth lock for its lifetime.
-class SynthGUI::SynthLocked {
-public:
-    explicit SynthLocked(const SynthGUI& panel) : unlock_(panel.unlock_) {
-        if (panel.lock_) panel.lock_();
-    }
-    ~SynthLocked() {
-        if (unlock_) unlock_();
-    }
-    SynthLocked(const SynthLocked&) = delete;
-    SynthLocked& operator=(const SynthLocked&) = delete;
-
-private:
-    SynthLockFunction unlock_;
-};
-
 SynthGUI::SynthGUI(int width, int height, NotePlayerSettings* notePlayer, const char* programDirectory)
     : GUI(width, height),
       program_(0),
       notePlayer_(notePlayer ? notePlayer : &ownNotePlayer_),
-      programDirectory_(programDirectory ? programDirectory : ""),
-      lock_(nullptr),
-      unlock_(nullptr) {
+      programDirectory_(programDirectory ? programDirectory : "") {
     for (const PanelControl& c : kPanelControls) {
         createWidget(c.x, c.y, static_cast<int>(c.kind), controlNumber(c.id), c.initialValue);
         GUIWidget* w = control(c.id);
@@ -129,10 +111,7 @@ SynthGUI::~SynthGUI() {
 }
 
 void SynthGUI::setSynthLock(SynthLockFunction lock, SynthLockFunction unlock) {
-    // One without the other would leave the lock held or release it unheld.
-    const bool both = lock != nullptr && unlock != nullptr;
-    lock_ = both ? lock : nullptr;
-    unlock_ = both ? unlock : nullptr;
+    synthLock_ = SynthLock(lock, unlock);
 }
 
 void SynthGUI::fillPalette(PaletteEntry* entries) {
@@ -170,7 +149,7 @@ void SynthGUI::applyControl(GUIWidget* knob) {
     const Drives target = row != nullptr ? row->drives : Drives::None;
     const Sample v = normalizedValue(knob);
     const Sample h = unitLevel(v);
-    SynthLocked locked(*this);
+    SynthLock::Guard locked(synthLock_);
     Synth& s = *synth_;
     switch (target) {
     case Drives::Envelope1Attack: s.envelope(0)->setAttack(v); break;
@@ -231,7 +210,7 @@ void SynthGUI::buttonPressed(GUIWidget* button) {
     const auto stepWaveform = [&](unsigned oscillator, LedGroup group) {
         const int k = nextIndex(group);
         {
-            SynthLocked locked(*this);
+            SynthLock::Guard locked(synthLock_);
             synth_->oscillator(oscillator)->setWaveform(2 - k);  // Saw, Triangle, Pulse
         }
         showLedGroupIndex(group, k);
@@ -239,7 +218,7 @@ void SynthGUI::buttonPressed(GUIWidget* button) {
     const auto stepTranspose = [&](unsigned oscillator, LedGroup group) {
         const int k = nextIndex(group);
         {
-            SynthLocked locked(*this);
+            SynthLock::Guard locked(synthLock_);
             synth_->oscillator(oscillator)->setTranspose((k - 1) * Oscillator::kOctave);  // down, none, up
         }
         showLedGroupIndex(group, k);
@@ -255,7 +234,7 @@ void SynthGUI::buttonPressed(GUIWidget* button) {
         // that LED decides; with neither lit the filter stays out.
         const int on = control(ledGroupLeds(LedGroup::FilterSlope).leds[0])->value() != 0 ? 1 : 0;
         showLedGroupIndex(LedGroup::FilterSlope, on);
-        SynthLocked locked(*this);
+        SynthLock::Guard locked(synthLock_);
         synth_->setSecondFilter(on);
         break;
     }
@@ -281,7 +260,7 @@ void SynthGUI::refreshFromSynth() {
     };
 
     {
-        SynthLocked locked(*this);
+        SynthLock::Guard locked(synthLock_);
         const Synth& s = *synth_;
         for (const PanelControl& c : kPanelControls)
             if (c.kind == ControlKind::Knob) control(c.id)->setFromSample(knobSetting(s, c.drives));
@@ -317,7 +296,7 @@ void SynthGUI::selectProgram(int n) {
         // only a file that is there was refused.
         std::error_code ignored;
         refused = !usable && std::filesystem::exists(path, ignored);
-        SynthLocked locked(*this);
+        SynthLock::Guard locked(synthLock_);
         if (usable) synth_->applyProgram(image, notePlayer_);
         else synth_->setDefaults();
     }
@@ -333,7 +312,7 @@ int SynthGUI::saveCurrentProgram() {
     {
         // Only taking the image excludes the audio; writing and flushing the
         // file to the medium happen after.
-        SynthLocked locked(*this);
+        SynthLock::Guard locked(synthLock_);
         image = synth_->programImage(*notePlayer_);
     }
     const int result = writeProgramFile(path.c_str(), image.bytes(), kProgramFileSize);
@@ -359,6 +338,8 @@ void SynthGUI::tick(std::uint32_t nowMs) {
 }
 
 bool SynthGUI::lcdShowsMessage() const { return static_cast<const GUIWidgetLCD*>(lcd())->isShowingText(); }
+
+void SynthGUI::showNumber(int value) { showOnLcd(value); }
 
 void SynthGUI::programFileName(char* buffer, int n) { std::snprintf(buffer, kFileNameSize, "PRG%02d.QRB", n); }
 

@@ -11,12 +11,8 @@
 #include "engine/Synth.h"
 #include "fixed/Sample.h"
 #include "gui/GUI.h"
+#include "panel/SynthLock.h"
 #include "programs/NotePlayerSettings.h"
-
-// Called before and after every call the panel makes into its Synth, so the
-// shell can serialise them with render on the audio thread. SDL's
-// SDL_LockAudio and SDL_UnlockAudio have this type as they are.
-using SynthLockFunction = void (*)();
 
 class SynthGUI : public GUI {
 public:
@@ -91,6 +87,10 @@ public:
     void tick(std::uint32_t nowMs);
     // Whether the LCD shows a message ("Err") rather than its number.
     bool lcdShowsMessage() const;
+    // Puts value on the LCD the way the panel shows a knob's value or the
+    // slot number, for the note player's settings. Like any change of the
+    // LCD it ends a message at once.
+    void showNumber(int value);
 
     // "PRG%02d.QRB" with n into buffer, which holds kFileNameSize bytes.
     static void programFileName(char* buffer, int n);
@@ -100,8 +100,6 @@ public:
     static int controlKind(int id);
 
 private:
-    class SynthLocked;
-
     GUIWidget* control(ControlId id) const { return widgetById(controlNumber(id)); }
     GUIWidget* lcd() const { return widgetById(kLcdId); }
     void showOnLcd(int value);
@@ -113,8 +111,7 @@ private:
     NotePlayerSettings ownNotePlayer_;  // used when the shell hands none over
     NotePlayerSettings* notePlayer_;    // the values programs carry; not owned unless ownNotePlayer_
     std::string programDirectory_;      // empty: the working directory
-    SynthLockFunction lock_;
-    SynthLockFunction unlock_;
+    SynthLock synthLock_;               // around every call into synth_
     bool messageTimed_ = false;       // a tick has found the LCD's message ...
     std::uint32_t messageSince_ = 0;  // ... at this time, ms
 };

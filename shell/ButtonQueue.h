@@ -8,7 +8,7 @@
 // it.
 #pragma once
 
-#include "shell/ConsoleButtons.h"
+#include "player/ConsoleButtons.h"
 
 class ButtonQueue {
 public:

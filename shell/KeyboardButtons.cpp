@@ -1,13 +1,8 @@
 #include "shell/KeyboardButtons.h"
 
-#include "shell/ConsoleButtons.h"
+#include "player/ConsoleButtons.h"
 
 namespace {
-
-struct KeyButton {
-    SDLKey key;
-    int button;  // ConsoleButton
-};
 
 // Arrow keys and the keypad's ring are the direction pad; "+" is usually
 // typed with shift on the "=" key, so both stand for volume up.
@@ -24,6 +19,8 @@ constexpr KeyButton kKeyButtons[] = {
 };
 
 }  // namespace
+
+std::span<const KeyButton> keyButtonTable() { return kKeyButtons; }
 
 int consoleButtonForKey(SDLKey key) {
     for (const KeyButton& k : kKeyButtons)

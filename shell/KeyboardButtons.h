@@ -2,9 +2,20 @@
 // whose joystick 0 is missing or lacks some of the 19 buttons.
 #pragma once
 
+#include <span>
+
 #include <SDL.h>
 
 #include "shell/ButtonQueue.h"
+
+// A key and the ConsoleButton it stands for.
+struct KeyButton {
+    SDLKey key;
+    int button;
+};
+
+// Every key that stands for a button; a button may have more than one.
+std::span<const KeyButton> keyButtonTable();
 
 // The ConsoleButton that key stands for, or -1 for a key that stands for none.
 int consoleButtonForKey(SDLKey key);

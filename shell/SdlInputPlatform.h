@@ -5,7 +5,7 @@
 
 #include <SDL.h>
 
-#include "shell/InputPlatform.h"
+#include "player/InputPlatform.h"
 #include "shell/KeyboardButtons.h"
 
 class SdlInputPlatform : public InputPlatform {

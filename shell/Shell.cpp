@@ -28,7 +28,17 @@ void createPanel() {
     panel->setSynthLock(SDL_LockAudio, SDL_UnlockAudio);
 }
 
-void initVideoAndInput() {
+bool startUp(AudioCallback callback) {
+    createPanel();
+    if (!initVideoAndInput()) return false;
+    if (!startAudio(callback)) return false;
+    loadPanelPalette();
+    setBrightness(kNormalBrightness);
+    showPointer();
+    return true;
+}
+
+bool initVideoAndInput() {
     inputPlatform = SdlInputPlatform(kScreenWidth, kScreenHeight);  // no key held, no joystick
     notePlayer = new NotePlayer(*panel, notePlayerSettings, inputPlatform);
     notePlayer->setSynthLock(SDL_LockAudio, SDL_UnlockAudio);
@@ -36,7 +46,7 @@ void initVideoAndInput() {
 
     if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
         std::fputs("Couldn't initialize SDL\n", stderr);
-        std::exit(1);
+        return false;
     }
     std::atexit(SDL_Quit);
 
@@ -44,7 +54,7 @@ void initVideoAndInput() {
     if (screen == nullptr) {
         // Nothing can be shown or pointed at without it.
         std::fprintf(stderr, "Couldn't set video mode: %s\n", SDL_GetError());
-        std::exit(1);
+        return false;
     }
     SDL_WarpMouse(kScreenWidth / 2, kScreenHeight / 2);
 
@@ -59,9 +69,10 @@ void initVideoAndInput() {
 
     notePlayer->startTimers(SDL_GetTicks());
     std::srand(static_cast<unsigned>(std::time(nullptr)));
+    return true;
 }
 
-void startAudio(void (*callback)(void* userData, Uint8* stream, int length)) {
+bool startAudio(AudioCallback callback) {
     SDL_AudioSpec wanted;
     std::memset(&wanted, 0, sizeof wanted);
     wanted.freq = kAudioFrequency;
@@ -73,9 +84,10 @@ void startAudio(void (*callback)(void* userData, Uint8* stream, int length)) {
     // No second spec: SDL converts to this format where the hardware differs.
     if (SDL_OpenAudio(&wanted, nullptr) < 0) {
         std::fprintf(stderr, "Couldn't start audio: %s\n", SDL_GetError());
-        std::exit(1);
+        return false;
     }
     SDL_PauseAudio(0);
+    return true;
 }
 
 void audioCallback(void* /*userData*/, Uint8* stream, int length) {
@@ -153,6 +165,11 @@ void exitToMenu() {
     joystick = nullptr;
     SDL_Quit();
     replaceProcessWith(kMenuDirectory, kMenuProgram);
+}
+
+void shutDown() {
+    stopAudioAndDestroyPanel();
+    exitToMenu();
 }
 
 }  // namespace shell

@@ -8,9 +8,9 @@
 #include "fixed/Sample.h"
 #include "gui/PaletteEntry.h"
 #include "panel/SynthGUI.h"
+#include "player/NotePlayer.h"
 #include "programs/NotePlayerSettings.h"
 #include "shell/AudioBlock.h"
-#include "shell/NotePlayer.h"
 #include "shell/Palette.h"
 #include "shell/SdlInputPlatform.h"
 
@@ -31,17 +31,19 @@ extern NotePlayerSettings notePlayerSettings;    // the note player's program va
 extern SdlInputPlatform inputPlatform;
 extern NotePlayer* notePlayer;      // the input pass; made by initVideoAndInput
 
+using AudioCallback = void (*)(void* userData, Uint8* stream, int length);
+
 // Step 1 of start-up: the panel (which loads program 0) before any SDL call,
 // its synth calls serialised with the audio thread.
 void createPanel();
 // The input state's start values, SDL, the video mode, the pointer at the
-// centre, joystick 0, the timers and the random seed. Writes a message and
-// exits with status 1 when SDL or the video mode cannot be had.
-void initVideoAndInput();
+// centre, joystick 0, the timers and the random seed. False, with a message
+// on standard error, when SDL or the video mode cannot be had.
+bool initVideoAndInput();
 // Opens the audio device (44,100 Hz, signed 16-bit little-endian, mono,
-// 512-sample buffers) with callback, then starts it; exits with status 1
-// and a message when it cannot be opened.
-void startAudio(void (*callback)(void* userData, Uint8* stream, int length));
+// 512-sample buffers) with callback, then starts it; false, with a message
+// on standard error, when it cannot be opened.
+bool startAudio(AudioCallback callback);
 // SDL's audio callback: length / 2 samples of the panel's synth.
 void audioCallback(void* userData, Uint8* stream, int length);
 // Pauses, then closes the device: the callback no longer runs.
@@ -70,5 +72,14 @@ void stopAudioAndDestroyPanel();
 // Closes the joystick and SDL, then the console's menu program takes the
 // process's place; exits with status 0 where it cannot be executed.
 [[noreturn]] void exitToMenu();
+
+// The program's start-up, shared with the tests, in this order:
+// createPanel, initVideoAndInput, startAudio with callback,
+// loadPanelPalette, setBrightness at normal brightness, showPointer. False
+// as soon as a step fails (it has written its message on standard error);
+// the steps after it are not taken, and the program exits with status 1.
+bool startUp(AudioCallback callback = audioCallback);
+// The program's shutdown: stopAudioAndDestroyPanel, then exitToMenu.
+[[noreturn]] void shutDown();
 
 }  // namespace shell

@@ -4,16 +4,11 @@
 #include "shell/Shell.h"
 
 int main() {
-    shell::createPanel();
-    shell::initVideoAndInput();
-    shell::startAudio(shell::audioCallback);
-    shell::loadPanelPalette();
-    shell::setBrightness(kNormalBrightness);
-    shell::showPointer();
+    // A step that fails has said why; the program ends with status 1.
+    if (!shell::startUp()) return 1;
 
     while (shell::runMainLoopTurn()) {
     }
 
-    shell::stopAudioAndDestroyPanel();
-    shell::exitToMenu();
+    shell::shutDown();
 }

@@ -3,8 +3,8 @@
 # test: the normal build, with its end-to-end tests a second time on
 # sdl12-compat (the SDL 1.2 of current distributions, over SDL2), then the
 # whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer, the
-# shell's threads and the MIDI queue under ThreadSanitizer, then the ARM cross
-# build and its tests in emulation.
+# note player, the shell with its audio thread, and the MIDI queue under
+# ThreadSanitizer, then the ARM cross build and its tests in emulation.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup-machine.sh
@@ -34,18 +34,20 @@ configure build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSYNTH_SANITIZE=address,
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan -j"$jobs" --output-on-failure --timeout 900
 
-echo "== build-tsan (thread): the shell, its audio thread, the programs and the MIDI queue" >&2
+echo "== build-tsan (thread): the note player, the shell, its audio thread, the programs and the MIDI queue" >&2
 configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSYNTH_SANITIZE=thread -DSYNTH_BUILD_BENCH=OFF
-cmake --build build-tsan -j"$jobs" --target shell-tests-float shell-tests-fixed \
-  shell-sdl-tests-float shell-sdl-tests-fixed e2e-tests-float e2e-tests-fixed midi-queue-tests
-ctest --test-dir build-tsan -j"$jobs" --output-on-failure --timeout 900 -L 'shell|e2e|midi-threads'
+cmake --build build-tsan -j"$jobs" --target player-tests-float player-tests-fixed \
+  shell-tests-float shell-tests-fixed shell-sdl-tests-float shell-sdl-tests-fixed e2e-tests-float e2e-tests-fixed \
+  midi-queue-tests
+ctest --test-dir build-tsan -j"$jobs" --output-on-failure --timeout 900 -L 'shell|player|e2e|midi-threads'
 
 # ---- ARM ----------------------------------------------------------------
 # The armel cross build (Debian's toolchain, ARMv5TE soft float; generators
 # and PC renderers from the normal build above), its tests in qemu-arm (Q20,
-# engine, program files, panel, renderer, shell, and the ARM renderers'
-# bit identity with the PC's), the instruction budget of the heaviest patch,
-# and the console package with a start of each program. See cmake/ARM.md.
+# engine, program files, panel, renderer, note player, shell, and the ARM
+# renderers' bit identity with the PC's), the instruction budget of the
+# heaviest patch, and the console package with a start of each program. See
+# cmake/ARM.md.
 echo "== build-arm (armel cross build, tests in qemu-arm)" >&2
 tools/arm-build.sh build-arm --host-build build
 ctest --test-dir build-arm -j"$jobs" --output-on-failure --timeout 900 -E '_NOT_BUILT$'

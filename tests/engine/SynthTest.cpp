@@ -59,6 +59,31 @@ TEST(Synth, NoteOnOscillatorPairsOneOscillatorWithItsEnvelope) {
     EXPECT_EQ(synth.oscillator(0)->note(), 12);
 }
 
+TEST(Synth, AVoiceGateIsOpenFromItsNoteOnUntilItsRelease) {
+    struct StageCase {
+        int stage;
+        bool open;
+    };
+    const StageCase stages[] = {{Attack, true}, {Decay, true}, {Sustain, true}, {Release, false}, {Idle, false}};
+    for (const StageCase& c : stages) {
+        Synth synth(64, 44100);
+        EngineTestAccess::setOutput(*synth.envelope(1), kZero, c.stage);
+        EXPECT_EQ(synth.gateOpen(1), c.open) << "stage " << c.stage;
+        EXPECT_FALSE(synth.gateOpen(0)) << "voice 0 has its own envelope; stage " << c.stage;
+    }
+
+    Synth synth(64, 44100);
+    synth.noteOnOscillator(0, 40);
+    EXPECT_TRUE(synth.gateOpen(0));
+    EXPECT_FALSE(synth.gateOpen(1));
+    // Only two voices: an index outside them is never held, whatever the envelopes do.
+    synth.noteOn(40);
+    for (int voice : {-1, 2, 3}) EXPECT_FALSE(synth.gateOpen(voice)) << "voice " << voice;
+    synth.noteOff();
+    EXPECT_FALSE(synth.gateOpen(0));
+    EXPECT_FALSE(synth.gateOpen(1));
+}
+
 TEST(Synth, NoteSoundsAndReleasesToSilence) {
     Synth synth(64, 44100);
     synth.noteOn(57);

@@ -162,6 +162,32 @@ TEST_F(LcdMessage, ANewMessageStartsItsTimeAgainAndAnyLcdChangeEndsIt) {
     EXPECT_EQ(cells(panel), "  3");
 }
 
+TEST_F(LcdMessage, AShownNumberEndsTheMessageAndTheNextMessageGetsItsOwnTwoSeconds) {
+    struct Case {
+        int value;
+        const char* shown;
+    } cases[] = {{7, "  7"}, {-1, " -1"}, {998, "998"}, {1000, "---"}};
+    for (const Case& c : cases) {
+        panel.selectProgram(3);
+        ASSERT_TRUE(panel.lcdShowsMessage());
+        panel.showNumber(c.value);
+        EXPECT_EQ(cells(panel), c.shown) << c.value;
+        EXPECT_FALSE(panel.lcdShowsMessage()) << c.value;
+        EXPECT_EQ(panel.widgetById(SynthGUI::kLcdId)->value(), c.value);
+    }
+
+    panel.selectProgram(4);  // "Err", and saving fails
+    panel.tick(1000);        // its time starts here ...
+    panel.showNumber(7);     // ... and is forgotten once the number replaces it
+    panel.tick(1500);
+    ASSERT_EQ(panel.saveCurrentProgram(), 1);
+    panel.tick(2900);
+    panel.tick(3000);
+    EXPECT_EQ(cells(panel), "Err") << "the earlier message's time ended this one";
+    panel.tick(4900);
+    EXPECT_EQ(cells(panel), "  7");
+}
+
 TEST_F(LcdMessage, WithoutTicksTheMessageStaysUntilTheNextChange) {
     panel.selectProgram(3);
     for (int i = 0; i < 3; ++i) panel.refreshFromSynth();

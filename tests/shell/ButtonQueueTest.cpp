@@ -9,8 +9,9 @@
 
 #include "engine/Envelope.h"
 #include "panel/SynthGUI.h"
+#include "player/NotePlayer.h"
 #include "shell/ButtonQueue.h"
-#include "shell/NotePlayer.h"
+#include "tests/player/FakePlatform.h"
 #include "tests/shell/ShellTestSupport.h"
 
 namespace {

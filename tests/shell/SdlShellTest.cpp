@@ -23,7 +23,7 @@
 #include "engine/Envelope.h"
 #include "gui/GUIWidget.h"
 #include "panel/SynthGUI.h"
-#include "shell/ConsoleButtons.h"
+#include "player/ConsoleButtons.h"
 #include "shell/KeyboardButtons.h"
 #include "shell/SdlInputPlatform.h"
 #include "shell/Shell.h"
@@ -31,25 +31,24 @@
 
 namespace {
 
-TEST(KeyboardButtons, EveryKeyOfTheTableStandsForItsButton) {
-    struct KeyCase {
-        SDLKey key;
-        int button;
-    };
-    const KeyCase cases[] = {
-        {SDLK_UP, ButtonUp},          {SDLK_LEFT, ButtonLeft},        {SDLK_DOWN, ButtonDown},
-        {SDLK_RIGHT, ButtonRight},    {SDLK_KP8, ButtonUp},           {SDLK_KP4, ButtonLeft},
-        {SDLK_KP2, ButtonDown},       {SDLK_KP6, ButtonRight},        {SDLK_KP7, ButtonUpLeft},
-        {SDLK_KP9, ButtonUpRight},    {SDLK_KP1, ButtonDownLeft},     {SDLK_KP3, ButtonDownRight},
-        {SDLK_RETURN, ButtonStart},   {SDLK_BACKSPACE, ButtonSelect}, {SDLK_l, ButtonL},
-        {SDLK_r, ButtonR},            {SDLK_a, ButtonA},              {SDLK_b, ButtonB},
-        {SDLK_SPACE, ButtonB},        {SDLK_x, ButtonX},              {SDLK_y, ButtonY},
-        {SDLK_PLUS, ButtonVolumeUp},  {SDLK_EQUALS, ButtonVolumeUp},  {SDLK_KP_PLUS, ButtonVolumeUp},
-        {SDLK_MINUS, ButtonVolumeDown}, {SDLK_KP_MINUS, ButtonVolumeDown},
-        {SDLK_KP5, -1},               {SDLK_c, -1},                   {SDLK_ESCAPE, -1},
-        {SDLK_KP_ENTER, -1},
-    };
-    for (const KeyCase& c : cases) EXPECT_EQ(consoleButtonForKey(c.key), c.button) << SDL_GetKeyName(c.key);
+TEST(KeyboardButtons, EveryKeyOfTheTableStandsForItsButtonAndNoOther) {
+    bool hasKey[kConsoleButtonCount] = {};
+    for (const KeyButton& k : keyButtonTable()) {
+        SCOPED_TRACE(SDL_GetKeyName(k.key));
+        ASSERT_GE(k.button, 0);
+        ASSERT_LT(k.button, kConsoleButtonCount);
+        hasKey[k.button] = true;
+        // A key listed twice would stand for its first button only.
+        EXPECT_EQ(consoleButtonForKey(k.key), k.button);
+        Uint8 keys[SDLK_LAST] = {};
+        keys[k.key] = 1;
+        for (int b = 0; b < kConsoleButtonCount; ++b)
+            EXPECT_EQ(consoleButtonHeldOnKeyboard(keys, b), b == k.button) << "button " << b;
+    }
+    // The stick's click does nothing in the program, so no key plays it.
+    for (int b = 0; b < kConsoleButtonCount; ++b) EXPECT_EQ(hasKey[b], b != ButtonStickClick) << "button " << b;
+    for (SDLKey key : {SDLK_KP5, SDLK_c, SDLK_ESCAPE, SDLK_KP_ENTER})
+        EXPECT_EQ(consoleButtonForKey(key), -1) << SDL_GetKeyName(key);
 }
 
 SDL_Event keyEvent(SDLKey key, bool down) {
@@ -152,15 +151,14 @@ protected:
         std::filesystem::current_path(previous_);
     }
 
-    void startUp(void (*callback)(void*, Uint8*, int) = shell::audioCallback) {
-        shell::createPanel();
-        shell::initVideoAndInput();
-        shell::startAudio(callback);
-        shell::loadPanelPalette();
-        shell::setBrightness(kNormalBrightness);
-        shell::showPointer();
+    // The program's own start-up; whatever it made, also when a step failed,
+    // is taken down at the end of the test.
+    bool startUp(shell::AudioCallback callback = shell::audioCallback) {
         running_ = true;
+        return shell::startUp(callback);
     }
+    // What the program's shutDown does before the menu takes the process,
+    // and what that would end: the note player and SDL.
     void shutDown() {
         shell::stopAudioAndDestroyPanel();
         delete shell::notePlayer;
@@ -233,7 +231,7 @@ private:
 };
 
 TEST_F(SdlShellTest, StartUpOpensAPalettisedScreenWithThePanelColours) {
-    startUp();
+    ASSERT_TRUE(startUp());
     ASSERT_NE(shell::screen, nullptr);
     EXPECT_EQ(shell::screen->w, 320);
     EXPECT_EQ(shell::screen->h, 240);
@@ -259,8 +257,45 @@ TEST_F(SdlShellTest, StartUpOpensAPalettisedScreenWithThePanelColours) {
     EXPECT_EQ(shell::notePlayer->cursorX(), 160 << 16);
 }
 
+TEST_F(SdlShellTest, AStartUpStepThatFailsSaysWhyAndTheStepsAfterItAreNotTaken) {
+    struct Case {
+        const char* name;
+        const char* variable;  // set to value over the fixture's driver settings
+        const char* value;
+        const char* message;   // how standard error begins
+        bool videoModeSet;
+    } cases[] = {
+        {"no such video driver", "SDL_VIDEODRIVER", "no-such-driver", "Couldn't initialize SDL\n", false},
+        {"audio file cannot be written", "SDL_DISKAUDIOFILE", "/nonexistent/audio.raw", "Couldn't start audio: ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string fixtureValue = std::getenv(c.variable);
+        setenv(c.variable, c.value, 1);
+        testing::internal::CaptureStderr();
+        const bool started = startUp();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(started);
+        EXPECT_EQ(said.substr(0, std::strlen(c.message)), c.message);
+        EXPECT_EQ(SDL_GetVideoSurface() != nullptr, c.videoModeSet);
+        EXPECT_NE(SDL_GetAudioStatus(), SDL_AUDIO_PLAYING);
+        if (c.videoModeSet) {
+            PaletteEntry panelColours[kPaletteSize] = {};
+            shell::panel->fillPalette(panelColours);
+            const SDL_Color* shown = SDL_GetVideoSurface()->format->palette->colors;
+            int same = 0;
+            for (int i = 0; i < kPaletteSize; ++i)
+                same += shown[i].r == panelColours[i].r && shown[i].g == panelColours[i].g &&
+                        shown[i].b == panelColours[i].b;
+            EXPECT_LT(same, kPaletteSize) << "the panel's colours reached the screen";
+        }
+        shutDown();
+        setenv(c.variable, fixtureValue.c_str(), 1);
+    }
+}
+
 TEST_F(SdlShellTest, TheMainLoopDrawsOnlyWhenThePanelChanged) {
-    startUp();
+    ASSERT_TRUE(startUp());
     ASSERT_TRUE(shell::runMainLoopTurn());  // a new panel is dirty: the first turn draws it
     {
         SynthGUI twin(320, 240);
@@ -287,7 +322,7 @@ int refuseLock(SDL_Surface*) {
 }
 
 TEST_F(SdlShellTest, AFrameASurfaceCannotTakeIsDrawnByTheNextTurn) {
-    startUp();
+    ASSERT_TRUE(startUp());
     std::vector<std::uint8_t> expected(320 * 240);
     {
         SynthGUI twin(320, 240);
@@ -344,7 +379,7 @@ TEST_F(SdlShellTest, AFrameASurfaceCannotTakeIsDrawnByTheNextTurn) {
 }
 
 TEST_F(SdlShellTest, KeysPlayTheConsoleButtons) {
-    startUp();
+    ASSERT_TRUE(startUp());
     // The audio thread may take a sounding envelope on to Decay or Sustain,
     // and a released one on to its end, at any moment.
     const auto sounding = [this] { return stage(0) == Attack || stage(0) == Decay || stage(0) == Sustain; };
@@ -368,7 +403,7 @@ TEST_F(SdlShellTest, KeysPlayTheConsoleButtons) {
 }
 
 TEST_F(SdlShellTest, AKeyLetGoAndPressedAgainBetweenTwoTurnsIsSeenUpAndThenDown) {
-    startUp();
+    ASSERT_TRUE(startUp());
     const auto sounding = [this] { return stage(0) == Attack || stage(0) == Decay || stage(0) == Sustain; };
     pushKey(SDLK_b, true);
     turns(2);
@@ -412,7 +447,7 @@ void countingCallback(void* userData, Uint8* stream, int length) {
 TEST_F(SdlShellTest, TheAudioThreadRendersWhileTheMainThreadChangesTheSynth) {
     callbacksRun = 0;
     soundingSamplesSent = 0;
-    startUp(countingCallback);
+    ASSERT_TRUE(startUp(countingCallback));
     // Program 1 has a file, so that next and previous load files as well as
     // set defaults.
     shell::panel->selectProgram(1);
@@ -465,15 +500,16 @@ TEST_F(SdlShellTest, TheExitShutsSdlDownAndEndsWithStatusZeroWithoutAMenu) {
     const pid_t child = fork();
     if (child == 0) {
         static int reportFd = report[1];
-        startUp();
+        // The program's start and end; a failed start-up ends the child as it
+        // ends the program, before any report.
+        if (!shell::startUp()) std::exit(1);
         // Runs at the exit, after exitToMenu's own calls.
         std::atexit([] {
             const char c = SDL_WasInit(SDL_INIT_EVERYTHING) == 0 ? 'Q' : 'R';
             const ssize_t written = write(reportFd, &c, 1);
             static_cast<void>(written);
         });
-        shell::stopAudioAndDestroyPanel();
-        shell::exitToMenu();
+        shell::shutDown();
     }
     close(report[1]);
     int status = 0;

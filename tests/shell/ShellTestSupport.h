@@ -1,99 +1,11 @@
-// Shared pieces of the shell tests: a private directory, and a fake machine
-// for the input pass with a clock that the pass's sleep advances, buttons the
-// test holds and lets go, a pointer, an event queue and scripted random
-// numbers.
+// Shared pieces of the shell tests: a private directory. The fake machine
+// for the input pass is the note player tests' (tests/player/FakePlatform.h).
 #pragma once
 
-#include <cstdint>
-#include <deque>
-#include <utility>
-#include <vector>
-
-#include <gtest/gtest.h>
-
-#include "shell/InputPlatform.h"
-#include "tests/support/Q20Printing.h"
 #include "tests/support/TempDirectory.h"
 
 // A new empty directory, removed with everything in it at the end.
 class TempDir : public testsupport::TempDirectory {
 public:
     TempDir() : TempDirectory("shell-test-") {}
-};
-
-class FakePlatform : public InputPlatform {
-public:
-    static constexpr int kWidth = 320, kHeight = 240;
-
-    std::uint32_t clock = 5000;  // ms; advanced by the pass's sleep only
-    int buttons[kConsoleButtonCount] = {};
-    std::deque<InputEvent> events;
-    int mouseX = 160, mouseY = 120;
-    std::vector<std::pair<int, int>> warps;  // every warp, as asked
-    std::deque<int> randoms;                 // handed out in order
-
-    std::uint32_t ticks() override { return clock; }
-    void sampleButtons(int (&state)[kConsoleButtonCount]) override {
-        for (int i = 0; i < kConsoleButtonCount; ++i) state[i] = buttons[i];
-    }
-    void sleepOneMillisecond() override { ++clock; }
-    bool nextEvent(InputEvent* event) override {
-        if (events.empty()) return false;
-        *event = events.front();
-        events.pop_front();
-        return true;
-    }
-    void pointerPosition(int* x, int* y) override {
-        *x = mouseX;
-        *y = mouseY;
-    }
-    // Kept on the screen, and reported back as a motion event, as SDL does.
-    void warpPointer(int x, int y) override {
-        warps.emplace_back(x, y);
-        mouseX = x < 0 ? 0 : (x >= kWidth ? kWidth - 1 : x);
-        mouseY = y < 0 ? 0 : (y >= kHeight ? kHeight - 1 : y);
-        events.push_back(motion(mouseX, mouseY));
-    }
-    int random() override {
-        if (randoms.empty()) {
-            ADD_FAILURE() << "the pass drew a random number the test did not script";
-            return 0;
-        }
-        const int r = randoms.front();
-        randoms.pop_front();
-        return r;
-    }
-
-    void hold(ConsoleButton b) { buttons[b] = 1; }
-    // Up, with the release event the button sends.
-    void letGo(ConsoleButton b) {
-        buttons[b] = 0;
-        events.push_back(release(b));
-    }
-    // A user's mouse (or finger) moving the pointer.
-    void moveMouse(int x, int y) {
-        mouseX = x;
-        mouseY = y;
-        events.push_back(motion(x, y));
-    }
-    void mouseButton(bool down) {
-        InputEvent e;
-        e.type = down ? InputEvent::PointerPress : InputEvent::PointerRelease;
-        e.button = 1;
-        events.push_back(e);
-    }
-
-    static InputEvent motion(int x, int y) {
-        InputEvent e;
-        e.type = InputEvent::PointerMotion;
-        e.x = x;
-        e.y = y;
-        return e;
-    }
-    static InputEvent release(ConsoleButton b) {
-        InputEvent e;
-        e.type = InputEvent::ButtonRelease;
-        e.button = b;
-        return e;
-    }
 };

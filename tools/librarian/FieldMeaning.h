@@ -1,7 +1,7 @@
 // What each field of a program file means to the synth and its panel: the
 // range the programs write, what loading does to a value outside it, and the
 // knob that shows it. The layout itself (offsets, blocks, names) is
-// engine/ProgramFile.h and the knobs are controls/PanelControls.h; this table
+// programs/ProgramLayout.h and the knobs are controls/PanelControls.h; this table
 // adds only meaning, one row per field of kProgramFields and in its order.
 #pragma once
 

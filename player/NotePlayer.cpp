@@ -1,9 +1,6 @@
-#include "shell/NotePlayer.h"
+#include "player/NotePlayer.h"
 
 #include <cstdlib>
-
-#include "engine/Envelope.h"
-#include "gui/GUIWidget.h"
 
 namespace {
 
@@ -15,29 +12,11 @@ int clampedPixel(int v, int last) { return v < 0 ? 0 : (v > last ? last : v); }
 
 }  // namespace
 
-// Holds the synth lock for its lifetime.
-class NotePlayer::Locked {
-public:
-    explicit Locked(const NotePlayer& player) : unlock_(player.unlock_) {
-        if (player.lock_) player.lock_();
-    }
-    ~Locked() {
-        if (unlock_) unlock_();
-    }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-
-private:
-    SynthLockFunction unlock_;
-};
-
 NotePlayer::NotePlayer(SynthGUI& panel, NotePlayerSettings& settings, InputPlatform& platform)
     : panel_(panel), settings_(settings), platform_(platform) {}
 
 void NotePlayer::setSynthLock(SynthLockFunction lock, SynthLockFunction unlock) {
-    const bool both = lock != nullptr && unlock != nullptr;
-    lock_ = both ? lock : nullptr;
-    unlock_ = both ? unlock : nullptr;
+    synthLock_ = SynthLock(lock, unlock);
 }
 
 void NotePlayer::setStartValues() {
@@ -173,16 +152,14 @@ void NotePlayer::play() {
 }
 
 void NotePlayer::startVoices() {
-    // A voice is started when its gate opens (its envelope has been released
-    // or was never started) or when its note number changes; a held note
-    // otherwise runs on through attack, decay and sustain.
+    // A voice is started when its gate is closed (released, or never
+    // started) or when its note number changes; a held note otherwise runs
+    // on through attack, decay and sustain.
     const int notes[kVoices] = {noteNumber(0), noteNumber(1)};
-    Locked locked(*this);
+    SynthLock::Guard locked(synthLock_);
     Synth& synth = *panel_.synth();
     for (int v = 0; v < kVoices; ++v) {
-        const int stage = synth.envelope(static_cast<unsigned>(v))->stage();
-        const bool gateOpen = stage == Attack || stage == Decay || stage == Sustain;
-        if (!gateOpen || notes[v] != startedNote_[v]) {
+        if (!synth.gateOpen(v) || notes[v] != startedNote_[v]) {
             synth.noteOnOscillator(v, notes[v]);
             startedNote_[v] = notes[v];
         }
@@ -190,7 +167,7 @@ void NotePlayer::startVoices() {
 }
 
 void NotePlayer::releaseVoices() {
-    Locked locked(*this);
+    SynthLock::Guard locked(synthLock_);
     panel_.synth()->noteOff();
 }
 
@@ -348,4 +325,4 @@ int NotePlayer::randomOffset() {
     return static_cast<int>(2.0 * range * randomUnit()) - range;
 }
 
-void NotePlayer::show(int value) { panel_.widgetById(SynthGUI::kLcdId)->setValue(value); }
+void NotePlayer::show(int value) { panel_.showNumber(value); }

@@ -13,13 +13,20 @@
 #include <gtest/gtest.h>
 
 #include "engine/Envelope.h"
-#include "engine/NotePlayerSettings.h"
+#include "programs/NotePlayerSettings.h"
 #include "gui/GUIWidgetLCD.h"
 #include "panel/SynthGUI.h"
-#include "shell/NotePlayer.h"
-#include "tests/shell/ShellTestSupport.h"
+#include "player/NotePlayer.h"
+#include "tests/player/FakePlatform.h"
+#include "tests/support/TempDirectory.h"
 
 namespace {
+
+// The panel's program directory, new and empty: no slot has a file.
+class TempDir : public testsupport::TempDirectory {
+public:
+    TempDir() : TempDirectory("player-test-") {}
+};
 
 constexpr int kLcd = SynthGUI::kLcdId;
 constexpr int kSamplesPerPass = 44;  // about the audio of one 1 ms pass
@@ -558,6 +565,51 @@ TEST_F(NotePlayerTest, HoldPlaysWithoutBAndItsEndReleases) {
     EXPECT_EQ(player.holdOn(), 0);
     EXPECT_EQ(stage(0), Release);
     EXPECT_EQ(stage(1), Release);
+}
+
+// The lock hooks: they count, notice a lock taken while held, and notice
+// voice 0's gate changing between a lock and its unlock.
+const Synth* lockedSynth = nullptr;
+int locks = 0, unlocks = 0, gateChangesUnderLock = 0;
+bool lockHeld = false, lockNested = false, gateAtLock = false;
+void countingLock() {
+    ++locks;
+    lockNested = lockNested || lockHeld;
+    lockHeld = true;
+    gateAtLock = lockedSynth->gateOpen(0);
+}
+void countingUnlock() {
+    ++unlocks;
+    lockHeld = false;
+    gateChangesUnderLock += lockedSynth->gateOpen(0) != gateAtLock;
+}
+
+TEST_F(NotePlayerTest, NotesStartAndReleaseUnderTheSynthLock) {
+    lockedSynth = &synth();
+    locks = unlocks = gateChangesUnderLock = 0;
+    lockHeld = lockNested = false;
+    player.setSynthLock(countingLock, countingUnlock);
+
+    platform.hold(ButtonB);
+    passes(1);
+    EXPECT_TRUE(synth().gateOpen(0));
+    EXPECT_EQ(gateChangesUnderLock, 1) << "the note started outside the lock";
+    platform.letGo(ButtonB);
+    passes(1);
+    EXPECT_FALSE(synth().gateOpen(0));
+    EXPECT_EQ(gateChangesUnderLock, 2) << "the note was released outside the lock";
+    EXPECT_GT(locks, 0);
+    EXPECT_EQ(locks, unlocks);
+    EXPECT_FALSE(lockHeld);
+    EXPECT_FALSE(lockNested);
+
+    // Half a pair is no lock.
+    player.setSynthLock(countingLock, nullptr);
+    const int before = locks;
+    platform.hold(ButtonB);
+    passes(1);
+    EXPECT_TRUE(synth().gateOpen(0));
+    EXPECT_EQ(locks, before);
 }
 
 // Attack and decay slow enough to take several passes each.

@@ -8,10 +8,11 @@
 
 #include <cstdint>
 
-#include "engine/NotePlayerSettings.h"
+#include "programs/NotePlayerSettings.h"
 #include "panel/SynthGUI.h"
-#include "shell/ConsoleButtons.h"
-#include "shell/InputPlatform.h"
+#include "panel/SynthLock.h"
+#include "player/ConsoleButtons.h"
+#include "player/InputPlatform.h"
 
 class NotePlayer {
 public:
@@ -62,8 +63,6 @@ public:
     std::int32_t cursorSpeedY() const { return cursorSpeedY_; }
 
 private:
-    class Locked;
-
     bool held(ConsoleButton b) const { return buttonState_[b] != 0; }
     void handleEvent(const InputEvent& event);
     void handleRelease(int button);
@@ -82,8 +81,7 @@ private:
     SynthGUI& panel_;
     NotePlayerSettings& settings_;
     InputPlatform& platform_;
-    SynthLockFunction lock_ = nullptr;
-    SynthLockFunction unlock_ = nullptr;
+    SynthLock synthLock_;  // around every call into the panel's synth
 
     int buttonState_[kConsoleButtonCount] = {};  // sampled at the start of each pass, 0 or 1
     int arpOffset_[kVoices] = {0, 0};             // octaves the arpeggiator adds, per voice

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "shell/ConsoleButtons.h"
+#include "player/ConsoleButtons.h"
 
 struct InputEvent {
     enum Type : int {
