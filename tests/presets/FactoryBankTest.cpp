@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -232,6 +233,55 @@ TEST(FactoryDemos, TheDistanceTellsASoundFromItsOwnLevelButNotFromAnother) {
     const double apart = spectrumDistance(bandSpectrum(saw), bandSpectrum(triangle));
     EXPECT_GT(apart, 3.0);
     std::printf("saw against triangle: %.2f dB apart\n", apart);
+}
+
+TEST(RenderDemos, WritesAWavAndASpectrogramOfEveryDemoWithProgressOnStandardError) {
+    if (std::system("command -v sox >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox is missing (tools/setup-machine.sh installs it)";
+    // A build tree of links only: without a CMakeCache.txt the script
+    // builds nothing and takes the renderer and the bank as they are.
+    BankDir build;
+    fs::create_directories(build.file("tools"));
+    fs::create_directories(build.file("presets"));
+    fs::create_symlink(SYNTH_RENDER_FIXED_EXE, build.file("tools/synth-render-fixed"));
+    fs::create_symlink(bankDir(kFlavours[1]), build.file("presets/fixed"));
+
+    const RunResult r = testsupport::runProgram(build, SYNTH_RENDER_DEMOS, {"--build", build.path(), "--fixed", "out"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("render-demos: 1/16 00-plain-bass\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("render-demos: 16 demos in out\n"), std::string::npos) << r.err;
+    for (const fs::path& score : scoresIn(fs::path(SYNTH_PRESET_DIR) / "demos")) {
+        const std::string name = "out/" + score.stem().string();
+        EXPECT_GT(wavSamples(build.file(name + ".wav")).size(), 44100u) << name;
+        const std::vector<char> png = build.read(name + ".png");
+        EXPECT_EQ(std::string(png.begin(), png.begin() + std::min<std::size_t>(png.size(), 4)), "\x89PNG") << name;
+    }
+}
+
+TEST(RenderDemos, BadUsageAndAMissingBankExitTwoWithAMessage) {
+    BankDir dir;
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "render-demos: unknown option --bogus (try --help)\n"},
+        {{"a", "b"}, "render-demos: one output directory only (try --help)\n"},
+        {{"--build"}, "render-demos: --build needs a directory\n"},
+        {{"--build", dir.path(), "out"},
+         "render-demos: no renderer " + dir.path() + "/tools/synth-render-float (configure and build " + dir.path() +
+             " first)\n"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = testsupport::runProgram(dir, SYNTH_RENDER_DEMOS, c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_EQ(r.out, "");
+    }
+    const RunResult help = testsupport::runProgram(dir, SYNTH_RENDER_DEMOS, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("tools/render-demos.sh [--build DIR] [--fixed] [OUTDIR]"), std::string::npos) << help.out;
+    EXPECT_EQ(dir.names(), std::vector<std::string>{});
 }
 
 TEST(RunSynthBank, TheBankGoesOnlyIntoADirectoryWithoutSlotFiles) {
