@@ -27,6 +27,10 @@ fi
 
 programs=("$bank"/PRG[0-9][0-9].QRB)
 [ ${#programs[@]} -gt 0 ] || { echo "install-bank: no PRG??.QRB in $bank" >&2; exit 1; }
-# -n: should a slot appear while copying, it stays the player's.
-cp -n -- "${programs[@]}" "$dir"/
+for program in "${programs[@]}"; do
+  target=$dir/$(basename "$program")
+  # Should a slot appear meanwhile, it stays the player's.
+  if [ -e "$target" ] || [ -L "$target" ]; then continue; fi
+  cp -- "$program" "$target" || { echo "install-bank: cannot copy $program into $dir" >&2; exit 1; }
+done
 echo "install-bank: the factory bank's ${#programs[@]} programs are in $dir" >&2
