@@ -3,12 +3,14 @@
 # zipped beside it as synth-console.zip:
 #   synth/README.txt
 #   synth/float/synth-float.gpe
+#   synth/float/PRG00.QRB .. PRG15.QRB   the factory bank in synth-float's numbers
 #   synth/fixed/synth-fixed.gpe
+#   synth/fixed/PRG00.QRB .. PRG15.QRB   the same bank in synth-fixed's numbers
 # The menu starts programs named .gpe, with the working directory set to
 # the program's folder, and the programs keep their slot files there; the
 # float and fixed-point slot files differ in format, so each program has a
-# folder of its own. The programs are stripped copies of synth-float and
-# synth-fixed.
+# folder of its own, with its own bank (presets/). The programs are stripped
+# copies of synth-float and synth-fixed.
 
 set(SYNTH_CONSOLE_PACKAGE_DIR "${CMAKE_BINARY_DIR}/console-package" CACHE PATH
     "Where console-package lays out the SD card folder")
@@ -38,6 +40,12 @@ function(synth_console_package)
   set(readme "${CMAKE_BINARY_DIR}/console-README.txt")
   configure_file("${PROJECT_SOURCE_DIR}/tools/console/README.txt.in" "${readme}" @ONLY)
 
+  get_property(float_bank GLOBAL PROPERTY SYNTH_FACTORY_BANK_float)
+  get_property(fixed_bank GLOBAL PROPERTY SYNTH_FACTORY_BANK_fixed)
+  if(NOT float_bank OR NOT fixed_bank)
+    message(FATAL_ERROR "console-package: no factory bank (presets/CMakeLists.txt)")
+  endif()
+
   set(package "${SYNTH_CONSOLE_PACKAGE_DIR}")
   set(folder "${package}/synth")
   set(zip "${CMAKE_BINARY_DIR}/synth-console.zip")
@@ -46,9 +54,11 @@ function(synth_console_package)
     COMMAND ${CMAKE_COMMAND} -E make_directory "${folder}/float" "${folder}/fixed"
     COMMAND ${CMAKE_STRIP} -o "${folder}/float/synth-float.gpe" "$<TARGET_FILE:synth-float>"
     COMMAND ${CMAKE_STRIP} -o "${folder}/fixed/synth-fixed.gpe" "$<TARGET_FILE:synth-fixed>"
+    COMMAND ${CMAKE_COMMAND} -E copy ${float_bank} "${folder}/float"
+    COMMAND ${CMAKE_COMMAND} -E copy ${fixed_bank} "${folder}/fixed"
     COMMAND ${CMAKE_COMMAND} -E copy "${readme}" "${folder}/README.txt"
     COMMAND ${CMAKE_COMMAND} -E chdir "${package}" ${CMAKE_COMMAND} -E tar cf "${zip}" --format=zip synth
-    DEPENDS synth-float synth-fixed "${readme}"
+    DEPENDS synth-float synth-fixed factory-bank ${float_bank} ${fixed_bank} "${readme}"
     COMMENT "Laying out the console's SD card folder in ${package}"
     VERBATIM)
 endfunction()

@@ -21,6 +21,23 @@ constexpr ParamName kParamNames[] = {
     {"Cutoff", Cutoff},             {"Resonance", Resonance},             {"Env2ToCutoff", Env2ToCutoff},
 };
 
+// Each within the range the note player keeps it in, so that a program
+// saved with it loads as it was saved.
+struct PlayerValueName {
+    const char* name;
+    std::int32_t first, last;
+};
+
+constexpr PlayerValueName kPlayerValueNames[kPlayerValueCount] = {
+    {"arpMode", kArpModeFirst, kArpModeLast},
+    {"arpStepMs", kArpStepMsFirst, kArpStepMsLast},
+    {"arpRange", kArpRangeFirst, kArpRangeLast},
+    {"voiceOctave[0]", kVoiceOctaveFirst, kVoiceOctaveLast},
+    {"voiceOctave[1]", kVoiceOctaveFirst, kVoiceOctaveLast},
+    {"voiceNote[0]", kVoiceNoteFirst, kVoiceNoteLast},
+    {"voiceNote[1]", kVoiceNoteFirst, kVoiceNoteLast},
+};
+
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
 // The words of a line, up to a comment: a '#' where a word would start.
@@ -160,6 +177,19 @@ std::string parseLine(const std::vector<std::string>& tokens, ScoreCommand* comm
         command->op = name == "load" ? OpLoad : OpSaveFile;
         if (!(problem = wantArguments(1, name == "load" ? "load PATH" : "savefile PATH")).empty()) return problem;
         command->path = tokens[1];
+    } else if (name == "player") {
+        command->op = OpPlayer;
+        if (!(problem = wantArguments(2, "player NAME V")).empty()) return problem;
+        if (!playerValueByName(tokens[1], &command->a)) {
+            std::string names;
+            for (const PlayerValueName& p : kPlayerValueNames) names += std::string(names.empty() ? "" : ", ") + p.name;
+            return "player: '" + shown(1) + "' is not a note-player value (" + names + ")";
+        }
+        if (!(problem = integer(2, "value", &command->b)).empty()) return problem;
+        const PlayerValueName& p = kPlayerValueNames[command->a];
+        if (command->b < p.first || command->b > p.last)
+            return "player: " + tokens[1] + " " + tokens[2] + " is outside " + std::to_string(p.first) + ".." +
+                   std::to_string(p.last);
     } else if (name == "defaults") {
         command->op = OpDefaults;
         if (!(problem = wantArguments(0, "defaults")).empty()) return problem;
@@ -178,6 +208,27 @@ bool synthParamByName(const std::string& name, SynthParam* param) {
             return true;
         }
     return false;
+}
+
+bool playerValueByName(const std::string& name, int* index) {
+    for (int i = 0; i < kPlayerValueCount; ++i)
+        if (name == kPlayerValueNames[i].name) {
+            *index = i;
+            return true;
+        }
+    return false;
+}
+
+std::int32_t& playerValue(NotePlayerSettings& settings, int index) {
+    switch (index) {
+    case 0: return settings.arpMode;
+    case 1: return settings.arpStepMs;
+    case 2: return settings.arpRange;
+    case 3: return settings.voiceOctave[0];
+    case 4: return settings.voiceOctave[1];
+    case 5: return settings.voiceNote[0];
+    default: return settings.voiceNote[1];
+    }
 }
 
 bool parseScore(std::string_view text, std::int64_t maxTotalSamples, Score* score, ScoreError* error) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "programs/NotePlayerSettings.h"
 #include "engine/Synth.h"
 
 enum ScoreOp : int {
@@ -24,6 +25,7 @@ enum ScoreOp : int {
     OpLoad,      // load PATH: the file read and checked, the synth's applyProgram, then refreshFromSynth
     OpSaveFile,  // savefile PATH: the synth's programImage written to PATH
     OpDefaults,  // setDefaults, then refreshFromSynth
+    OpPlayer,    // player NAME V: one of the note player's values that a program carries
 };
 
 inline constexpr int kMaxBlockSize = 512;  // the audio callback's buffer
@@ -36,8 +38,9 @@ struct ScoreCommand {
     ScoreOp op;
     std::uint64_t line;         // 1-based line in the score
     std::int64_t count = 0;     // render: samples
-    int a = 0;                  // block size, oscillator index, note, knob or button id, program
-    int b = 0;                  // note I N: the note; knob ID V: the position
+    int a = 0;                  // block size, oscillator index, note, knob or button id, program,
+                                // note-player value (an index for notePlayerValue)
+    int b = 0;                  // note I N: the note; knob ID V: the position; player NAME V: the value
     SynthParam param = Volume;  // param
     float value = 0.0f;         // param: the value as strtof reads it
     std::string path;           // load, savefile
@@ -64,6 +67,15 @@ bool parseScore(std::string_view text, std::int64_t maxTotalSamples, Score* scor
 
 // The SynthParam of an enumerator name such as "Cutoff"; false when none.
 bool synthParamByName(const std::string& name, SynthParam* param);
+
+// The note player's values that `player NAME V` sets, in the order and
+// under the names of the program file's fields (arpMode, arpStepMs,
+// arpRange, voiceOctave[0], voiceOctave[1], voiceNote[0], voiceNote[1]).
+inline constexpr int kPlayerValueCount = 7;
+// The index of a value by its name; false when none has it.
+bool playerValueByName(const std::string& name, int* index);
+// The value of settings at an index from playerValueByName.
+std::int32_t& playerValue(NotePlayerSettings& settings, int index);
 
 // Text from a score or a path as a message shows it: printable ASCII and
 // printable UTF-8 characters as they are, a backslash doubled, and every

@@ -111,6 +111,7 @@ ScoreRunner::Outcome ScoreRunner::run(const Score& score) {
             synth.setDefaults();
             panel_.refreshFromSynth();
             break;
+        case OpPlayer: playerValue(*panel_.notePlayer(), c.a) = c.b; break;
         }
     }
     if (progress_) showProgress(true);

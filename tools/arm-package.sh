@@ -4,7 +4,8 @@
 # program briefly in qemu-arm with SDL's dummy video and disk audio drivers.
 #   tools/arm-package.sh [BUILD_DIR]
 # Checks: both .gpe files are stripped ARM executables; the README is there;
-# the zip holds the same folder; each program comes up (SDL, video mode,
+# each program's folder holds its own factory bank (PRG00.QRB .. PRG15.QRB,
+# the build's presets/ of its number type); the zip holds the same folder; each program comes up (SDL, video mode,
 # audio device) and its audio callback runs, without crashing, for two
 # seconds. A program ignores SIGTERM (SDL turns it into a quit event, which
 # the program ignores; only START and SELECT end it), so it is killed.
@@ -29,8 +30,16 @@ for flavour in float fixed; do
   echo "$header" | grep -Eq 'Type: *(EXEC|DYN)' || fail "$program is not an executable"
   ! "$readelf" -S "$program" | grep -q '\.debug_' || fail "$program is not stripped"
 done
+bank_files=()
+for flavour in float fixed; do
+  for slot in $(seq -w 0 15); do
+    slot_file=$folder/$flavour/PRG$slot.QRB
+    cmp -s "$slot_file" "$build/presets/$flavour/PRG$slot.QRB" || fail "$slot_file is not the factory program of synth-$flavour"
+    bank_files+=("synth/$flavour/PRG$slot.QRB")
+  done
+done
 listing=$(cmake -E tar tf "$build/synth-console.zip")
-for name in synth/README.txt synth/float/synth-float.gpe synth/fixed/synth-fixed.gpe; do
+for name in synth/README.txt synth/float/synth-float.gpe synth/fixed/synth-fixed.gpe "${bank_files[@]}"; do
   echo "$listing" | grep -qx "$name" || fail "the zip lacks $name"
 done
 
@@ -38,6 +47,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for flavour in float fixed; do
   mkdir -p "$work/$flavour"
+  # With its bank, as the menu starts it in its folder: program 0 is loaded.
+  cp "$folder/$flavour"/PRG??.QRB "$work/$flavour/"
   # The shell that waits for the killed program reports it; that report
   # goes to /dev/null, the program's own output to output.txt.
   (cd "$work/$flavour"

@@ -9,6 +9,7 @@ packages=(
   libsdl1.2-dev libpng-dev
   clang
   xvfb xdotool x11-utils imagemagick
+  sox
 )
 
 exec "$(dirname "$0")/install-packages.sh" "${packages[@]}"

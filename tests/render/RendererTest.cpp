@@ -169,6 +169,25 @@ TEST(Renderer, SavedNotePlayerValuesAreThoseTheShellStartsWith) {
     for (int i = 0; i < 7; ++i) EXPECT_EQ(le32(saved, kArpModeAt + 4 * i), expected[i]) << "value " << i;
 }
 
+TEST(Renderer, PlayerValuesGoIntoTheSavedProgramAndComeBackWithIt) {
+    RenderDir dir;
+    const RunResult r = renderScore(dir,
+                                    "player arpMode 7\nplayer arpStepMs 999\nplayer arpRange 1\n"
+                                    "player voiceOctave[0] 0\nplayer voiceOctave[1] 7\n"
+                                    "player voiceNote[0] 11\nplayer voiceNote[1] 3\n"
+                                    "savefile a.qrb\n"
+                                    // defaults leave them; another program's file replaces them
+                                    "defaults\nsavefile b.qrb\n"
+                                    "player arpMode 0\nplayer voiceNote[1] 0\nload a.qrb\nsavefile c.qrb\n",
+                                    "out.wav");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::uint32_t expected[] = {7, 999, 1, 0, 7, 11, 3};
+    for (const char* name : {"a.qrb", "b.qrb", "c.qrb"}) {
+        const std::vector<char> saved = dir.read(name);
+        for (int i = 0; i < 7; ++i) EXPECT_EQ(le32(saved, kArpModeAt + 4 * i), expected[i]) << name << " value " << i;
+    }
+}
+
 TEST(Renderer, LoadSavefileAndDefaultsWorkOnTheSynth) {
     RenderDir dir;
     dir.writeText("damaged.qrb", std::string(100, '\x10'));  // ends inside the first block
@@ -279,6 +298,18 @@ TEST(Renderer, EveryKindOfBadScoreLineStopsTheRunBeforeAnythingHappens) {
         {"load a b", "load takes 1 argument (load PATH), got 2"},
         {"savefile", "savefile takes 1 argument (savefile PATH), got 0"},
         {"defaults 1", "defaults takes 0 arguments (defaults), got 1"},
+        // Only the values a program carries, each within the note player's range.
+        {"player arpMode", "player takes 2 arguments (player NAME V), got 1"},
+        {"player arpmode 1", "player: 'arpmode' is not a note-player value (arpMode, arpStepMs, arpRange, "
+                             "voiceOctave[0], voiceOctave[1], voiceNote[0], voiceNote[1])"},
+        {"player voiceOctave[2] 1", "player: 'voiceOctave[2]' is not a note-player value (arpMode, arpStepMs, "
+                                    "arpRange, voiceOctave[0], voiceOctave[1], voiceNote[0], voiceNote[1])"},
+        {"player arpMode 8", "player: arpMode 8 is outside 0..7"},
+        {"player arpStepMs 1000", "player: arpStepMs 1000 is outside 0..999"},
+        {"player arpRange 0", "player: arpRange 0 is outside 1..5"},
+        {"player voiceOctave[1] -1", "player: voiceOctave[1] -1 is outside 0..7"},
+        {"player voiceNote[0] 12", "player: voiceNote[0] 12 is outside 0..11"},
+        {"player arpMode one", "player: value 'one' is not a decimal integer in the range of int"},
         // A comment starts only where a word would.
         {"render 10#5", "render: sample count '10#5' is not a decimal integer"},
         {"savefile #3.qrb", "savefile takes 1 argument (savefile PATH), got 0"},
