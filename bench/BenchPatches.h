@@ -45,29 +45,29 @@ inline Sample bipolarKnobAt(int n) { return benchBipolarKnob(Sample{}, n); }
 
 // Sets up the patch and starts its note (the release tail starts and
 // releases its note; rendering it then runs the decay into silence).
-inline void setUpBenchPatch(Synth& synth, BenchPatch patch) {
+inline void setUpBenchPatch(engine::Synth& synth, BenchPatch patch) {
     synth.setDefaults();
     switch (patch) {
     case BenchPatch::Defaults:
         break;
     case BenchPatch::BrightSawTwoFilters:
         synth.setSecondFilter(1);
-        synth.setParam(Cutoff, Sample(0.4f));
-        synth.setParam(Resonance, Sample(0.2f));
-        synth.setParam(Lfo1ToAmplitude, Sample(0.3f));
-        synth.setParam(Lfo2ToCutoff, Sample(0.5f));
+        synth.setParam(engine::Cutoff, Sample(0.4f));
+        synth.setParam(engine::Resonance, Sample(0.2f));
+        synth.setParam(engine::Lfo1ToAmplitude, Sample(0.3f));
+        synth.setParam(engine::Lfo2ToCutoff, Sample(0.5f));
         synth.lfo(0)->setRate(Sample(0.6f));
         synth.lfo(1)->setRate(Sample(0.2f));
         synth.oscillator(1)->setTranspose(1536);
         break;
     case BenchPatch::PulseWidthResonantDelay:
-        synth.oscillator(0)->setWaveform(Pulse);
-        synth.oscillator(1)->setWaveform(Pulse);
-        synth.setParam(Env1ToWidth1, Sample(0.8f));
-        synth.setParam(Env1ToWidth2, Sample(-0.6f));
-        synth.setParam(Resonance, Sample(0.85f));
-        synth.setParam(Cutoff, Sample(0.1f));
-        synth.setParam(Env2ToCutoff, Sample(0.4f));
+        synth.oscillator(0)->setWaveform(engine::Pulse);
+        synth.oscillator(1)->setWaveform(engine::Pulse);
+        synth.setParam(engine::Env1ToWidth1, Sample(0.8f));
+        synth.setParam(engine::Env1ToWidth2, Sample(-0.6f));
+        synth.setParam(engine::Resonance, Sample(0.85f));
+        synth.setParam(engine::Cutoff, Sample(0.1f));
+        synth.setParam(engine::Env2ToCutoff, Sample(0.4f));
         synth.envelope(0)->setAdsr(Sample(-0.5f), Sample(0.6f), Sample(-0.2f), Sample(0.3f));
         synth.envelope(1)->setAdsr(Sample(-0.7f), Sample(0.4f), Sample(0.0f), Sample(0.3f));
         synth.delay()->setLength(11025);
@@ -82,24 +82,24 @@ inline void setUpBenchPatch(Synth& synth, BenchPatch patch) {
         // knob 38 30, knob 8 110, knob 9 100, knob 40 40, knob 41 115,
         // knob 42 90, press 20, press 24, note 0 45, note 1 45.
         synth.setSecondFilter(1);
-        synth.setParam(Cutoff, knobAt(90));
-        synth.setParam(Resonance, knobAt(110));
-        synth.setParam(Env2ToCutoff, bipolarKnobAt(20));
-        synth.setParam(Lfo2ToCutoff, bipolarKnobAt(40));
-        synth.setParam(Lfo1ToAmplitude, bipolarKnobAt(30));
+        synth.setParam(engine::Cutoff, knobAt(90));
+        synth.setParam(engine::Resonance, knobAt(110));
+        synth.setParam(engine::Env2ToCutoff, bipolarKnobAt(20));
+        synth.setParam(engine::Lfo2ToCutoff, bipolarKnobAt(40));
+        synth.setParam(engine::Lfo1ToAmplitude, bipolarKnobAt(30));
         synth.lfo(0)->setRate(knobAt(110));
         synth.lfo(1)->setRate(knobAt(100));
         synth.delay()->setLength(40 * 44100 / 127);
         synth.delay()->setFeedback(benchLevel(knobAt(115)));
         synth.delay()->setWet(benchLevel(knobAt(90)));
-        synth.oscillator(1)->setWaveform(Triangle);
+        synth.oscillator(1)->setWaveform(engine::Triangle);
         synth.oscillator(1)->setTranspose(1536);
         synth.noteOnOscillator(0, 45);
         synth.noteOnOscillator(1, 45);
         return;
     case BenchPatch::ReleaseTail:
-        synth.setParam(Cutoff, Sample(-0.3f));
-        synth.setParam(Resonance, Sample(0.5f));
+        synth.setParam(engine::Cutoff, Sample(-0.3f));
+        synth.setParam(engine::Resonance, Sample(0.5f));
         synth.envelope(0)->setRelease(Sample(-0.4f));
         synth.delay()->setWet(Sample(0.4f));
         synth.delay()->setFeedback(Sample(0.6f));

@@ -12,8 +12,8 @@ constexpr int kBlock = 512;
 constexpr double kSampleRate = 44100.0;
 
 void renderPatch(benchmark::State& state, BenchPatch patch) {
-    flushDenormalsOnThisThread();
-    Synth synth(64, 44100);
+    engine::flushDenormalsOnThisThread();
+    engine::Synth synth(64, 44100);
     setUpBenchPatch(synth, patch);
     Sample buffer[kBlock];
     // The release tail is measured after ten seconds of decay: by then the

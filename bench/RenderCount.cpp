@@ -23,8 +23,8 @@ int main(int argc, char** argv) {
     }
     const bool convert = argc == 4;
     const long samples = std::strtol(argv[2], nullptr, 10);
-    flushDenormalsOnThisThread();
-    Synth synth(64, 44100);
+    engine::flushDenormalsOnThisThread();
+    engine::Synth synth(64, 44100);
     setUpBenchPatch(synth, patch);
     static Sample buffer[512];
     static std::int16_t pcm[512];
@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     for (long done = 0; done < samples; done += 512) {
         synth.render(buffer, 512);
         if (convert) {
-            for (int j = 0; j < 512; ++j) pcm[j] = pcm16FromSample(buffer[j]);
+            for (int j = 0; j < 512; ++j) pcm[j] = engine::pcm16FromSample(buffer[j]);
             checksum += pcm[0];
         } else {
             checksum += static_cast<long>(static_cast<float>(buffer[0]) * 1000.0f);

@@ -46,8 +46,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: CALLS must be at least 1\n", argv[0]);
         return 2;
     }
-    flushDenormalsOnThisThread();
-    Synth synth(64, 44100);
+    engine::flushDenormalsOnThisThread();
+    engine::Synth synth(64, 44100);
     setUpBenchPatch(synth, patch);
     static Sample buffer[kBlock];
     static std::int16_t pcm[kBlock];
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
         insn_mark_start();
         for (long i = 0; i < calls; ++i) {
             synth.render(buffer, kBlock);
-            for (int j = 0; j < kBlock; ++j) pcm[j] = pcm16FromSample(buffer[j]);
+            for (int j = 0; j < kBlock; ++j) pcm[j] = engine::pcm16FromSample(buffer[j]);
             __asm__ volatile("" : : "r"(pcm) : "memory");  // the samples count as sent
         }
         insn_mark_stop();
@@ -72,6 +72,6 @@ int main(int argc, char** argv) {
     }
 
     // The last block's first sample keeps the rendering observable.
-    std::printf("%s %ld %d\n", benchPatchName(patch), calls * kBlock, static_cast<int>(pcm16FromSample(buffer[0])));
+    std::printf("%s %ld %d\n", benchPatchName(patch), calls * kBlock, static_cast<int>(engine::pcm16FromSample(buffer[0])));
     return 0;
 }

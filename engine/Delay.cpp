@@ -2,6 +2,8 @@
 
 #include "engine/StateBytes.h"
 
+namespace engine {
+
 Delay::Delay(int capacity)
     // One cell at least, so that a zero-length line still has a cell to use.
     : buffer_(new Sample[capacity > 0 ? capacity : 1]), capacity_(capacity > 0 ? capacity : 0) {
@@ -156,3 +158,5 @@ void Delay::readState(const char* in) {
     wet_ = getSample(in + 4);
     feedback_ = getSample(in + 8);
 }
+
+}  // namespace engine

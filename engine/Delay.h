@@ -8,6 +8,8 @@
 
 #include "fixed/Sample.h"
 
+namespace engine {
+
 class Delay {
 public:
     static constexpr int kStateSize = 12;
@@ -51,3 +53,5 @@ private:
     // is carried into the next write. Unused in the float build.
     std::int32_t lineRemainder_ = 0;
 };
+
+}  // namespace engine

@@ -3,6 +3,8 @@
 #include "engine/StateBytes.h"
 #include "engine/tables/Tables.h"
 
+namespace engine {
+
 namespace {
 
 Sample rateOf(Sample k) { return Sample(envelopeRateTable[tableIndex(k, kRateSteps)]); }
@@ -106,3 +108,5 @@ void Envelope::readState(const char* in) {
     // Re-derive the rates and clamp the sustain; the running stage and level stay.
     setAdsr(attack_, decay_, sustain_, release_);
 }
+
+}  // namespace engine

@@ -4,6 +4,8 @@
 
 #include "fixed/Sample.h"
 
+namespace engine {
+
 enum EnvelopeStage : int { Attack = 0, Decay = 1, Sustain = 2, Release = 3, Idle = 4 };
 
 class Envelope {
@@ -55,3 +57,5 @@ private:
     Sample output_;        // current value in [-1, 1]
     int stage_;            // an EnvelopeStage
 };
+
+}  // namespace engine

@@ -5,6 +5,8 @@
 #include "engine/StateBytes.h"
 #include "engine/tables/Tables.h"
 
+namespace engine {
+
 namespace {
 
 // x[n], x[n-1], x[n-2] after a block of count new values, from the block and
@@ -252,3 +254,5 @@ void Filter::writeState(char* out) const {
 }
 
 void Filter::readState(const char* in) { setCutoffResonance(getSample(in + 0), getSample(in + 4)); }
+
+}  // namespace engine

@@ -7,6 +7,8 @@
 
 #include "fixed/Sample.h"
 
+namespace engine {
+
 class Filter {
 public:
     static constexpr int kStateSize = 8;
@@ -43,3 +45,5 @@ private:
     std::int32_t outputOperands_[2];
     std::int32_t outputRemainder_;
 };
+
+}  // namespace engine

@@ -10,6 +10,8 @@
 #include <xmmintrin.h>
 #endif
 
+namespace engine {
+
 inline void flushDenormalsOnThisThread() {
 #if defined(__SSE__) || defined(_M_X64)
     // FTZ (bit 15) and DAZ (bit 6) of MXCSR.
@@ -24,3 +26,5 @@ inline void flushDenormalsOnThisThread() {
     __asm__ volatile("vmsr fpscr, %0" : : "r"(fpscr | (1u << 24)));  // FZ
 #endif
 }
+
+}  // namespace engine

@@ -4,6 +4,8 @@
 #include "engine/tables/Tables.h"
 #include "fixed/UnitReflection.h"
 
+namespace engine {
+
 Lfo::Lfo(int controlPeriod) : controlPeriod_(controlPeriod) { reset(); }
 
 void Lfo::reset() {
@@ -36,3 +38,5 @@ void Lfo::writeState(char* out) const {
 }
 
 void Lfo::readState(const char* in) { setRate(getSample(in)); }
+
+}  // namespace engine

@@ -4,6 +4,8 @@
 
 #include "fixed/Sample.h"
 
+namespace engine {
+
 class Lfo {
 public:
     static constexpr int kStateSize = 4;
@@ -33,3 +35,5 @@ private:
     int controlPeriod_;  // samples per control step
     int rising_;         // 1 while the value moves up
 };
+
+}  // namespace engine

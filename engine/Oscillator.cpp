@@ -7,6 +7,8 @@
 #include "fixed/UnitReflection.h"
 #include "programs/ProgramLayout.h"
 
+namespace engine {
+
 static_assert(Pulse == kFirstWaveformCode && Saw == kLastPanelWaveformCode && NoWaveform == kNoWaveformCode,
               "the file's waveform codes are the oscillator's");
 
@@ -184,3 +186,5 @@ void Oscillator::readState(const char* in) {
     width_ = bounded(getSample(in + 8), width_);
     amplitude_ = bounded(getSample(in + 12), amplitude_);
 }
+
+}  // namespace engine

@@ -5,6 +5,8 @@
 
 #include "fixed/Sample.h"
 
+namespace engine {
+
 // The panel chooses among the first three. NoWaveform is silence: what a
 // program file with any other code loads as (the oscillator renders silence
 // for every code it does not know, this one included).
@@ -74,3 +76,5 @@ private:
     Sample phase_;      // saw and triangle position in [-1, 1]
     Sample increment_;  // phase step per sample; for the triangle its sign is the direction
 };
+
+}  // namespace engine

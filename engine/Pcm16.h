@@ -14,6 +14,8 @@
 
 #include "fixed/Sample.h"
 
+namespace engine {
+
 // Float with an FPU: x * 32768 in single precision, truncated toward zero,
 // then clipped. The clip is tested on the product before it is truncated,
 // which gives the same result for every finite and infinite value and keeps
@@ -115,3 +117,5 @@ inline void pcm16FromSamples(const Q20* in, std::int16_t* out, int count) {
 #endif
     for (; i < count; ++i) out[i] = pcm16FromSample(in[i]);
 }
+
+}  // namespace engine

@@ -8,5 +8,9 @@
 #include "fixed/Sample.h"
 #include "programs/ProgramLayout.h"
 
+namespace engine {
+
 inline void putSample(char* p, Sample v) { putU32(p, sampleBits(v)); }
 inline Sample getSample(const char* p) { return sampleFromBits(getU32(p)); }
+
+}  // namespace engine

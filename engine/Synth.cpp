@@ -4,6 +4,8 @@
 
 #include "engine/StateBytes.h"
 
+namespace engine {
+
 namespace {
 
 // The program file's blocks, in file order, are the owners' states.
@@ -297,3 +299,5 @@ ProgramImage Synth::programImage(const NotePlayerSettings& player) const {
     image.setNotePlayer(player);
     return image;
 }
+
+}  // namespace engine

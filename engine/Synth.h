@@ -17,6 +17,8 @@
 #include "programs/ProgramImage.h"
 #include "programs/ProgramLayout.h"
 
+namespace engine {
+
 enum SynthParam : int {
     Lfo2ToCutoff = 0,
     Lfo1ToAmplitude = 1,
@@ -128,3 +130,5 @@ private:
     int countdown_;      // samples left until the next control step, 1..controlPeriod
     int controlPeriod_;  // samples per control step
 };
+
+}  // namespace engine

@@ -47,7 +47,7 @@ template <> [[maybe_unused]] Q20 knobControlValue<Q20>(int n, bool bipolar) {
 }
 
 // The synth value that a knob with this target shows.
-Sample knobSetting(const Synth& s, Drives target) {
+Sample knobSetting(const engine::Synth& s, Drives target) {
     switch (target) {
     case Drives::Envelope1Attack: return s.envelope(0)->attack();
     case Drives::Envelope1Decay: return s.envelope(0)->decay();
@@ -59,18 +59,18 @@ Sample knobSetting(const Synth& s, Drives target) {
     case Drives::Envelope2Release: return s.envelope(1)->release();
     case Drives::Lfo1Rate: return s.lfo(0)->rate();
     case Drives::Lfo2Rate: return s.lfo(1)->rate();
-    case Drives::Envelope1ToWidth1: return s.param(Env1ToWidth1);
-    case Drives::Envelope1ToWidth2: return s.param(Env1ToWidth2);
-    case Drives::Cutoff: return s.param(Cutoff);
-    case Drives::Resonance: return s.param(Resonance);
-    case Drives::Envelope2ToCutoff: return s.param(Env2ToCutoff);
-    case Drives::Lfo2ToCutoff: return s.param(Lfo2ToCutoff);
-    case Drives::Volume: return s.param(Volume);
-    case Drives::Lfo1ToAmplitude: return s.param(Lfo1ToAmplitude);
-    case Drives::OscillatorMix: return s.param(OscillatorMix);
+    case Drives::Envelope1ToWidth1: return s.param(engine::Env1ToWidth1);
+    case Drives::Envelope1ToWidth2: return s.param(engine::Env1ToWidth2);
+    case Drives::Cutoff: return s.param(engine::Cutoff);
+    case Drives::Resonance: return s.param(engine::Resonance);
+    case Drives::Envelope2ToCutoff: return s.param(engine::Env2ToCutoff);
+    case Drives::Lfo2ToCutoff: return s.param(engine::Lfo2ToCutoff);
+    case Drives::Volume: return s.param(engine::Volume);
+    case Drives::Lfo1ToAmplitude: return s.param(engine::Lfo1ToAmplitude);
+    case Drives::OscillatorMix: return s.param(engine::OscillatorMix);
     case Drives::DelayTime: {
         // The line's length as a share of its capacity, in single precision.
-        const Delay& d = *s.delay();
+        const engine::Delay& d = *s.delay();
         return ratioInFloat(d.length(), d.capacity());
     }
     case Drives::DelayFeedback: return s.delay()->feedback();
@@ -99,7 +99,7 @@ SynthGUI::SynthGUI(int width, int height, NotePlayerSettings* notePlayer, const 
         if (c.unitRange) w->setRange(kZero, kOne);
     }
     setBackground(panelBackground);
-    synth_ = std::make_unique<Synth>(kControlPeriod, kDelayCapacity);
+    synth_ = std::make_unique<engine::Synth>(kControlPeriod, kDelayCapacity);
     selectProgram(0);
     refreshFromSynth();
     markDirty();
@@ -150,7 +150,7 @@ void SynthGUI::applyControl(GUIWidget* knob) {
     const Sample v = normalizedValue(knob);
     const Sample h = unitLevel(v);
     SynthLock::Guard locked(synthLock_);
-    Synth& s = *synth_;
+    engine::Synth& s = *synth_;
     switch (target) {
     case Drives::Envelope1Attack: s.envelope(0)->setAttack(v); break;
     case Drives::Envelope1Decay: s.envelope(0)->setDecay(v); break;
@@ -162,15 +162,15 @@ void SynthGUI::applyControl(GUIWidget* knob) {
     case Drives::Envelope2Release: s.envelope(1)->setRelease(v); break;
     case Drives::Lfo1Rate: s.lfo(0)->setRate(v); break;
     case Drives::Lfo2Rate: s.lfo(1)->setRate(v); break;
-    case Drives::Envelope1ToWidth1: s.setParam(Env1ToWidth1, v); break;
-    case Drives::Envelope1ToWidth2: s.setParam(Env1ToWidth2, v); break;
-    case Drives::Cutoff: s.setParam(Cutoff, v); break;
-    case Drives::Resonance: s.setParam(Resonance, v); break;
-    case Drives::Envelope2ToCutoff: s.setParam(Env2ToCutoff, v); break;
-    case Drives::Lfo2ToCutoff: s.setParam(Lfo2ToCutoff, v); break;
-    case Drives::Volume: s.setParam(Volume, h); break;
-    case Drives::Lfo1ToAmplitude: s.setParam(Lfo1ToAmplitude, v); break;
-    case Drives::OscillatorMix: s.setParam(OscillatorMix, h); break;
+    case Drives::Envelope1ToWidth1: s.setParam(engine::Env1ToWidth1, v); break;
+    case Drives::Envelope1ToWidth2: s.setParam(engine::Env1ToWidth2, v); break;
+    case Drives::Cutoff: s.setParam(engine::Cutoff, v); break;
+    case Drives::Resonance: s.setParam(engine::Resonance, v); break;
+    case Drives::Envelope2ToCutoff: s.setParam(engine::Env2ToCutoff, v); break;
+    case Drives::Lfo2ToCutoff: s.setParam(engine::Lfo2ToCutoff, v); break;
+    case Drives::Volume: s.setParam(engine::Volume, h); break;
+    case Drives::Lfo1ToAmplitude: s.setParam(engine::Lfo1ToAmplitude, v); break;
+    case Drives::OscillatorMix: s.setParam(engine::OscillatorMix, h); break;
     case Drives::DelayTime: {
         // The position itself, not v: 0 .. 127 over the whole line, in
         // integers. 64 bits only so that no position can overflow; a knob's
@@ -219,7 +219,7 @@ void SynthGUI::buttonPressed(GUIWidget* button) {
         const int k = nextIndex(group);
         {
             SynthLock::Guard locked(synthLock_);
-            synth_->oscillator(oscillator)->setTranspose((k - 1) * Oscillator::kOctave);  // down, none, up
+            synth_->oscillator(oscillator)->setTranspose((k - 1) * engine::Oscillator::kOctave);  // down, none, up
         }
         showLedGroupIndex(group, k);
     };
@@ -251,17 +251,17 @@ void SynthGUI::buttonPressed(GUIWidget* button) {
 void SynthGUI::refreshFromSynth() {
     // Each LED of a group lit when the synth has its setting; a waveform the
     // panel cannot choose lights none.
-    const auto waveformLeds = [](const Oscillator& o) {
-        return std::array<int, 3>{o.waveform() == Saw ? 1 : 0, o.waveform() == Triangle ? 1 : 0,
-                                  o.waveform() == Pulse ? 1 : 0};
+    const auto waveformLeds = [](const engine::Oscillator& o) {
+        return std::array<int, 3>{o.waveform() == engine::Saw ? 1 : 0, o.waveform() == engine::Triangle ? 1 : 0,
+                                  o.waveform() == engine::Pulse ? 1 : 0};
     };
-    const auto octaveLeds = [](const Oscillator& o) {
+    const auto octaveLeds = [](const engine::Oscillator& o) {
         return std::array<int, 3>{o.transpose() < 0 ? 1 : 0, o.transpose() == 0 ? 1 : 0, o.transpose() > 0 ? 1 : 0};
     };
 
     {
         SynthLock::Guard locked(synthLock_);
-        const Synth& s = *synth_;
+        const engine::Synth& s = *synth_;
         for (const PanelControl& c : kPanelControls)
             if (c.kind == ControlKind::Knob) control(c.id)->setFromSample(knobSetting(s, c.drives));
         for (const LedGroupLeds& g : kLedGroups) {
@@ -291,7 +291,7 @@ void SynthGUI::selectProgram(int n) {
         // The file is read and checked before the synth is locked, so a slow
         // medium never holds up the audio.
         ProgramImage image;
-        const bool usable = readProgramFile(path.c_str(), kSynthSampleFormat, &image) == 0;
+        const bool usable = readProgramFile(path.c_str(), engine::kSynthSampleFormat, &image) == 0;
         // The reader says no both for a missing file and for one it refuses;
         // only a file that is there was refused.
         std::error_code ignored;

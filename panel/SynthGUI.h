@@ -38,7 +38,7 @@ public:
     // clicked: its action.
     void widgetChanged(GUIWidget* widget) override;
 
-    Synth* synth() const { return synth_.get(); }
+    engine::Synth* synth() const { return synth_.get(); }
     int program() const { return program_; }
     int programCount() const { return kProgramCount; }
     NotePlayerSettings* notePlayer() const { return notePlayer_; }
@@ -107,7 +107,7 @@ private:
     std::string programPath(int n) const;
 
     int program_;                     // current slot, 0..15
-    std::unique_ptr<Synth> synth_;    // owned; deleted before the widgets
+    std::unique_ptr<engine::Synth> synth_;    // owned; deleted before the widgets
     NotePlayerSettings ownNotePlayer_;  // used when the shell hands none over
     NotePlayerSettings* notePlayer_;    // the values programs carry; not owned unless ownNotePlayer_
     std::string programDirectory_;      // empty: the working directory

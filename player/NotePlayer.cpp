@@ -157,7 +157,7 @@ void NotePlayer::startVoices() {
     // on through attack, decay and sustain.
     const int notes[kVoices] = {noteNumber(0), noteNumber(1)};
     SynthLock::Guard locked(synthLock_);
-    Synth& synth = *panel_.synth();
+    engine::Synth& synth = *panel_.synth();
     for (int v = 0; v < kVoices; ++v) {
         if (!synth.gateOpen(v) || notes[v] != startedNote_[v]) {
             synth.noteOnOscillator(v, notes[v]);

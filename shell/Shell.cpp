@@ -92,7 +92,7 @@ bool startAudio(AudioCallback callback) {
 
 void audioCallback(void* /*userData*/, Uint8* stream, int length) {
     // SDL makes the thread; this is the first code of ours it runs.
-    flushDenormalsOnThisThread();
+    engine::flushDenormalsOnThisThread();
     renderPcm16(*panel->synth(), audioBuffer, stream, length);
 }
 

@@ -12,13 +12,13 @@ namespace {
 
 struct ParamName {
     const char* name;
-    SynthParam param;
+    engine::SynthParam param;
 };
 
 constexpr ParamName kParamNames[] = {
-    {"Lfo2ToCutoff", Lfo2ToCutoff}, {"Lfo1ToAmplitude", Lfo1ToAmplitude}, {"Env1ToWidth1", Env1ToWidth1},
-    {"Env1ToWidth2", Env1ToWidth2}, {"OscillatorMix", OscillatorMix},     {"Volume", Volume},
-    {"Cutoff", Cutoff},             {"Resonance", Resonance},             {"Env2ToCutoff", Env2ToCutoff},
+    {"Lfo2ToCutoff", engine::Lfo2ToCutoff}, {"Lfo1ToAmplitude", engine::Lfo1ToAmplitude}, {"Env1ToWidth1", engine::Env1ToWidth1},
+    {"Env1ToWidth2", engine::Env1ToWidth2}, {"OscillatorMix", engine::OscillatorMix},     {"Volume", engine::Volume},
+    {"Cutoff", engine::Cutoff},             {"Resonance", engine::Resonance},             {"Env2ToCutoff", engine::Env2ToCutoff},
 };
 
 // Each within the range the note player keeps it in, so that a program
@@ -201,7 +201,7 @@ std::string parseLine(const std::vector<std::string>& tokens, ScoreCommand* comm
 
 }  // namespace
 
-bool synthParamByName(const std::string& name, SynthParam* param) {
+bool synthParamByName(const std::string& name, engine::SynthParam* param) {
     for (const ParamName& p : kParamNames)
         if (name == p.name) {
             *param = p.param;

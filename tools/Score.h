@@ -41,7 +41,7 @@ struct ScoreCommand {
     int a = 0;                  // block size, oscillator index, note, knob or button id, program,
                                 // note-player value (an index for notePlayerValue)
     int b = 0;                  // note I N: the note; knob ID V: the position; player NAME V: the value
-    SynthParam param = Volume;  // param
+    engine::SynthParam param = engine::Volume;  // param
     float value = 0.0f;         // param: the value as strtof reads it
     std::string path;           // load, savefile
 };
@@ -66,7 +66,7 @@ struct ScoreError {
 bool parseScore(std::string_view text, std::int64_t maxTotalSamples, Score* score, ScoreError* error);
 
 // The SynthParam of an enumerator name such as "Cutoff"; false when none.
-bool synthParamByName(const std::string& name, SynthParam* param);
+bool synthParamByName(const std::string& name, engine::SynthParam* param);
 
 // The note player's values that `player NAME V` sets, in the order and
 // under the names of the program file's fields (arpMode, arpStepMs,

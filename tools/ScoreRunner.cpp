@@ -60,7 +60,7 @@ ScoreRunner::Outcome ScoreRunner::run(const Score& score) {
     total_ = score.totalSamples;
     rendered_ = 0;
     lastProgress_ = std::chrono::steady_clock::now();
-    Synth& synth = *panel_.synth();
+    engine::Synth& synth = *panel_.synth();
     for (const ScoreCommand& c : score.commands) {
         switch (c.op) {
         case OpRender:
@@ -94,7 +94,7 @@ ScoreRunner::Outcome ScoreRunner::run(const Score& score) {
             // The file is read and checked whole before the synth takes it,
             // so a damaged one leaves the synth and the note player as they were.
             ProgramImage image;
-            if (readProgramFile(c.path.c_str(), kSynthSampleFormat, &image) == 0)
+            if (readProgramFile(c.path.c_str(), engine::kSynthSampleFormat, &image) == 0)
                 synth.applyProgram(image, panel_.notePlayer());
             else
                 warn(c, printableText(c.path) + " is damaged: the synth refuses it and is unchanged");
@@ -120,7 +120,7 @@ ScoreRunner::Outcome ScoreRunner::run(const Score& score) {
 
 bool ScoreRunner::render(std::int64_t count) {
     static_assert(kPcmSamples >= kMaxBlockSize, "a render call's samples fit");
-    Synth& synth = *panel_.synth();
+    engine::Synth& synth = *panel_.synth();
     int pending = 0;
     while (count > 0) {
         const int n = count < blockSize_ ? static_cast<int>(count) : blockSize_;
@@ -129,7 +129,7 @@ bool ScoreRunner::render(std::int64_t count) {
             pending = 0;
         }
         synth.render(buffer_, n);
-        pcm16FromSamples(buffer_, pcm_ + pending, n);
+        engine::pcm16FromSamples(buffer_, pcm_ + pending, n);
         pending += n;
         count -= n;
         rendered_ += n;

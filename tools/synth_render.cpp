@@ -264,7 +264,7 @@ int main(int argc, char** argv) {
         return kOutputError;
     }
 
-    flushDenormalsOnThisThread();
+    engine::flushDenormalsOnThisThread();
 
     // As at start-up: the panel selects slot 0, then the shell sets its
     // voices back to octave 2, note 0, keeping the loaded arpeggiator values.

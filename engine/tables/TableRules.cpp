@@ -14,7 +14,7 @@
 #include <numbers>
 #include <vector>
 
-namespace tablerules {
+namespace engine::tablerules {
 
 namespace {
 
@@ -500,4 +500,4 @@ PitchEntry pitchEntry(int index) {
     return {roundToSixDecimals(period), roundToSixDecimals(increment)};
 }
 
-}  // namespace tablerules
+}  // namespace engine::tablerules

@@ -7,7 +7,7 @@
 
 #include <array>
 
-namespace tablerules {
+namespace engine::tablerules {
 
 inline constexpr double kSampleRate = 44100.0;
 
@@ -62,4 +62,4 @@ float envelopeRate(int index);
 float lfoRate(int index);
 PitchEntry pitchEntry(int index);
 
-}  // namespace tablerules
+}  // namespace engine::tablerules

@@ -4,6 +4,8 @@
 // note; nothing reads them per sample.
 #pragma once
 
+namespace engine {
+
 inline constexpr int kFilterResonanceSteps = 128;
 inline constexpr int kFilterCutoffSteps = 1024;
 inline constexpr int kRateSteps = 128;
@@ -26,3 +28,5 @@ struct PitchEntry {
     float increment;
 };
 extern const PitchEntry pitchTable[kPitchSteps];
+
+}  // namespace engine

@@ -49,7 +49,7 @@ struct ReferenceDelay {
 };
 
 TEST(Delay, ConstructionGivesHalfTheCapacityNoWetHalfFeedback) {
-    Delay d(44100);
+    engine::Delay d(44100);
     EXPECT_EQ(d.capacity(), 44100);
     EXPECT_EQ(d.length(), 22050);
     EXPECT_EQ(d.position(), 0);
@@ -59,7 +59,7 @@ TEST(Delay, ConstructionGivesHalfTheCapacityNoWetHalfFeedback) {
 }
 
 TEST(Delay, LengthBeyondTheCapacityIsIgnored) {
-    Delay d(44100);
+    engine::Delay d(44100);
     d.setLength(44100);
     EXPECT_EQ(d.length(), 44100);
     d.setLength(44101);
@@ -69,7 +69,7 @@ TEST(Delay, LengthBeyondTheCapacityIsIgnored) {
 }
 
 TEST(Delay, ImpulseGivesAnEchoTrainWithFeedbackGain) {
-    Delay d(100);
+    engine::Delay d(100);
     d.setLength(4);
     d.setWet(kOne);
     d.setFeedback(kHalf);
@@ -81,7 +81,7 @@ TEST(Delay, ImpulseGivesAnEchoTrainWithFeedbackGain) {
 }
 
 TEST(Delay, WhatEntersTheLineIsClampedTheOutputIsNot) {
-    Delay d(100);
+    engine::Delay d(100);
     d.setLength(10);
     d.setWet(kHalf);
     d.setFeedback(kHalf);
@@ -100,7 +100,7 @@ TEST(Delay, WhatEntersTheLineIsClampedTheOutputIsNot) {
 }
 
 TEST(Delay, NoWetPassesTheInputExactly) {
-    Delay d(1000);
+    engine::Delay d(1000);
     d.setLength(7);
     std::vector<Sample> in(300), out(300);
     for (int i = 0; i < 300; ++i) in[i] = sampleOf(((i * 37) % 200) / 100.0 - 1.0);
@@ -110,7 +110,7 @@ TEST(Delay, NoWetPassesTheInputExactly) {
 
 TEST(Delay, ZeroOrOneLengthIsAOneSampleDelay) {
     for (int length : {0, 1}) {
-        Delay d(100);
+        engine::Delay d(100);
         d.setLength(length);
         d.setWet(kOne);
         d.setFeedback(kZero);
@@ -131,7 +131,7 @@ TEST(Delay, RunsMatchThePerSampleLoopAcrossWrapsAndShortenedLengths) {
     std::uniform_int_distribution<int> blockSize(0, 700);
     for (int trial = 0; trial < 30; ++trial) {
         const int capacity = 1000;
-        Delay d(capacity);
+        engine::Delay d(capacity);
         ReferenceDelay ref;
         ref.line.assign(capacity, kZero);
         const int length = trial % 5 == 0 ? trial % 3 : 1 + (trial * 97) % capacity;
@@ -164,7 +164,7 @@ TEST(Delay, RunsMatchThePerSampleLoopAcrossWrapsAndShortenedLengths) {
 }
 
 TEST(Delay, StateKeepsTheLineAndRefusesAnOversizedLength) {
-    Delay d(44100);
+    engine::Delay d(44100);
     d.setLength(1000);
     d.setWet(kHalf);
     EngineTestAccess::setLine(d, 5, kHalf);
@@ -180,7 +180,7 @@ TEST(Delay, StateKeepsTheLineAndRefusesAnOversizedLength) {
     EXPECT_EQ(d.line()[5], kHalf);
 
     putInt(blob.data(), 44101);
-    putSample(blob.data() + 8, sampleOf(0.25));
+    engine::putSample(blob.data() + 8, sampleOf(0.25));
     d.readState(blob.data());
     EXPECT_EQ(d.length(), 300);
     EXPECT_EQ(d.feedback(), sampleOf(0.25));
@@ -195,7 +195,7 @@ namespace {
 
 TEST(Delay, AnyNegativeLengthIsAOneSampleDelay) {
     for (int length : {-1, -22050, INT32_MIN}) {
-        Delay d(100);
+        engine::Delay d(100);
         auto blob = stateOf(d);
         putInt(blob.data(), length);
         d.readState(blob.data());

@@ -9,8 +9,8 @@
 namespace {
 
 TEST(Envelope, ResetIsIdleAtMinusOneWithFastStagesAndFullSustain) {
-    Envelope e(64);
-    EXPECT_EQ(e.stage(), Idle);
+    engine::Envelope e(64);
+    EXPECT_EQ(e.stage(), engine::Idle);
     EXPECT_EQ(e.output(), kMinusOne);
     EXPECT_EQ(e.attack(), kMinusOne);
     EXPECT_EQ(e.sustain(), kOne);
@@ -23,28 +23,28 @@ TEST(Envelope, RateLookupTruncatesAndClampsTheIndex) {
         int index;
     } cases[] = {{-1.0f, 0}, {1.0f, 127}, {0.999f, 126}, {1.5f, 127}, {-4.0f, 0}, {0.0f, 63}};
     for (const Case& c : cases) {
-        Envelope e(64);
+        engine::Envelope e(64);
         e.setAttack(sampleOf(c.control));
         EXPECT_EQ(e.attack(), sampleOf(c.control)) << "the control is kept unclamped";
-        EXPECT_EQ(e.attackRate(), entryOf(envelopeRateTable[c.index])) << c.control;
+        EXPECT_EQ(e.attackRate(), entryOf(engine::envelopeRateTable[c.index])) << c.control;
     }
 }
 
 TEST(Envelope, FastAttackOvershootsClampsToOneAndDecays) {
-    Envelope e(64);
+    engine::Envelope e(64);
     e.gateOn();
     EXPECT_EQ(e.output(), kMinusOne);
-    EXPECT_EQ(e.stage(), Attack);
+    EXPECT_EQ(e.stage(), engine::Attack);
     e.step();  // -1 + 2.0 * 64 = 127, clamped
     EXPECT_EQ(e.output(), kOne);
-    EXPECT_EQ(e.stage(), Decay);
+    EXPECT_EQ(e.stage(), engine::Decay);
     e.step();  // sustain 1.0: the decay ends at once
     EXPECT_EQ(e.output(), kOne);
-    EXPECT_EQ(e.stage(), Sustain);
+    EXPECT_EQ(e.stage(), engine::Sustain);
 }
 
 TEST(Envelope, SustainIsClampedAndFollowedDuringTheHold) {
-    Envelope e(64);
+    engine::Envelope e(64);
     e.setSustain(sampleOf(1.5));
     EXPECT_EQ(e.sustain(), kOne);
     EXPECT_EQ(e.sustainLevel(), kOne);
@@ -56,12 +56,12 @@ TEST(Envelope, SustainIsClampedAndFollowedDuringTheHold) {
     e.gateOn();
     e.step();
     e.step();
-    ASSERT_EQ(e.stage(), Decay);
+    ASSERT_EQ(e.stage(), engine::Decay);
     const Sample during = e.output();
     e.setSustain(sampleOf(0.9));  // above the falling output: the next step jumps up to it
     ASSERT_GT(sampleOf(0.9), during);
     e.step();
-    EXPECT_EQ(e.stage(), Sustain);
+    EXPECT_EQ(e.stage(), engine::Sustain);
     EXPECT_EQ(e.output(), sampleOf(0.9));
     e.setSustain(sampleOf(0.1));
     e.step();
@@ -69,33 +69,33 @@ TEST(Envelope, SustainIsClampedAndFollowedDuringTheHold) {
 }
 
 TEST(Envelope, GatesRestartHardAndReleaseFromTheLevelReached) {
-    Envelope e(64);
+    engine::Envelope e(64);
     e.setRelease(sampleOf(0.5));
-    EngineTestAccess::setOutput(e, sampleOf(0.4), Release);
+    EngineTestAccess::setOutput(e, sampleOf(0.4), engine::Release);
     e.gateOn();
     EXPECT_EQ(e.output(), kMinusOne);
-    EXPECT_EQ(e.stage(), Attack);
+    EXPECT_EQ(e.stage(), engine::Attack);
 
     e.setAttack(sampleOf(0.5));
-    EngineTestAccess::setOutput(e, sampleOf(-0.2), Attack);
+    EngineTestAccess::setOutput(e, sampleOf(-0.2), engine::Attack);
     e.gateOff();
-    EXPECT_EQ(e.stage(), Release);
+    EXPECT_EQ(e.stage(), engine::Release);
     e.step();
     EXPECT_EQ(e.output(), sampleOf(-0.2) - e.releaseRate() * 64);
 
-    Envelope idle(64);
+    engine::Envelope idle(64);
     idle.gateOff();  // nothing sounding: one release step, back to Idle
     idle.step();
-    EXPECT_EQ(idle.stage(), Idle);
+    EXPECT_EQ(idle.stage(), engine::Idle);
     EXPECT_EQ(idle.output(), kMinusOne);
 }
 
 TEST(Envelope, SlowestReleaseTakesAboutFiveSeconds) {
-    Envelope e(64);
+    engine::Envelope e(64);
     e.setRelease(kOne);
-    EngineTestAccess::setOutput(e, kOne, Release);
+    EngineTestAccess::setOutput(e, kOne, engine::Release);
     int steps = 0;
-    while (e.stage() == Release && steps < 10000) {
+    while (e.stage() == engine::Release && steps < 10000) {
         e.step();
         ++steps;
     }
@@ -105,20 +105,20 @@ TEST(Envelope, SlowestReleaseTakesAboutFiveSeconds) {
 }
 
 TEST(Envelope, SetStateReDerivesRatesAndClampsSustain) {
-    Envelope source(64);
+    engine::Envelope source(64);
     source.setAdsr(sampleOf(0.25), sampleOf(-0.5), kOne, sampleOf(0.75));
     auto blob = stateOf(source);
     ASSERT_EQ(blob.size(), 16u);
-    putSample(blob.data() + 8, sampleOf(3.0));  // sustain beyond the range
-    Envelope e(64);
-    EngineTestAccess::setOutput(e, sampleOf(0.3), Decay);
+    engine::putSample(blob.data() + 8, sampleOf(3.0));  // sustain beyond the range
+    engine::Envelope e(64);
+    EngineTestAccess::setOutput(e, sampleOf(0.3), engine::Decay);
     e.readState(blob.data());
     EXPECT_EQ(e.attack(), sampleOf(0.25));
-    EXPECT_EQ(e.attackRate(), entryOf(envelopeRateTable[tableIndex(sampleOf(0.25), 128)]));
-    EXPECT_EQ(e.releaseRate(), entryOf(envelopeRateTable[tableIndex(sampleOf(0.75), 128)]));
+    EXPECT_EQ(e.attackRate(), entryOf(engine::envelopeRateTable[tableIndex(sampleOf(0.25), 128)]));
+    EXPECT_EQ(e.releaseRate(), entryOf(engine::envelopeRateTable[tableIndex(sampleOf(0.75), 128)]));
     EXPECT_EQ(e.sustain(), kOne);
     EXPECT_EQ(e.sustainLevel(), kOne);
-    EXPECT_EQ(e.stage(), Decay);  // the running stage and level are kept
+    EXPECT_EQ(e.stage(), engine::Decay);  // the running stage and level are kept
     EXPECT_EQ(e.output(), sampleOf(0.3));
 }
 

@@ -13,9 +13,9 @@
 
 namespace {
 
-void expectEntry(const Filter& f, int row, int column) {
+void expectEntry(const engine::Filter& f, int row, int column) {
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(f.coefficients()[i], entryOf(filterTable[row][column][i])) << "entry " << row << "," << column << " k" << i;
+        EXPECT_EQ(f.coefficients()[i], entryOf(engine::filterTable[row][column][i])) << "entry " << row << "," << column << " k" << i;
 }
 
 TEST(Filter, ControlsSelectTheTableEntry) {
@@ -29,7 +29,7 @@ TEST(Filter, ControlsSelectTheTableEntry) {
         {2.5f, -7.0f, 0, 1023, 1.0f, -1.0f},  {-3.0f, 0.5f, 95, 0, -1.0f, 0.5f},
     };
     for (const Case& c : cases) {
-        Filter f;
+        engine::Filter f;
         f.setCutoffResonance(sampleOf(c.cutoff), sampleOf(c.resonance));
         expectEntry(f, c.row, c.column);
         EXPECT_EQ(f.cutoff(), sampleOf(c.storedCutoff));
@@ -38,7 +38,7 @@ TEST(Filter, ControlsSelectTheTableEntry) {
 }
 
 TEST(Filter, OpenFilterPassesDcAfterRinging) {
-    Filter f;
+    engine::Filter f;
     std::vector<Sample> zeros(64, kZero);
     f.process(zeros.data(), zeros.data(), 64);
     for (Sample s : zeros) EXPECT_EQ(s, kZero);
@@ -53,7 +53,7 @@ TEST(Filter, OpenFilterPassesDcAfterRinging) {
 }
 
 TEST(Filter, InPlaceEqualsSeparateBuffers) {
-    Filter a, b;
+    engine::Filter a, b;
     a.setCutoffResonance(sampleOf(-0.3), sampleOf(0.6));
     b.setCutoffResonance(sampleOf(-0.3), sampleOf(0.6));
     std::mt19937 rng(7);
@@ -69,11 +69,11 @@ TEST(Filter, InPlaceEqualsSeparateBuffers) {
 }
 
 TEST(Filter, StateIsCutoffAndResonanceAndRetunes) {
-    Filter f;
+    engine::Filter f;
     f.setCutoffResonance(sampleOf(-0.5), sampleOf(0.25));
     auto blob = stateOf(f);
     ASSERT_EQ(blob.size(), 8u);
-    Filter copy;
+    engine::Filter copy;
     copy.readState(blob.data());
     EXPECT_EQ(copy.cutoff(), sampleOf(-0.5));
     EXPECT_EQ(copy.resonance(), sampleOf(0.25));
@@ -130,7 +130,7 @@ TEST(Filter, FixedPointRoundingFollowsThePerSampleRule) {
     std::uniform_int_distribution<int> blockSize(0, 70), row(0, 127), column(0, 1023), kind(0, 3);
     std::uniform_real_distribution<float> level(-0.9f, 0.9f);
     for (int trial = 0; trial < 40; ++trial) {
-        Filter f;
+        engine::Filter f;
         ReferenceQ20Filter ref;
         for (int block = 0; block < 60; ++block) {
             // Low and high cutoffs, with and without input, in blocks of
@@ -170,7 +170,7 @@ TEST(Filter, RingingDiesAwayToSilenceEverywhere) {
     for (int row = 0; row < 128; ++row) {
         const int columnStep = !kFixedPoint ? 64 : row >= 108 ? 1 : 8;
         for (int column = row % columnStep; column < 1024; column += columnStep) {
-            Filter first, second;
+            engine::Filter first, second;
             first.setCutoffResonance(sampleOf(column / 511.5 - 1.0), sampleOf(row / 63.5 - 1.0));
             second.tuneLike(first);
             for (Sample& s : loud) s = Sample(u(rng) * 0.3f + (column % 2 ? 0.5f : -0.5f));  // with an offset
@@ -192,7 +192,7 @@ TEST(Filter, RingingDiesAwayToSilenceEverywhere) {
 
 TEST(Filter, FixedPointCoefficientsAreTheConvertedEntries) {
     if (!kFixedPoint) GTEST_SKIP() << "raw Q20 values";
-    Filter f;
+    engine::Filter f;
     f.setCutoffResonance(kMinusOne, kMinusOne);
     const int bottom[5] = {27, 54, 27, 2076523, -1028057};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(rawOf(f.coefficients()[i]), bottom[i]);

@@ -20,8 +20,8 @@ struct Difference {
 
 double lowPulseCycle() {
     // Note 0 has a period of 2696.98 samples; Q20 holds at most 2048.
-    Oscillator o;
-    o.setWaveform(Pulse);
+    engine::Oscillator o;
+    o.setWaveform(engine::Pulse);
     o.setNote(0);
     std::vector<Sample> out(20000);
     o.render(out.data(), out.data(), 20000, 1);
@@ -39,7 +39,7 @@ double lowPulseCycle() {
 double tenthSquared() { return valueOf(sampleOf(0.1) * sampleOf(0.1)); }
 
 double lowestFilterRingingAfterASecond() {
-    Filter f;
+    engine::Filter f;
     f.setCutoffResonance(sampleOf(-0.2), kMinusOne);
     std::vector<Sample> buffer(512, sampleOf(-0.6));
     f.process(buffer.data(), buffer.data(), 512);
@@ -64,7 +64,7 @@ TEST(FlavourDifferences, BothBuildsGiveTheirOwnDocumentedResult) {
 
 TEST(FlavourDifferences, FixedPointPitchConversions) {
     if (!kFixedPoint) GTEST_SKIP() << "raw Q20 values";
-    Oscillator o;
+    engine::Oscillator o;
     o.setNote(0);
     EXPECT_EQ(rawOf(o.period()), 0x7FFFFFFF);  // 2696.98 saturates just under 2048
     EXPECT_EQ(rawOf(o.increment()), 778);
@@ -81,12 +81,12 @@ TEST(FlavourDifferences, FixedPointRatesAndLevels) {
     const struct {
         int index, raw;
     } envelope[] = {{0, 2097152}, {1, 117363}, {8, 1943}, {32, 122}, {64, 32}};
-    for (const auto& c : envelope) EXPECT_EQ(rawOf(entryOf(envelopeRateTable[c.index])), c.raw) << c.index;
-    for (int i = 120; i < 128; ++i) EXPECT_TRUE(rawOf(entryOf(envelopeRateTable[i])) == 9 || rawOf(entryOf(envelopeRateTable[i])) == 10);
-    EXPECT_EQ(rawOf(entryOf(lfoRateTable[0])), 2378);
-    EXPECT_EQ(rawOf(entryOf(lfoRateTable[127])), 47);
+    for (const auto& c : envelope) EXPECT_EQ(rawOf(entryOf(engine::envelopeRateTable[c.index])), c.raw) << c.index;
+    for (int i = 120; i < 128; ++i) EXPECT_TRUE(rawOf(entryOf(engine::envelopeRateTable[i])) == 9 || rawOf(entryOf(engine::envelopeRateTable[i])) == 10);
+    EXPECT_EQ(rawOf(entryOf(engine::lfoRateTable[0])), 2378);
+    EXPECT_EQ(rawOf(entryOf(engine::lfoRateTable[127])), 47);
 
-    Lfo l(64);
+    engine::Lfo l(64);
     l.setRate(kOne);
     EXPECT_EQ(rawOf(l.speed()), 2378);
     l.step();
@@ -98,7 +98,7 @@ TEST(FlavourDifferences, FixedPointRatesAndLevels) {
     l.step();
     EXPECT_EQ(rawOf(l.value()), -0xF0000);
 
-    Envelope e(64);
+    engine::Envelope e(64);
     e.gateOn();
     e.step();
     EXPECT_EQ(rawOf(e.output()), 0x100000);
@@ -107,14 +107,14 @@ TEST(FlavourDifferences, FixedPointRatesAndLevels) {
 TEST(FlavourDifferences, FixedPointPulseHalvesAndDelay) {
     if (!kFixedPoint) GTEST_SKIP() << "raw Q20 values";
     // width 0, period 100.0: both halves 25.0 samples, as 26,214,400 raw.
-    Oscillator o;
-    o.setWaveform(Pulse);
+    engine::Oscillator o;
+    o.setWaveform(engine::Pulse);
     EngineTestAccess::setPeriod(o, Sample(Q20::fromRaw(104857600)));
     std::vector<Sample> out(51);
     o.render(out.data(), out.data(), 51, 1);
     EXPECT_EQ(rawOf(o.counter()), 26214400 - 26 * 0x100000 + 26214400);
 
-    Delay d(100);
+    engine::Delay d(100);
     d.setLength(10);
     d.setWet(kHalf);
     EngineTestAccess::setLine(d, 0, kOne);
@@ -124,8 +124,8 @@ TEST(FlavourDifferences, FixedPointPulseHalvesAndDelay) {
     EXPECT_EQ(rawOf(x), 0x180000);
 
     // Render with envelope 1 at its peak, no tremolo, full volume: level 1.0.
-    Synth synth(64, 44100);
-    EngineTestAccess::setOutput(*synth.envelope(0), kOne, Sustain);
+    engine::Synth synth(64, 44100);
+    EngineTestAccess::setOutput(*synth.envelope(0), kOne, engine::Sustain);
     Sample buffer[64];
     synth.render(buffer, 64);
     EXPECT_EQ(rawOf(synth.oscillator(1)->amplitude()), 0x80000);

@@ -29,7 +29,7 @@ namespace {
 constexpr int kGoldenSamples = 3 * 44100;
 
 std::vector<std::uint32_t> renderBits(BenchPatch patch, int blockSize) {
-    Synth synth(64, 44100);
+    engine::Synth synth(64, 44100);
     setUpBenchPatch(synth, patch);
     std::vector<Sample> buffer(blockSize);
     std::vector<std::uint32_t> bits;

@@ -13,24 +13,24 @@ TEST(Lfo, RateReadsTheTableAtTheNegatedControl) {
         int index;
     } cases[] = {{1.0f, 0}, {-1.0f, 127}, {0.5f, 31}, {3.0f, 0}, {-3.0f, 127}, {0.0f, 63}};
     for (const Case& c : cases) {
-        Lfo l(64);
+        engine::Lfo l(64);
         l.setRate(sampleOf(c.control));
         EXPECT_EQ(l.rate(), sampleOf(c.control));
-        EXPECT_EQ(l.speed(), entryOf(lfoRateTable[c.index])) << c.control;
+        EXPECT_EQ(l.speed(), entryOf(engine::lfoRateTable[c.index])) << c.control;
     }
 }
 
 TEST(Lfo, ResetStartsAtZeroRisingAtRateHalf) {
-    Lfo l(64);
+    engine::Lfo l(64);
     EXPECT_EQ(l.value(), kZero);
     EXPECT_EQ(l.rising(), 1);
     EXPECT_EQ(l.rate(), kHalf);
     l.step();
-    EXPECT_EQ(l.value(), entryOf(lfoRateTable[31]) * 64);
+    EXPECT_EQ(l.value(), entryOf(engine::lfoRateTable[31]) * 64);
 }
 
 TEST(Lfo, ReflectsAtBothBounds) {
-    Lfo l(64);
+    engine::Lfo l(64);
     const Sample speed = sampleOf(0.1 / 64);
     EngineTestAccess::setValue(l, sampleOf(0.98), speed, 1);
     l.step();
@@ -47,7 +47,7 @@ TEST(Lfo, ReflectsAtBothBounds) {
 }
 
 TEST(Lfo, FullCycleAtTheFastestRateLasts1764Samples) {
-    Lfo l(64);
+    engine::Lfo l(64);
     l.setRate(kOne);
     // 4.0 units at 0.002268 per sample: about 1,764 samples, 27.6 control steps.
     int crossings = 0;
@@ -61,11 +61,11 @@ TEST(Lfo, FullCycleAtTheFastestRateLasts1764Samples) {
 }
 
 TEST(Lfo, StateIsTheRate) {
-    Lfo l(64);
+    engine::Lfo l(64);
     l.setRate(sampleOf(-0.75));
     auto blob = stateOf(l);
     ASSERT_EQ(blob.size(), 4u);
-    Lfo copy(64);
+    engine::Lfo copy(64);
     copy.readState(blob.data());
     EXPECT_EQ(copy.rate(), sampleOf(-0.75));
     EXPECT_EQ(copy.speed(), l.speed());

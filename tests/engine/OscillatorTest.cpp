@@ -12,26 +12,26 @@
 
 namespace {
 
-std::vector<Sample> renderOf(Oscillator& o, int count) {
+std::vector<Sample> renderOf(engine::Oscillator& o, int count) {
     std::vector<Sample> out(count, kZero);
     o.render(out.data(), out.data(), count, 1);
     return out;
 }
 
 TEST(Oscillator, ResetGivesSawAtNote12FullAmplitude) {
-    Oscillator o;
-    EXPECT_EQ(o.waveform(), Saw);
+    engine::Oscillator o;
+    EXPECT_EQ(o.waveform(), engine::Saw);
     EXPECT_EQ(o.transpose(), 0);
     EXPECT_EQ(o.note(), 12);
     EXPECT_EQ(o.amplitude(), kOne);
     EXPECT_EQ(o.width(), kZero);
     EXPECT_EQ(o.polarity(), kOne);
-    EXPECT_EQ(o.period(), entryOf(pitchTable[1536].period));
-    EXPECT_EQ(o.increment(), entryOf(pitchTable[1536].increment));
+    EXPECT_EQ(o.period(), entryOf(engine::pitchTable[1536].period));
+    EXPECT_EQ(o.increment(), entryOf(engine::pitchTable[1536].increment));
 }
 
 TEST(Oscillator, SawWrapsOnceAboveOne) {
-    Oscillator o;
+    engine::Oscillator o;
     EngineTestAccess::setPhase(o, sampleOf(0.99));
     EngineTestAccess::setIncrement(o, sampleOf(0.02));
     const std::vector<Sample> out = renderOf(o, 2);
@@ -42,8 +42,8 @@ TEST(Oscillator, SawWrapsOnceAboveOne) {
 }
 
 TEST(Oscillator, TriangleReflectsAtTheTopAndTurnsDown) {
-    Oscillator o;
-    o.setWaveform(Triangle);
+    engine::Oscillator o;
+    o.setWaveform(engine::Triangle);
     EngineTestAccess::setPhase(o, sampleOf(0.98));
     EngineTestAccess::setIncrement(o, sampleOf(0.02));
     renderOf(o, 1);
@@ -86,11 +86,11 @@ TEST(Oscillator, TriangleStaysInTheUnitRangeAtEveryPitch) {
     } cases[] = {{57, 0, false}, {124, 0, false},  {112, 1536, false}, {125, 0, true},
                  {127, 0, true},  {113, 1536, true}, {130, 0, true},      {127, 1536, true}};
     for (const Case& c : cases) {
-        Oscillator o;
-        o.setWaveform(Triangle);
+        engine::Oscillator o;
+        o.setWaveform(engine::Triangle);
         o.setTranspose(c.transpose);
         o.setNote(c.note);
-        const Sample increment = Sample(pitchTable[std::min(c.note * 128 + c.transpose, kPitchSteps - 1)].increment);
+        const Sample increment = Sample(engine::pitchTable[std::min(c.note * 128 + c.transpose, engine::kPitchSteps - 1)].increment);
         ASSERT_EQ(increment > kOne, c.incrementAboveOne) << c.note;
         std::vector<Sample> out;
         for (int block = 0; block < 40; ++block) {  // calls of 64, as the synth makes them
@@ -110,8 +110,8 @@ TEST(Oscillator, TriangleStaysInTheUnitRangeAtEveryPitch) {
 }
 
 TEST(Oscillator, PulseSquareRunsOneThen24Then25And25) {
-    Oscillator o;
-    o.setWaveform(Pulse);
+    engine::Oscillator o;
+    o.setWaveform(engine::Pulse);
     EngineTestAccess::setPeriod(o, sampleOf(100.0));
     const std::vector<Sample> out = renderOf(o, 1 + 24 + 25 * 6);
     std::vector<int> runs;
@@ -127,8 +127,8 @@ TEST(Oscillator, PulseSquareRunsOneThen24Then25And25) {
 }
 
 TEST(Oscillator, PulseWidthSetsTheDutyOfTheHalves) {
-    Oscillator o;
-    o.setWaveform(Pulse);
+    engine::Oscillator o;
+    o.setWaveform(engine::Pulse);
     EngineTestAccess::setPeriod(o, sampleOf(200.0));
     o.setWidth(sampleOf(0.5));  // duty 0.75 of a 100-sample cycle
     const std::vector<Sample> out = renderOf(o, 1000);
@@ -143,16 +143,16 @@ TEST(Oscillator, SetNoteReadsTheTransposedEntry) {
     } cases[] = {{69, 1536, 10368}, {69, -1536, 7296}, {57, 0, 7296}, {0, -1536, 0}, {11, -1536, 0},
                  {500, 0, 16383}, {-3, 0, 0}, {127, 1536, 16383}};
     for (const Case& c : cases) {
-        Oscillator o;
+        engine::Oscillator o;
         o.setTranspose(c.transpose);
         o.setNote(c.note);
-        EXPECT_EQ(o.period(), entryOf(pitchTable[c.entry].period)) << c.note << " " << c.transpose;
-        EXPECT_EQ(o.increment(), entryOf(pitchTable[c.entry].increment)) << c.note << " " << c.transpose;
+        EXPECT_EQ(o.period(), entryOf(engine::pitchTable[c.entry].period)) << c.note << " " << c.transpose;
+        EXPECT_EQ(o.increment(), entryOf(engine::pitchTable[c.entry].increment)) << c.note << " " << c.transpose;
     }
 }
 
 TEST(Oscillator, SetNoteRestartsPhaseOnlyFromSilence) {
-    Oscillator o;
+    engine::Oscillator o;
     EngineTestAccess::setPhase(o, sampleOf(0.4));
     o.setAmplitude(sampleOf(0.3));
     o.setNote(40);
@@ -163,23 +163,23 @@ TEST(Oscillator, SetNoteRestartsPhaseOnlyFromSilence) {
 }
 
 TEST(Oscillator, TransposeRetunesAtOnceButLoadedStateWaitsForTheNextNote) {
-    Oscillator o;
+    engine::Oscillator o;
     o.setNote(60);
     o.setTranspose(1536);
-    EXPECT_EQ(o.period(), entryOf(pitchTable[60 * 128 + 1536].period));
+    EXPECT_EQ(o.period(), entryOf(engine::pitchTable[60 * 128 + 1536].period));
 
-    Oscillator source;
+    engine::Oscillator source;
     source.setTranspose(-1536);
     auto blob = stateOf(source);
     o.readState(blob.data());
     EXPECT_EQ(o.transpose(), -1536);
-    EXPECT_EQ(o.period(), entryOf(pitchTable[60 * 128 + 1536].period));
+    EXPECT_EQ(o.period(), entryOf(engine::pitchTable[60 * 128 + 1536].period));
     o.setNote(60);
-    EXPECT_EQ(o.period(), entryOf(pitchTable[60 * 128 - 1536].period));
+    EXPECT_EQ(o.period(), entryOf(engine::pitchTable[60 * 128 - 1536].period));
 }
 
 TEST(Oscillator, AmplitudeIsClampedWidthIsNot) {
-    Oscillator o;
+    engine::Oscillator o;
     o.setAmplitude(sampleOf(1.5));
     EXPECT_EQ(o.amplitude(), kOne);
     o.setAmplitude(sampleOf(-3.0));
@@ -189,8 +189,8 @@ TEST(Oscillator, AmplitudeIsClampedWidthIsNot) {
 }
 
 TEST(Oscillator, AddFormAddsToTheInput) {
-    for (int w : {Pulse, Triangle, Saw}) {
-        Oscillator a, b;
+    for (int w : {engine::Pulse, engine::Triangle, engine::Saw}) {
+        engine::Oscillator a, b;
         a.setWaveform(w);
         b.setWaveform(w);
         a.setNote(50);
@@ -204,8 +204,8 @@ TEST(Oscillator, AddFormAddsToTheInput) {
 }
 
 TEST(Oscillator, ZeroCountRecomputesPulsePolarity) {
-    Oscillator o;
-    o.setWaveform(Pulse);
+    engine::Oscillator o;
+    o.setWaveform(engine::Pulse);
     EngineTestAccess::setPolarity(o, kMinusOne);
     o.setAmplitude(sampleOf(0.5));
     Sample dummy = kZero;
@@ -221,9 +221,9 @@ TEST(Oscillator, WithoutAWaveformItWritesSilenceOrAddsNothing) {
     // The first oscillator's render is all that fills the synth's buffer: it
     // must write every sample whatever the code, or the filter and the delay
     // get what was in the memory before.
-    for (int code : {static_cast<int>(NoWaveform), 99, -1, std::numeric_limits<int>::min()}) {
+    for (int code : {static_cast<int>(engine::NoWaveform), 99, -1, std::numeric_limits<int>::min()}) {
         SCOPED_TRACE(code);
-        Oscillator o;
+        engine::Oscillator o;
         o.setWaveform(code);
         o.setAmplitude(kOne);
         std::vector<Sample> out(64, sampleOf(0.25));
@@ -240,12 +240,12 @@ TEST(Oscillator, WithoutAWaveformItWritesSilenceOrAddsNothing) {
 }
 
 TEST(Oscillator, SawAfterAFallingTriangleStillRises) {
-    Oscillator o;
-    o.setWaveform(Triangle);
+    engine::Oscillator o;
+    o.setWaveform(engine::Triangle);
     o.setNote(60);
     renderOf(o, 200);
     while (!(o.increment() < kZero)) renderOf(o, 1);
-    o.setWaveform(Saw);
+    o.setWaveform(engine::Saw);
     const std::vector<Sample> out = renderOf(o, 20000);
     int rises = 0;
     double sum = 0;
@@ -260,8 +260,8 @@ TEST(Oscillator, SawAfterAFallingTriangleStillRises) {
 }
 
 TEST(Oscillator, StateBlobHoldsWaveformTransposeWidthAmplitude) {
-    Oscillator o;
-    o.setWaveform(Pulse);
+    engine::Oscillator o;
+    o.setWaveform(engine::Pulse);
     o.setTranspose(1536);
     o.setWidth(sampleOf(-0.25));
     o.setAmplitude(sampleOf(0.5));
@@ -270,9 +270,9 @@ TEST(Oscillator, StateBlobHoldsWaveformTransposeWidthAmplitude) {
     const unsigned char* b = reinterpret_cast<const unsigned char*>(blob.data());
     EXPECT_EQ(b[0], 0);
     EXPECT_EQ(b[4] | b[5] << 8, 1536);
-    Oscillator copy;
+    engine::Oscillator copy;
     copy.readState(blob.data());
-    EXPECT_EQ(copy.waveform(), Pulse);
+    EXPECT_EQ(copy.waveform(), engine::Pulse);
     EXPECT_EQ(copy.transpose(), 1536);
     EXPECT_EQ(copy.width(), sampleOf(-0.25));
     EXPECT_EQ(copy.amplitude(), sampleOf(0.5));

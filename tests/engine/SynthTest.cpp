@@ -15,7 +15,7 @@
 namespace {
 
 TEST(Synth, FreshSynthRendersSilence) {
-    Synth synth(64, 44100);
+    engine::Synth synth(64, 44100);
     std::vector<Sample> buffer(2048, kOne);
     synth.render(buffer.data(), 2048);
     for (Sample s : buffer) ASSERT_EQ(s, kZero);
@@ -23,7 +23,7 @@ TEST(Synth, FreshSynthRendersSilence) {
 
 TEST(Synth, SubBlocksNeverCrossAControlStep) {
     // An LFO moving a known amount per step counts the sub-blocks.
-    Synth synth(64, 44100);
+    engine::Synth synth(64, 44100);
     const Sample perStep = synth.lfo(0)->speed() * 64;
     std::vector<Sample> buffer(512);
     synth.render(buffer.data(), 100);  // 64 + 36
@@ -32,7 +32,7 @@ TEST(Synth, SubBlocksNeverCrossAControlStep) {
     EXPECT_EQ(synth.countdown(), 56);
     EXPECT_EQ(synth.lfo(0)->value(), perStep + perStep + perStep + perStep + perStep);
 
-    Synth whole(64, 44100);
+    engine::Synth whole(64, 44100);
     whole.render(buffer.data(), 512);
     EXPECT_EQ(whole.countdown(), 64);
     Sample eight = kZero;
@@ -45,10 +45,10 @@ TEST(Synth, SubBlocksNeverCrossAControlStep) {
 }
 
 TEST(Synth, NoteOnOscillatorPairsOneOscillatorWithItsEnvelope) {
-    Synth synth(64, 44100);
+    engine::Synth synth(64, 44100);
     synth.noteOnOscillator(1, 40);
-    EXPECT_EQ(synth.envelope(1)->stage(), Attack);
-    EXPECT_EQ(synth.envelope(0)->stage(), Idle);
+    EXPECT_EQ(synth.envelope(1)->stage(), engine::Attack);
+    EXPECT_EQ(synth.envelope(0)->stage(), engine::Idle);
     EXPECT_EQ(synth.oscillator(1)->note(), 40);
     EXPECT_EQ(synth.oscillator(0)->note(), 12);
     std::vector<Sample> buffer(256);
@@ -64,15 +64,15 @@ TEST(Synth, AVoiceGateIsOpenFromItsNoteOnUntilItsRelease) {
         int stage;
         bool open;
     };
-    const StageCase stages[] = {{Attack, true}, {Decay, true}, {Sustain, true}, {Release, false}, {Idle, false}};
+    const StageCase stages[] = {{engine::Attack, true}, {engine::Decay, true}, {engine::Sustain, true}, {engine::Release, false}, {engine::Idle, false}};
     for (const StageCase& c : stages) {
-        Synth synth(64, 44100);
+        engine::Synth synth(64, 44100);
         EngineTestAccess::setOutput(*synth.envelope(1), kZero, c.stage);
         EXPECT_EQ(synth.gateOpen(1), c.open) << "stage " << c.stage;
         EXPECT_FALSE(synth.gateOpen(0)) << "voice 0 has its own envelope; stage " << c.stage;
     }
 
-    Synth synth(64, 44100);
+    engine::Synth synth(64, 44100);
     synth.noteOnOscillator(0, 40);
     EXPECT_TRUE(synth.gateOpen(0));
     EXPECT_FALSE(synth.gateOpen(1));
@@ -85,7 +85,7 @@ TEST(Synth, AVoiceGateIsOpenFromItsNoteOnUntilItsRelease) {
 }
 
 TEST(Synth, NoteSoundsAndReleasesToSilence) {
-    Synth synth(64, 44100);
+    engine::Synth synth(64, 44100);
     synth.noteOn(57);
     std::vector<Sample> buffer(4410);
     synth.render(buffer.data(), 4410);
@@ -93,16 +93,16 @@ TEST(Synth, NoteSoundsAndReleasesToSilence) {
     for (Sample s : buffer) peak = s > peak ? s : peak;
     EXPECT_GT(valueOf(peak), 0.4);
     synth.noteOff();
-    EXPECT_EQ(synth.envelope(0)->stage(), Release);
-    EXPECT_EQ(synth.envelope(1)->stage(), Release);
+    EXPECT_EQ(synth.envelope(0)->stage(), engine::Release);
+    EXPECT_EQ(synth.envelope(1)->stage(), engine::Release);
     synth.render(buffer.data(), 4410);
-    EXPECT_EQ(synth.envelope(0)->stage(), Idle);
+    EXPECT_EQ(synth.envelope(0)->stage(), engine::Idle);
     synth.render(buffer.data(), 64);
     for (int i = 0; i < 64; ++i) EXPECT_EQ(buffer[i], kZero);
 }
 
 TEST(Synth, HeldNoteRetriggeredEveryPassStillReachesFullLevel) {
-    Synth synth(64, 44100);
+    engine::Synth synth(64, 44100);
     std::vector<Sample> buffer(44);
     for (int pass = 0; pass < 20; ++pass) {
         synth.noteOnOscillator(0, 60);
@@ -123,10 +123,10 @@ TEST(Synth, LevelIsClampedPerOscillatorAndSplitByTheMix) {
         {0.5f, 0.0f, kHalf, kHalf},
     };
     for (const Case& c : cases) {
-        Synth synth(64, 44100);
-        synth.setParam(OscillatorMix, Sample(c.mix));
-        synth.setParam(Lfo1ToAmplitude, Sample(c.tremolo));
-        EngineTestAccess::setOutput(*synth.envelope(0), kOne, Sustain);
+        engine::Synth synth(64, 44100);
+        synth.setParam(engine::OscillatorMix, Sample(c.mix));
+        synth.setParam(engine::Lfo1ToAmplitude, Sample(c.tremolo));
+        EngineTestAccess::setOutput(*synth.envelope(0), kOne, engine::Sustain);
         EngineTestAccess::setValue(*synth.lfo(0), kOne, kZero, 1);
         Sample buffer[64];
         synth.render(buffer, 64);
@@ -136,15 +136,15 @@ TEST(Synth, LevelIsClampedPerOscillatorAndSplitByTheMix) {
 }
 
 TEST(Synth, ParametersByCode) {
-    Synth synth(64, 44100);
+    engine::Synth synth(64, 44100);
     for (int code = 0; code < 9; ++code) {
-        synth.setParam(static_cast<SynthParam>(code), sampleOf(0.125 * code - 0.5));
-        EXPECT_EQ(synth.param(static_cast<SynthParam>(code)), sampleOf(0.125 * code - 0.5));
+        synth.setParam(static_cast<engine::SynthParam>(code), sampleOf(0.125 * code - 0.5));
+        EXPECT_EQ(synth.param(static_cast<engine::SynthParam>(code)), sampleOf(0.125 * code - 0.5));
     }
     auto before = stateOf(synth);
-    synth.setParam(static_cast<SynthParam>(9), kOne);
-    synth.setParam(static_cast<SynthParam>(-1), kOne);
-    EXPECT_EQ(synth.param(static_cast<SynthParam>(9)), kZero);
+    synth.setParam(static_cast<engine::SynthParam>(9), kOne);
+    synth.setParam(static_cast<engine::SynthParam>(-1), kOne);
+    EXPECT_EQ(synth.param(static_cast<engine::SynthParam>(9)), kZero);
     auto after = stateOf(synth);
     EXPECT_EQ(before, after);
     synth.setSecondFilter(5);
@@ -170,23 +170,23 @@ TEST(Synth, NoNonNumberIsStoredThroughTheSettersOrTheStates) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.given);
-        Synth synth(64, 44100);
-        synth.setParam(Volume, Sample(0.375f));
-        synth.setParam(Volume, Sample(c.given));
-        EXPECT_EQ(sampleBits(synth.param(Volume)), sampleBits(c.stored));
+        engine::Synth synth(64, 44100);
+        synth.setParam(engine::Volume, Sample(0.375f));
+        synth.setParam(engine::Volume, Sample(c.given));
+        EXPECT_EQ(sampleBits(synth.param(engine::Volume)), sampleBits(c.stored));
 
         auto state = stateOf(synth);
-        synth.setParam(Lfo2ToCutoff, Sample(0.375f));  // stored last of the nine
-        putSample(state.data() + 32, Sample(c.given));
+        synth.setParam(engine::Lfo2ToCutoff, Sample(0.375f));  // stored last of the nine
+        engine::putSample(state.data() + 32, Sample(c.given));
         synth.readState(state.data());
-        EXPECT_EQ(sampleBits(synth.param(Lfo2ToCutoff)), sampleBits(c.stored));
+        EXPECT_EQ(sampleBits(synth.param(engine::Lfo2ToCutoff)), sampleBits(c.stored));
 
-        Oscillator& o = *synth.oscillator(0);
+        engine::Oscillator& o = *synth.oscillator(0);
         o.setWidth(Sample(0.375f));
         o.setAmplitude(Sample(0.375f));
         state = stateOf(o);
-        putSample(state.data() + 8, Sample(c.given));
-        putSample(state.data() + 12, Sample(c.given));
+        engine::putSample(state.data() + 8, Sample(c.given));
+        engine::putSample(state.data() + 12, Sample(c.given));
         o.readState(state.data());
         EXPECT_EQ(sampleBits(o.width()), sampleBits(c.stored));
         EXPECT_EQ(sampleBits(o.amplitude()), sampleBits(c.stored));
@@ -194,19 +194,19 @@ TEST(Synth, NoNonNumberIsStoredThroughTheSettersOrTheStates) {
 }
 
 TEST(Synth, DefaultStateBlob) {
-    Synth synth(64, 44100);
+    engine::Synth synth(64, 44100);
     auto blob = stateOf(synth);
     ASSERT_EQ(blob.size(), 40u);
     const Sample expected[9] = {kOne, kOne, kMinusOne, kZero, kHalf, kZero, kZero, kZero, kZero};
-    for (int i = 0; i < 9; ++i) EXPECT_EQ(getSample(blob.data() + 4 * i), expected[i]) << "field " << i;
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(engine::getSample(blob.data() + 4 * i), expected[i]) << "field " << i;
     EXPECT_EQ(getInt(blob.data() + 36), 0);
     EXPECT_EQ(getU32(blob.data()), kFixedPoint ? 0x00100000u : 0x3F800000u);
 
-    Synth other(64, 44100);
-    putSample(blob.data() + 8, sampleOf(0.25));  // resonance
+    engine::Synth other(64, 44100);
+    engine::putSample(blob.data() + 8, sampleOf(0.25));  // resonance
     putInt(blob.data() + 36, 1);
     other.readState(blob.data());
-    EXPECT_EQ(other.param(Resonance), sampleOf(0.25));
+    EXPECT_EQ(other.param(engine::Resonance), sampleOf(0.25));
     EXPECT_EQ(other.secondFilter(), 1);
 }
 
@@ -232,7 +232,7 @@ void expectExactlyItsStateWritten(const Block& block, const char* name) {
 }
 
 TEST(Synth, EveryBlockWritesExactlyItsStateSize) {
-    Synth synth(64, 44100);
+    engine::Synth synth(64, 44100);
     synth.setSecondFilter(1);
     synth.oscillator(1)->setTranspose(-1536);
     synth.delay()->setLength(300);
@@ -246,8 +246,8 @@ TEST(Synth, EveryBlockWritesExactlyItsStateSize) {
 
 TEST(Synth, SecondFilterDarkensTheSound) {
     auto energy = [](int second) {
-        Synth synth(64, 44100);
-        synth.setParam(Cutoff, sampleOf(-0.2));
+        engine::Synth synth(64, 44100);
+        synth.setParam(engine::Cutoff, sampleOf(-0.2));
         synth.setSecondFilter(second);
         synth.noteOn(60);
         std::vector<Sample> buffer(8192);
@@ -263,15 +263,15 @@ TEST(Synth, SecondFilterDarkensTheSound) {
 }
 
 TEST(Synth, SetDefaultsRestoresComponentsButKeepsTheCountdown) {
-    Synth synth(64, 44100);
-    synth.setParam(Volume, kHalf);
-    synth.oscillator(0)->setWaveform(Pulse);
+    engine::Synth synth(64, 44100);
+    synth.setParam(engine::Volume, kHalf);
+    synth.oscillator(0)->setWaveform(engine::Pulse);
     synth.delay()->setLength(100);
     std::vector<Sample> buffer(40);
     synth.render(buffer.data(), 40);
     synth.setDefaults();
-    EXPECT_EQ(synth.param(Volume), kOne);
-    EXPECT_EQ(synth.oscillator(0)->waveform(), Saw);
+    EXPECT_EQ(synth.param(engine::Volume), kOne);
+    EXPECT_EQ(synth.oscillator(0)->waveform(), engine::Saw);
     EXPECT_EQ(synth.delay()->length(), 22050);
     EXPECT_EQ(synth.countdown(), 24);
 }

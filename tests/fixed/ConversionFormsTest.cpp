@@ -186,15 +186,15 @@ TEST(ConversionForms, TruncatedFloatEveryFormAgreesForEveryRawValue) {
 
 TEST(ConversionForms, Pcm16FromFloatEveryFormAgreesForEveryPattern) {
     const auto defined = [](std::uint32_t u) { return definedPcm16(floatOf(u)); };
-    EXPECT_EQ(formFailures([](std::uint32_t u) { return pcm16FromFloatBits(u); }, defined), "");
-    EXPECT_EQ(formFailures([](std::uint32_t u) { return pcm16FromFloatFpu(floatOf(u)); }, defined), "");
-    EXPECT_EQ(formFailures([](std::uint32_t u) { return pcm16FromSample(floatOf(u)); }, defined), "");
+    EXPECT_EQ(formFailures([](std::uint32_t u) { return engine::pcm16FromFloatBits(u); }, defined), "");
+    EXPECT_EQ(formFailures([](std::uint32_t u) { return engine::pcm16FromFloatFpu(floatOf(u)); }, defined), "");
+    EXPECT_EQ(formFailures([](std::uint32_t u) { return engine::pcm16FromSample(floatOf(u)); }, defined), "");
     // The block conversion, whole blocks of patterns at a time.
     EXPECT_EQ(failuresOver([](const std::uint32_t* patterns, int count, std::uint32_t* first) {
                   float in[kBlock];
                   std::int16_t out[kBlock];
                   std::memcpy(in, patterns, sizeof(float) * static_cast<std::size_t>(count));
-                  pcm16FromSamples(in, out, count);
+                  engine::pcm16FromSamples(in, out, count);
                   int failed = 0;
                   for (int i = 0; i < count; ++i)
                       if (out[i] != definedPcm16(in[i]) && failed++ == 0) *first = patterns[i];
@@ -205,14 +205,14 @@ TEST(ConversionForms, Pcm16FromFloatEveryFormAgreesForEveryPattern) {
 
 TEST(ConversionForms, Pcm16FromQ20AgreesForEveryRawValue) {
     const auto defined = [](std::uint32_t u) { return definedPcm16(static_cast<std::int32_t>(u)); };
-    EXPECT_EQ(formFailures([](std::uint32_t u) { return pcm16FromSample(Q20::fromRaw(static_cast<std::int32_t>(u))); },
+    EXPECT_EQ(formFailures([](std::uint32_t u) { return engine::pcm16FromSample(Q20::fromRaw(static_cast<std::int32_t>(u))); },
                            defined),
               "");
     EXPECT_EQ(failuresOver([](const std::uint32_t* patterns, int count, std::uint32_t* first) {
                   Q20 in[kBlock];
                   std::int16_t out[kBlock];
                   for (int i = 0; i < count; ++i) in[i] = Q20::fromRaw(static_cast<std::int32_t>(patterns[i]));
-                  pcm16FromSamples(in, out, count);
+                  engine::pcm16FromSamples(in, out, count);
                   int failed = 0;
                   for (int i = 0; i < count; ++i)
                       if (out[i] != definedPcm16(in[i].raw()) && failed++ == 0) *first = patterns[i];
@@ -239,8 +239,8 @@ TEST(ConversionForms, BlocksOfEveryLengthAndStartConvertLikeSingleSamples) {
             std::int16_t out[kCount + 1], fixedOut[kCount + 1];
             std::fill(out, out + kCount + 1, std::int16_t{0x5C5C});
             std::fill(fixedOut, fixedOut + kCount + 1, std::int16_t{0x5C5C});
-            pcm16FromSamples(in + start, out, count);
-            pcm16FromSamples(fixedIn + start, fixedOut, count);
+            engine::pcm16FromSamples(in + start, out, count);
+            engine::pcm16FromSamples(fixedIn + start, fixedOut, count);
             for (int i = 0; i < count; ++i) {
                 ASSERT_EQ(out[i], definedPcm16(in[start + i])) << "float, start " << start << ", count " << count;
                 ASSERT_EQ(fixedOut[i], definedPcm16(fixedIn[start + i].raw())) << "Q20, start " << start;

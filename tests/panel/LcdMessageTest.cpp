@@ -35,7 +35,7 @@ protected:
         // its place), slot 5 holds a program, the others have no file.
         writeFile(dir.file("PRG03.QRB"), "too short");
         std::filesystem::create_directory(dir.file("PRG04.QRB"));
-        Synth saved(64, 44100);
+        engine::Synth saved(64, 44100);
         testsupport::saveProgramOf(saved, dir.file("PRG05.QRB").c_str(), NotePlayerSettings{});
     }
 

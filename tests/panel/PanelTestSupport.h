@@ -38,7 +38,7 @@ inline int valueOf(const SynthGUI& panel, int id) { return panel.widgetById(id)-
 
 // Every stored field of the synth and its components, as their states
 // give them: what a program file holds besides the note-player values.
-inline std::vector<char> storedState(const Synth& synth) {
+inline std::vector<char> storedState(const engine::Synth& synth) {
     std::vector<char> all;
     const auto append = [&all](auto&& component) {
         const std::vector<char> data = stateOf(component);

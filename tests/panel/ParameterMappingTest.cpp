@@ -15,7 +15,7 @@ class Mapping : public testing::Test {
 protected:
     TempDir dir;
     SynthGUI panel{320, 240, nullptr, dir.path().c_str()};
-    Synth& synth = *panel.synth();
+    engine::Synth& synth = *panel.synth();
 
     std::string lcdText() const {
         const auto* lcd = static_cast<const GUIWidgetLCD*>(panel.widgetById(43));
@@ -32,18 +32,18 @@ TEST_F(Mapping, KnobPositionsReachTheSynthAsExactControlValues) {
         int position;
         float floatValue;     // what synth-float computes
         std::int32_t q20Raw;  // what synth-fixed computes
-        Sample (*read)(const Synth&);
+        Sample (*read)(const engine::Synth&);
     };
-    const auto cutoff = [](const Synth& s) { return s.param(Cutoff); };
-    const auto lfo2ToCutoff = [](const Synth& s) { return s.param(Lfo2ToCutoff); };
-    const auto volume = [](const Synth& s) { return s.param(Volume); };
-    const auto mix = [](const Synth& s) { return s.param(OscillatorMix); };
-    const auto attack1 = [](const Synth& s) { return s.envelope(0)->attack(); };
-    const auto release2 = [](const Synth& s) { return s.envelope(1)->release(); };
-    const auto rate2 = [](const Synth& s) { return s.lfo(1)->rate(); };
-    const auto width2 = [](const Synth& s) { return s.param(Env1ToWidth2); };
-    const auto feedback = [](const Synth& s) { return s.delay()->feedback(); };
-    const auto wet = [](const Synth& s) { return s.delay()->wet(); };
+    const auto cutoff = [](const engine::Synth& s) { return s.param(engine::Cutoff); };
+    const auto lfo2ToCutoff = [](const engine::Synth& s) { return s.param(engine::Lfo2ToCutoff); };
+    const auto volume = [](const engine::Synth& s) { return s.param(engine::Volume); };
+    const auto mix = [](const engine::Synth& s) { return s.param(engine::OscillatorMix); };
+    const auto attack1 = [](const engine::Synth& s) { return s.envelope(0)->attack(); };
+    const auto release2 = [](const engine::Synth& s) { return s.envelope(1)->release(); };
+    const auto rate2 = [](const engine::Synth& s) { return s.lfo(1)->rate(); };
+    const auto width2 = [](const engine::Synth& s) { return s.param(engine::Env1ToWidth2); };
+    const auto feedback = [](const engine::Synth& s) { return s.delay()->feedback(); };
+    const auto wet = [](const engine::Synth& s) { return s.delay()->wet(); };
     // 128 / 127 in single precision is 1.0078740119934082; minus 1 exactly.
     const float f64 = 1.0078740119934082f - 1.0f;
     const Case cases[] = {
@@ -127,7 +127,7 @@ TEST_F(Mapping, RefreshReadsTheDelayKnobBackOneLowerBetweenTheEnds) {
 TEST_F(Mapping, KnobChangesShowOnTheLcdWithTheirSign) {
     turnKnob(panel, 36, -64);
     EXPECT_EQ(lcdText(), "-64");
-    EXPECT_EQ(synth.param(Lfo2ToCutoff), kMinusOne);
+    EXPECT_EQ(synth.param(engine::Lfo2ToCutoff), kMinusOne);
     turnKnob(panel, 33, 7);
     EXPECT_EQ(lcdText(), "  7");
 
@@ -141,7 +141,7 @@ TEST_F(Mapping, KnobChangesShowOnTheLcdWithTheirSign) {
     panel.pointerMove(knob->x() - 200, knob->y() + 3);
     panel.pointerUp();
     EXPECT_EQ(valueOf(panel, 34), 0);
-    EXPECT_EQ(synth.param(Resonance), kMinusOne);
+    EXPECT_EQ(synth.param(engine::Resonance), kMinusOne);
     EXPECT_EQ(lcdText(), "  0");
 }
 
@@ -174,14 +174,14 @@ TEST_F(Mapping, WaveformButtonsStepSawTrianglePulse) {
     for (const Stepping& s : {Stepping{10, {11, 12, 13}, 0}, Stepping{20, {21, 22, 23}, 1}}) {
         SCOPED_TRACE(testing::Message() << "button " << s.button);
         const int lit[] = {1, 2, 0};  // index of the lit LED after each press
-        const int waveform[] = {Triangle, Pulse, Saw};
+        const int waveform[] = {engine::Triangle, engine::Pulse, engine::Saw};
         for (int press = 0; press < 3; ++press) {
             pressButton(panel, s.button);
             for (int k = 0; k < 3; ++k) EXPECT_EQ(valueOf(panel, s.leds[k]), k == lit[press] ? 1 : 0);
             EXPECT_EQ(synth.oscillator(s.oscillator)->waveform(), waveform[press]);
             EXPECT_EQ(valueOf(panel, s.button), 0);
         }
-        EXPECT_EQ(synth.oscillator(1 - s.oscillator)->waveform(), Saw);  // the other one is left alone
+        EXPECT_EQ(synth.oscillator(1 - s.oscillator)->waveform(), engine::Saw);  // the other one is left alone
     }
 
     // A waveform code no button makes (a damaged file) lights nothing; the
@@ -190,7 +190,7 @@ TEST_F(Mapping, WaveformButtonsStepSawTrianglePulse) {
     panel.refreshFromSynth();
     for (int id : {11, 12, 13}) EXPECT_EQ(valueOf(panel, id), 0);
     pressButton(panel, 10);
-    EXPECT_EQ(synth.oscillator(0)->waveform(), Triangle);
+    EXPECT_EQ(synth.oscillator(0)->waveform(), engine::Triangle);
     EXPECT_EQ(valueOf(panel, 12), 1);
 }
 
@@ -228,19 +228,19 @@ TEST_F(Mapping, ButtonReleasedOffItsAreaDoesNothing) {
     panel.pointerDown();
     panel.pointerMove(button->x() + 40, button->y() + 4);
     panel.pointerUp();
-    EXPECT_EQ(synth.oscillator(0)->waveform(), Saw);
+    EXPECT_EQ(synth.oscillator(0)->waveform(), engine::Saw);
     EXPECT_EQ(valueOf(panel, 11), 1);
 }
 
 TEST_F(Mapping, RefreshShowsValuesOnlyADamagedFileBrings) {
     synth.readState([] {
-        Synth s(64, 44100);
+        engine::Synth s(64, 44100);
         auto data = stateOf(s);
-        data[Synth::kSecondFilterStateOffset] = 5;  // second filter flag 5
+        data[engine::Synth::kSecondFilterStateOffset] = 5;  // second filter flag 5
         return data;
     }().data());
     synth.oscillator(1)->setTranspose(-7);
-    synth.setParam(Cutoff, kTwo);
+    synth.setParam(engine::Cutoff, kTwo);
     panel.refreshFromSynth();
     EXPECT_EQ(valueOf(panel, 31), 0);
     EXPECT_EQ(valueOf(panel, 32), 5);
@@ -249,7 +249,7 @@ TEST_F(Mapping, RefreshShowsValuesOnlyADamagedFileBrings) {
     EXPECT_EQ(valueOf(panel, 33), 190);  // unclamped: 127 * 3 / 2
     turnKnob(panel, 33, 190);            // the next change clamps
     EXPECT_EQ(valueOf(panel, 33), 127);
-    EXPECT_EQ(synth.param(Cutoff), kOne);
+    EXPECT_EQ(synth.param(engine::Cutoff), kOne);
 }
 
 }  // namespace
@@ -265,7 +265,7 @@ TEST_F(Mapping, TheEverythingOnBenchmarkIsItsScoreOnThePanel) {
         turnKnob(panel, id, position);
     pressButton(panel, 20);
     pressButton(panel, 24);
-    Synth bench(64, 44100);
+    engine::Synth bench(64, 44100);
     setUpBenchPatch(bench, BenchPatch::EverythingOn);
     EXPECT_EQ(storedState(synth), storedState(bench));
 }

@@ -24,7 +24,7 @@ protected:
     TempDir dir;
     NotePlayerSettings player;
     SynthGUI panel{320, 240, &player, dir.path().c_str()};
-    Synth& synth = *panel.synth();
+    engine::Synth& synth = *panel.synth();
 
     int lcdValue() const { return panel.widgetById(43)->value(); }
 
@@ -78,7 +78,7 @@ TEST_F(Programs, ReturningToASavedSlotRestoresTheSavedSynthExactly) {
     pressButton(panel, 45);  // slot 1 has no file: defaults
     EXPECT_EQ(panel.program(), 1);
     EXPECT_EQ(lcdValue(), 1);
-    EXPECT_EQ(storedState(synth), storedState(Synth(64, 44100)));
+    EXPECT_EQ(storedState(synth), storedState(engine::Synth(64, 44100)));
 
     pressButton(panel, 44);
     EXPECT_EQ(panel.program(), 0);
@@ -105,7 +105,7 @@ TEST_F(Programs, SlotWithoutAFileGivesDefaultsAndKeepsTheNotePlayerValues) {
     const NotePlayerSettings before = player;
     panel.selectProgram(9);
     EXPECT_EQ(player, before);
-    EXPECT_EQ(storedState(synth), storedState(Synth(64, 44100)));
+    EXPECT_EQ(storedState(synth), storedState(engine::Synth(64, 44100)));
     EXPECT_EQ(valueOf(panel, 33), 127);
     EXPECT_EQ(valueOf(panel, 11), 1);
 }
@@ -145,16 +145,16 @@ TEST_F(Programs, ConstructionSelectsSlotZeroFromItsFile) {
 TEST_F(Programs, EndSlotsAndOutOfRangeNumbersKeepTheSlotButStillRefresh) {
     // A file for slot 0 written after construction: if the previous button
     // at slot 0 loaded anything, it would load this.
-    Synth other(64, 44100);
-    other.setParam(Cutoff, kMinusOne);
+    engine::Synth other(64, 44100);
+    other.setParam(engine::Cutoff, kMinusOne);
     ASSERT_EQ(testsupport::saveProgramOf(other, dir.file("PRG00.QRB").c_str(), NotePlayerSettings{}), 0);
 
     turnKnob(panel, 33, 10);  // reads back one lower in both builds
-    const Sample cutoff = synth.param(Cutoff);
+    const Sample cutoff = synth.param(engine::Cutoff);
     pressButton(panel, 44);
     EXPECT_EQ(panel.program(), 0);
     EXPECT_EQ(lcdValue(), 0);
-    EXPECT_EQ(synth.param(Cutoff), cutoff);  // nothing loaded
+    EXPECT_EQ(synth.param(engine::Cutoff), cutoff);  // nothing loaded
     EXPECT_EQ(valueOf(panel, 33), 9);        // but refreshed
 
     for (int n = 1; n <= 15; ++n) pressButton(panel, 45);
@@ -180,7 +180,7 @@ TEST_F(Programs, DamagedFileGivesTheDefaults) {
     }
     panel.selectProgram(4);
     EXPECT_EQ(panel.program(), 4);
-    EXPECT_EQ(storedState(synth), storedState(Synth(64, 44100)));
+    EXPECT_EQ(storedState(synth), storedState(engine::Synth(64, 44100)));
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ TEST(SynthPanel, WithoutProgramFilesStartsAtTheSynthDefaults) {
     EXPECT_EQ(lcd->value(), 0);
     EXPECT_EQ(std::string({lcd->cell(0), lcd->cell(1), lcd->cell(2)}), "  0");
 
-    Synth fresh(64, 44100);
+    engine::Synth fresh(64, 44100);
     EXPECT_EQ(storedState(*panel.synth()), storedState(fresh));
     EXPECT_EQ(panel.synth()->delay()->capacity(), 44100);
     EXPECT_EQ(panel.synth()->controlPeriod(), 64);
@@ -168,7 +168,7 @@ TEST(SynthPanel, EveryCallIntoTheSynthHoldsTheShellsLock) {
     const int before = lockCalls;
     turnKnob(panel, 33, 50);
     EXPECT_EQ(lockCalls, before);
-    EXPECT_EQ(panel.synth()->param(Cutoff), panel.normalizedValue(panel.widgetById(33)));
+    EXPECT_EQ(panel.synth()->param(engine::Cutoff), panel.normalizedValue(panel.widgetById(33)));
 }
 
 TEST(SynthPanel, KeepsItsOwnNotePlayerValuesWhenTheShellGivesNone) {

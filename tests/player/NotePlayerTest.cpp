@@ -73,7 +73,7 @@ protected:
 
     int lcd() const { return panel.widgetById(kLcd)->value(); }
     int value(int id) const { return panel.widgetById(id)->value(); }
-    Synth& synth() { return *panel.synth(); }
+    engine::Synth& synth() { return *panel.synth(); }
     int stage(unsigned voice) { return synth().envelope(voice)->stage(); }
     void setVoices(int octave0, int note0, int octave1, int note1) {
         settings.voiceOctave[0] = octave0;
@@ -155,7 +155,7 @@ TEST_F(NotePlayerTest, AOverAButtonClicksItOnceAndLeavesTheRange) {
     click(ButtonA);
     EXPECT_EQ(value(11), 0);
     EXPECT_EQ(value(12), 1) << "one press steps Saw to Triangle, no further";
-    EXPECT_EQ(synth().oscillator(0)->waveform(), Triangle);
+    EXPECT_EQ(synth().oscillator(0)->waveform(), engine::Triangle);
     EXPECT_EQ(settings.arpRange, 4);
     EXPECT_EQ(value(10), 0) << "the button is drawn released again";
 }
@@ -291,7 +291,7 @@ TEST_F(NotePlayerTest, LLowersTheKnobUnderThePointerOncePerRepeatTick) {
     ASSERT_EQ(when.size(), 5u);
     for (std::size_t i = 1; i < when.size(); ++i) EXPECT_EQ(when[i] - when[i - 1], 26u) << "25 ms after the last pass that acted";
     EXPECT_EQ(lcd(), 122);
-    EXPECT_EQ(synth().param(Cutoff), panel.normalizedValue(panel.widgetById(33)));
+    EXPECT_EQ(synth().param(engine::Cutoff), panel.normalizedValue(panel.widgetById(33)));
 
     // SELECT's next repeat step doubles the interval; R raises.
     platform.letGo(ButtonL);
@@ -320,7 +320,7 @@ TEST_F(NotePlayerTest, LOverAnLedChangesNothing) {
     EXPECT_EQ(value(11), 1);
     EXPECT_EQ(value(12), 0);
     EXPECT_EQ(lcd(), shown);
-    EXPECT_EQ(synth().oscillator(0)->waveform(), Saw);
+    EXPECT_EQ(synth().oscillator(0)->waveform(), engine::Saw);
 }
 
 TEST_F(NotePlayerTest, OnePassOfADirectionDoesNotMoveAndTwentyNineReachTopSpeed) {
@@ -542,34 +542,34 @@ TEST_F(NotePlayerTest, BReleaseClearsTheOffsetsOnlyWithHoldOff) {
 
 TEST_F(NotePlayerTest, BPlaysBothVoicesAndItsReleaseReleasesThem) {
     setVoices(3, 4, 1, 7);
-    EXPECT_EQ(stage(0), Idle);
+    EXPECT_EQ(stage(0), engine::Idle);
     platform.hold(ButtonB);
     playPasses(1);
     EXPECT_EQ(synth().oscillator(0)->note(), 40);
     EXPECT_EQ(synth().oscillator(1)->note(), 19);
-    EXPECT_NE(stage(0), Idle);
-    EXPECT_NE(stage(1), Idle);
+    EXPECT_NE(stage(0), engine::Idle);
+    EXPECT_NE(stage(1), engine::Idle);
     platform.letGo(ButtonB);
     passes(1);
-    EXPECT_EQ(stage(0), Release);
-    EXPECT_EQ(stage(1), Release);
+    EXPECT_EQ(stage(0), engine::Release);
+    EXPECT_EQ(stage(1), engine::Release);
 }
 
 TEST_F(NotePlayerTest, HoldPlaysWithoutBAndItsEndReleases) {
     click(ButtonVolumeDown);
     EXPECT_EQ(player.holdOn(), 1);
-    EXPECT_EQ(stage(0), Attack) << "switching hold on opens the gate";
+    EXPECT_EQ(stage(0), engine::Attack) << "switching hold on opens the gate";
     playPasses(50);
-    EXPECT_NE(stage(0), Release);
+    EXPECT_NE(stage(0), engine::Release);
     click(ButtonVolumeDown);
     EXPECT_EQ(player.holdOn(), 0);
-    EXPECT_EQ(stage(0), Release);
-    EXPECT_EQ(stage(1), Release);
+    EXPECT_EQ(stage(0), engine::Release);
+    EXPECT_EQ(stage(1), engine::Release);
 }
 
 // The lock hooks: they count, notice a lock taken while held, and notice
 // voice 0's gate changing between a lock and its unlock.
-const Synth* lockedSynth = nullptr;
+const engine::Synth* lockedSynth = nullptr;
 int locks = 0, unlocks = 0, gateChangesUnderLock = 0;
 bool lockHeld = false, lockNested = false, gateAtLock = false;
 void countingLock() {
@@ -628,14 +628,14 @@ TEST_F(NotePlayerTest, AHeldNoteRunsThroughAttackAndDecayToSustain) {
     slowEnvelopes(panel);
     platform.hold(ButtonB);
     std::vector<int> stages;
-    for (int i = 0; i < 3000 && stage(0) != Sustain; ++i) {
+    for (int i = 0; i < 3000 && stage(0) != engine::Sustain; ++i) {
         playPasses(1);
         if (stages.empty() || stages.back() != stage(0)) stages.push_back(stage(0));
     }
-    EXPECT_EQ(stages, (std::vector<int>{Attack, Decay, Sustain})) << "a restart sends the envelope back to Attack";
+    EXPECT_EQ(stages, (std::vector<int>{engine::Attack, engine::Decay, engine::Sustain})) << "a restart sends the envelope back to Attack";
     const Sample sustain = synth().envelope(0)->sustainLevel();
     playPasses(200);
-    EXPECT_EQ(stage(0), Sustain);
+    EXPECT_EQ(stage(0), engine::Sustain);
     EXPECT_EQ(synth().envelope(0)->output(), sustain);
 }
 
@@ -643,8 +643,8 @@ TEST_F(NotePlayerTest, AnEditRestartsTheHeldNote) {
     slowEnvelopes(panel);
     platform.hold(ButtonB);
     playPasses(2000);
-    ASSERT_EQ(stage(0), Sustain);
-    ASSERT_EQ(stage(1), Sustain);
+    ASSERT_EQ(stage(0), engine::Sustain);
+    ASSERT_EQ(stage(1), engine::Sustain);
     click(ButtonY);  // voice 0 only
     platform.hold(ButtonUp);
     restartTimers();
@@ -652,10 +652,10 @@ TEST_F(NotePlayerTest, AnEditRestartsTheHeldNote) {
     platform.buttons[ButtonUp] = 0;
     EXPECT_EQ(settings.voiceOctave[0], 3);
     EXPECT_EQ(synth().oscillator(0)->note(), 36);
-    EXPECT_EQ(stage(0), Attack) << "the changed voice starts again";
-    EXPECT_EQ(stage(1), Sustain) << "the other keeps sounding";
+    EXPECT_EQ(stage(0), engine::Attack) << "the changed voice starts again";
+    EXPECT_EQ(stage(1), engine::Sustain) << "the other keeps sounding";
     playPasses(2000);
-    EXPECT_EQ(stage(0), Sustain);
+    EXPECT_EQ(stage(0), engine::Sustain);
 }
 
 TEST_F(NotePlayerTest, AnArpeggiatorStepRestartsTheNote) {
@@ -670,12 +670,12 @@ TEST_F(NotePlayerTest, AnArpeggiatorStepRestartsTheNote) {
         playPasses(1);
         ASSERT_EQ(player.arpOffset(0), 0);
     }
-    EXPECT_EQ(stage(0), Sustain);
+    EXPECT_EQ(stage(0), engine::Sustain);
     passes(1);
     EXPECT_EQ(player.arpOffset(0), 1);
-    EXPECT_EQ(stage(0), Release);
+    EXPECT_EQ(stage(0), engine::Release);
     playPasses(1);
-    EXPECT_EQ(stage(0), Attack);
+    EXPECT_EQ(stage(0), engine::Attack);
     EXPECT_EQ(synth().oscillator(0)->note(), 36);
 
     // With hold on the pitch changes without a release, and starts again.
@@ -684,12 +684,12 @@ TEST_F(NotePlayerTest, AnArpeggiatorStepRestartsTheNote) {
     click(ButtonVolumeDown);
     restartTimers();
     for (int i = 0; i < 998; ++i) playPasses(1);
-    EXPECT_EQ(stage(0), Sustain);
+    EXPECT_EQ(stage(0), engine::Sustain);
     passes(1);
     EXPECT_EQ(player.arpOffset(0), 1);
-    EXPECT_EQ(stage(0), Sustain) << "no release with hold on";
+    EXPECT_EQ(stage(0), engine::Sustain) << "no release with hold on";
     playPasses(1);
-    EXPECT_EQ(stage(0), Attack);
+    EXPECT_EQ(stage(0), engine::Attack);
     EXPECT_EQ(synth().oscillator(0)->note(), 36);
 }
 

@@ -16,10 +16,10 @@
 namespace {
 
 // A synth away from its defaults, with sound in the delay line.
-void playSomething(Synth& synth) {
-    synth.setParam(Cutoff, Sample(0.25f));
+void playSomething(engine::Synth& synth) {
+    synth.setParam(engine::Cutoff, Sample(0.25f));
     synth.setSecondFilter(1);
-    synth.oscillator(1)->setWaveform(Triangle);
+    synth.oscillator(1)->setWaveform(engine::Triangle);
     synth.delay()->setLength(3000);
     synth.noteOn(40);
     std::vector<Sample> buffer(4096);
@@ -42,7 +42,7 @@ Counted countedDuring(Work work) {
 }
 
 TEST(ProgramImageUnderTheLock, TakingAnImageAllocatesNothing) {
-    Synth synth(64, 44100);
+    engine::Synth synth(64, 44100);
     playSomething(synth);
     const NotePlayerSettings player = {3, 250, 2, {1, 5}, {4, 9}};
     ProgramImage image;
@@ -55,16 +55,16 @@ TEST(ProgramImageUnderTheLock, TakingAnImageAllocatesNothing) {
 TEST(ProgramImageUnderTheLock, ApplyingAnImageAllocatesNothing) {
     // The second image holds a value the float synth may not store, so that
     // applying it takes the synth's own values as well.
-    Synth source(64, 44100);
+    engine::Synth source(64, 44100);
     playSomething(source);
     const ProgramImage plain = source.programImage(NotePlayerSettings{});
     ProgramImage unstorable = plain;
     // (Every Q20 value is storable: the fixed synth takes both alike.)
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    putSample(unstorable.block(BlockSynth), kFixedPoint ? Sample(1.0f) : Sample(nan));
+    engine::putSample(unstorable.block(BlockSynth), kFixedPoint ? Sample(1.0f) : Sample(nan));
     const ProgramImage* const images[] = {&plain, &unstorable};
     for (const ProgramImage* image : images) {
-        Synth synth(64, 44100);
+        engine::Synth synth(64, 44100);
         playSomething(synth);
         NotePlayerSettings player;
         const Counted c = countedDuring([&] { synth.applyProgram(*image, &player); });

@@ -60,7 +60,7 @@ TEST(ProgramWriting, AFailedWriteGivesItsReasonAndLeavesNothing) {
 // Renaming over a device would put a program file in its place; it is
 // written as it is, as opening it for writing would.
 TEST(ProgramWriting, ADeviceIsWrittenInPlace) {
-    Synth synth(64, 44100);
+    engine::Synth synth(64, 44100);
     EXPECT_EQ(testsupport::saveProgramOf(synth, "/dev/null", NotePlayerSettings{}), 0);
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }

@@ -63,7 +63,7 @@ struct SynthSnapshot {
     bool operator==(const SynthSnapshot&) const = default;
 };
 
-std::vector<std::vector<char>> blobsOf(const Synth& s) {
+std::vector<std::vector<char>> blobsOf(const engine::Synth& s) {
     std::vector<std::vector<char>> blobs;
     blobs.push_back(stateOf(s));
     for (unsigned i = 0; i < 2; ++i) blobs.push_back(stateOf(*s.oscillator(i)));
@@ -74,7 +74,7 @@ std::vector<std::vector<char>> blobsOf(const Synth& s) {
     return blobs;
 }
 
-SynthSnapshot snapshot(const Synth& s) {
+SynthSnapshot snapshot(const engine::Synth& s) {
     SynthSnapshot snap{blobsOf(s), s.delay()->position(), {}};
     for (int i = 0; i < s.delay()->capacity(); ++i) snap.line.push_back(sampleBits(s.delay()->line()[i]));
     return snap;
@@ -82,14 +82,14 @@ SynthSnapshot snapshot(const Synth& s) {
 
 // A synth far from its defaults in every stored value, with sound in the
 // delay line and the envelopes running.
-void setDistinctValues(Synth& s) {
-    const double params[kSynthParamCount] = {-0.25, 0.375, 0.75, -0.625, 0.125, 0.625, -0.375, 0.25, -0.5};
-    for (int code = 0; code < kSynthParamCount; ++code) s.setParam(static_cast<SynthParam>(code), sampleOf(params[code]));
+void setDistinctValues(engine::Synth& s) {
+    const double params[engine::kSynthParamCount] = {-0.25, 0.375, 0.75, -0.625, 0.125, 0.625, -0.375, 0.25, -0.5};
+    for (int code = 0; code < engine::kSynthParamCount; ++code) s.setParam(static_cast<engine::SynthParam>(code), sampleOf(params[code]));
     s.setSecondFilter(1);
-    s.oscillator(0)->setWaveform(Pulse);
-    s.oscillator(0)->setTranspose(Oscillator::kOctave);
-    s.oscillator(1)->setWaveform(Triangle);
-    s.oscillator(1)->setTranspose(-Oscillator::kOctave);
+    s.oscillator(0)->setWaveform(engine::Pulse);
+    s.oscillator(0)->setTranspose(engine::Oscillator::kOctave);
+    s.oscillator(1)->setWaveform(engine::Triangle);
+    s.oscillator(1)->setTranspose(-engine::Oscillator::kOctave);
     s.envelope(0)->setAdsr(sampleOf(-0.5), sampleOf(0.25), sampleOf(0.5), sampleOf(0.75));
     s.envelope(1)->setAdsr(sampleOf(0.125), sampleOf(-0.25), sampleOf(-0.75), sampleOf(0.5));
     s.lfo(0)->setRate(sampleOf(-0.75));
@@ -121,7 +121,7 @@ protected:
 };
 
 TEST_F(ProgramFiles, SavedDefaultSynthHasTheWrittenLayout) {
-    Synth synth(64, 44100);
+    engine::Synth synth(64, 44100);
     const NotePlayerSettings player = {5, 998, 1, {7, 0}, {11, 3}};
     ASSERT_EQ(testsupport::saveProgramOf(synth, slot().c_str(), player), 0);
     const std::vector<char> bytes = readBytes(slot());
@@ -133,7 +133,7 @@ TEST_F(ProgramFiles, SavedDefaultSynthHasTheWrittenLayout) {
         std::uint32_t value;
     } ints[] = {
         {0, 40},    {44, 16},  {64, 16},  {84, 16},  {104, 16}, {124, 8},   {136, 8},   {148, 4},
-        {156, 4},   {164, 12}, {40, 0},   {48, Saw}, {52, 0},   {68, Saw},  {168, 22050},
+        {156, 4},   {164, 12}, {40, 0},   {48, engine::Saw}, {52, 0},   {68, engine::Saw},  {168, 22050},
         {180, 5},   {184, 998}, {188, 1}, {192, 7},  {196, 0},  {200, 11},  {204, 3},
     };
     for (const auto& f : ints) EXPECT_EQ(getLe(bytes, f.offset), f.value) << "offset " << f.offset;
@@ -149,7 +149,7 @@ TEST_F(ProgramFiles, SavedDefaultSynthHasTheWrittenLayout) {
 }
 
 TEST_F(ProgramFiles, LoadGivesBackExactlyTheSavedValues) {
-    Synth synth(64, 44100);
+    engine::Synth synth(64, 44100);
     setDistinctValues(synth);
     ASSERT_EQ(testsupport::saveProgramOf(synth, slot().c_str(), kDistinctPlayer), 0);
     const std::vector<std::vector<char>> saved = blobsOf(synth);
@@ -181,25 +181,25 @@ TEST(ProgramLoad, FloatFileIsReadBitForBitByEitherBuild) {
     // The float build reads the values written; the fixed build takes the
     // same bits as Q20 (1.0 becomes 1016.0), while integers read the same.
     using namespace validProgram;
-    Synth synth(64, 44100);
+    engine::Synth synth(64, 44100);
     NotePlayerSettings player;
     ASSERT_EQ(testsupport::loadProgramInto(synth, fixture("valid.qrb").c_str(), &player), 0);
 
-    EXPECT_EQ(static_cast<float>(synth.param(Volume)), kFixedPoint ? 1016.0f : 1.0f);
-    const std::pair<SynthParam, float> params[] = {
-        {Volume, kVolume},           {Cutoff, kCutoff},           {Resonance, kResonance},
-        {Env2ToCutoff, kEnv2ToCutoff}, {OscillatorMix, kOscillatorMix}, {Env1ToWidth1, kEnv1ToWidth1},
-        {Env1ToWidth2, kEnv1ToWidth2}, {Lfo1ToAmplitude, kLfo1ToAmplitude}, {Lfo2ToCutoff, kLfo2ToCutoff}};
+    EXPECT_EQ(static_cast<float>(synth.param(engine::Volume)), kFixedPoint ? 1016.0f : 1.0f);
+    const std::pair<engine::SynthParam, float> params[] = {
+        {engine::Volume, kVolume},           {engine::Cutoff, kCutoff},           {engine::Resonance, kResonance},
+        {engine::Env2ToCutoff, kEnv2ToCutoff}, {engine::OscillatorMix, kOscillatorMix}, {engine::Env1ToWidth1, kEnv1ToWidth1},
+        {engine::Env1ToWidth2, kEnv1ToWidth2}, {engine::Lfo1ToAmplitude, kLfo1ToAmplitude}, {engine::Lfo2ToCutoff, kLfo2ToCutoff}};
     for (const auto& [code, value] : params) EXPECT_EQ(synth.param(code), fromFloatBits(value)) << code;
     EXPECT_EQ(synth.secondFilter(), kSecondFilter);
     for (unsigned i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
-        const Oscillator& o = *synth.oscillator(i);
+        const engine::Oscillator& o = *synth.oscillator(i);
         EXPECT_EQ(o.waveform(), kWaveform[i]);
         EXPECT_EQ(o.transpose(), kTranspose[i]);
         EXPECT_EQ(o.width(), fromFloatBits(kWidth[i]));
         EXPECT_EQ(o.amplitude(), fromFloatBits(kAmplitude[i]));
-        const Envelope& e = *synth.envelope(i);
+        const engine::Envelope& e = *synth.envelope(i);
         EXPECT_EQ(e.attack(), fromFloatBits(kAdsr[i][0]));
         EXPECT_EQ(e.decay(), fromFloatBits(kAdsr[i][1]));
         EXPECT_EQ(e.sustain(), clampUnit(fromFloatBits(kAdsr[i][2])));  // the envelope clamps its sustain
@@ -215,12 +215,12 @@ TEST(ProgramLoad, FloatFileIsReadBitForBitByEitherBuild) {
 }
 
 TEST(ProgramLoad, KeepsRunningStateAndTheDelayLine) {
-    Synth synth(64, 44100);
-    Delay& delay = *synth.delay();
+    engine::Synth synth(64, 44100);
+    engine::Delay& delay = *synth.delay();
     EngineTestAccess::setLine(delay, 100, sampleOf(0.5));
     EngineTestAccess::setLine(delay, 20000, sampleOf(-0.25));
     EngineTestAccess::setPosition(delay, 200);
-    EngineTestAccess::setOutput(*synth.envelope(0), sampleOf(0.25), Decay);
+    EngineTestAccess::setOutput(*synth.envelope(0), sampleOf(0.25), engine::Decay);
     EngineTestAccess::setValue(*synth.lfo(1), sampleOf(-0.5), sampleOf(0.001), 0);
     const SynthSnapshot before = snapshot(synth);
 
@@ -228,19 +228,19 @@ TEST(ProgramLoad, KeepsRunningStateAndTheDelayLine) {
     EXPECT_EQ(delay.length(), validProgram::kDelayLength);  // 22050 before
     EXPECT_EQ(delay.position(), 200);
     EXPECT_EQ(snapshot(synth).line, before.line);
-    EXPECT_EQ(synth.envelope(0)->stage(), Decay);
+    EXPECT_EQ(synth.envelope(0)->stage(), engine::Decay);
     EXPECT_EQ(synth.envelope(0)->output(), sampleOf(0.25));
     EXPECT_EQ(synth.lfo(1)->value(), sampleOf(-0.5));
     EXPECT_EQ(synth.lfo(1)->rising(), 0);
 }
 
 TEST(ProgramLoad, ExtraBytesAreSkippedAndEveryValueReadFromItsPlace) {
-    Synth reference(64, 44100);
+    engine::Synth reference(64, 44100);
     NotePlayerSettings referencePlayer;
     ASSERT_EQ(testsupport::loadProgramInto(reference, fixture("valid.qrb").c_str(), &referencePlayer), 0);
     for (const char* name : {"oversized-delay-block.qrb", "count-at-limit.qrb", "trailing-bytes.qrb"}) {
         SCOPED_TRACE(name);
-        Synth synth(64, 44100);
+        engine::Synth synth(64, 44100);
         NotePlayerSettings player;
         ASSERT_EQ(testsupport::loadProgramInto(synth, fixture(name).c_str(), &player), 0);
         EXPECT_EQ(blobsOf(synth), blobsOf(reference));
@@ -257,7 +257,7 @@ TEST_F(ProgramFiles, RefusedFileChangesNothingAnywhere) {
     ASSERT_GT(refused.size(), 10u);
     for (const fs::path& path : refused) {
         SCOPED_TRACE(path.filename().string());
-        Synth synth(64, 44100);
+        engine::Synth synth(64, 44100);
         setDistinctValues(synth);
         const SynthSnapshot before = snapshot(synth);
         const std::vector<char> file = fs::is_regular_file(path) ? readBytes(path) : std::vector<char>{};
@@ -315,13 +315,13 @@ TEST_F(ProgramFiles, WhatIsNotAFileIsRefusedAtOnceAndChangesNothing) {
         SCOPED_TRACE(path);
         // 0 when all is well; 1 accepted or changed the synth; 2 a wrong reason.
         const int status = exitStatusWithin(10.0, [&c] {
-            Synth synth(64, 44100);
+            engine::Synth synth(64, 44100);
             setDistinctValues(synth);
             const SynthSnapshot before = snapshot(synth);
             NotePlayerSettings player = kDistinctPlayer;
             ProgramImage image;
             const bool refused = testsupport::loadProgramInto(synth, c.path.c_str(), &player) == 1 &&
-                                 readProgramFile(c.path.c_str(), kSynthSampleFormat, &image) == 1;
+                                 readProgramFile(c.path.c_str(), engine::kSynthSampleFormat, &image) == 1;
             if (!refused || !(snapshot(synth) == before) || !(player == kDistinctPlayer)) return 1;
             char buffer[64];
             const char* why = nullptr;
@@ -344,7 +344,7 @@ TEST_F(ProgramFiles, WhatIsNotAFileIsRefusedAtOnceAndChangesNothing) {
 }
 
 TEST(ProgramLoad, OutOfRangeValuesAreMadeSafe) {
-    Synth synth(64, 44100);
+    engine::Synth synth(64, 44100);
     NotePlayerSettings player;
     ASSERT_EQ(testsupport::loadProgramInto(synth, fixture("note-player-out-of-range.qrb").c_str(), &player), 0);
     EXPECT_EQ(player, (NotePlayerSettings{7, 999, 1, {0, 7}, {0, 11}}));
@@ -358,8 +358,8 @@ TEST(ProgramLoad, OutOfRangeValuesAreMadeSafe) {
     // Transpositions at the int32 limits play the ends of the pitch table.
     synth.noteOnOscillator(0, 95);
     synth.noteOnOscillator(1, 0);
-    EXPECT_EQ(synth.oscillator(0)->period(), Sample(pitchTable[kPitchSteps - 1].period));
-    EXPECT_EQ(synth.oscillator(1)->period(), Sample(pitchTable[0].period));
+    EXPECT_EQ(synth.oscillator(0)->period(), Sample(engine::pitchTable[engine::kPitchSteps - 1].period));
+    EXPECT_EQ(synth.oscillator(1)->period(), Sample(engine::pitchTable[0].period));
     std::vector<Sample> buffer(4096);
     synth.render(buffer.data(), 4096);
     for (Sample s : buffer) ASSERT_TRUE(std::isfinite(static_cast<float>(s)));
@@ -367,7 +367,7 @@ TEST(ProgramLoad, OutOfRangeValuesAreMadeSafe) {
 
 TEST(ProgramLoad, NoAcceptedFixtureBringsANonFiniteValueToTheOutput) {
     for (const ProgramFixture& f : programFixtures()) {
-        Synth synth(64, 44100);
+        engine::Synth synth(64, 44100);
         NotePlayerSettings player;
         if (testsupport::loadProgramInto(synth, fixture(f.name).c_str(), &player) != 0) continue;
         SCOPED_TRACE(f.name);
@@ -383,7 +383,7 @@ TEST(ProgramLoad, NoAcceptedFixtureBringsANonFiniteValueToTheOutput) {
 
 // What the synth sends out for a note: blocks of 512 into a buffer that holds
 // filler before each block, as a device buffer holds whatever was there.
-std::vector<std::uint32_t> played(Synth& synth, Sample filler, int blocks = 24) {
+std::vector<std::uint32_t> played(engine::Synth& synth, Sample filler, int blocks = 24) {
     std::vector<std::uint32_t> bits;
     std::vector<Sample> buffer(512);
     synth.noteOn(45);
@@ -416,17 +416,17 @@ protected:
     void SetUp() override {
         ProgramFiles::SetUp();
         // A program of this build's own number type that sounds.
-        Synth synth(64, 44100);
+        engine::Synth synth(64, 44100);
         setDistinctValues(synth);
         ASSERT_EQ(testsupport::saveProgramOf(synth, slot("good.qrb").c_str(), kDistinctPlayer), 0);
         good_ = readBytes(slot("good.qrb"));
-        Synth reference(64, 44100);
+        engine::Synth reference(64, 44100);
         ASSERT_EQ(testsupport::loadProgramInto(reference, slot("good.qrb").c_str(), nullptr), 0);
         goodLevel_ = rmsOf(played(reference, kZero));
         ASSERT_GT(goodLevel_, 0.05);
     }
     // Whether the synth plays the good program as a fresh synth does.
-    void expectTheGoodProgramSounds(Synth& synth) {
+    void expectTheGoodProgramSounds(engine::Synth& synth) {
         ASSERT_EQ(testsupport::loadProgramInto(synth, slot("good.qrb").c_str(), nullptr), 0);
         const std::vector<std::uint32_t> after = played(synth, kFillers[1]);
         EXPECT_TRUE(allNumbers(after));
@@ -454,13 +454,13 @@ TEST_F(SoundingPrograms, UnknownCodesGiveTheSameAudioEveryTimeAndAGoodProgramSou
         int waveform[2];  // as loaded
         int secondFilter;
     } cases[] = {
-        {"oscillator 1 waveform 99", {{48, 99}}, {NoWaveform, Triangle}, 1},
-        {"oscillator 1 waveform -1", {{48, -1}}, {NoWaveform, Triangle}, 1},
-        {"oscillator 1 without a waveform", {{48, NoWaveform}}, {NoWaveform, Triangle}, 1},
-        {"oscillator 2 waveform 7", {{68, 7}}, {Pulse, NoWaveform}, 1},
-        {"both at the int32 ends", {{48, kMin}, {68, kMax}}, {NoWaveform, NoWaveform}, 1},
-        {"second filter 7, oscillator 1 waveform 5", {{40, 7}, {48, 5}}, {NoWaveform, Triangle}, 1},
-        {"second filter -2 and nothing else", {{40, -2}}, {Pulse, Triangle}, 1},
+        {"oscillator 1 waveform 99", {{48, 99}}, {engine::NoWaveform, engine::Triangle}, 1},
+        {"oscillator 1 waveform -1", {{48, -1}}, {engine::NoWaveform, engine::Triangle}, 1},
+        {"oscillator 1 without a waveform", {{48, engine::NoWaveform}}, {engine::NoWaveform, engine::Triangle}, 1},
+        {"oscillator 2 waveform 7", {{68, 7}}, {engine::Pulse, engine::NoWaveform}, 1},
+        {"both at the int32 ends", {{48, kMin}, {68, kMax}}, {engine::NoWaveform, engine::NoWaveform}, 1},
+        {"second filter 7, oscillator 1 waveform 5", {{40, 7}, {48, 5}}, {engine::NoWaveform, engine::Triangle}, 1},
+        {"second filter -2 and nothing else", {{40, -2}}, {engine::Pulse, engine::Triangle}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -470,7 +470,7 @@ TEST_F(SoundingPrograms, UnknownCodesGiveTheSameAudioEveryTimeAndAGoodProgramSou
 
         std::vector<std::uint32_t> runs[2];
         for (int run = 0; run < 2; ++run) {
-            Synth synth(64, 44100);
+            engine::Synth synth(64, 44100);
             ASSERT_EQ(testsupport::loadProgramInto(synth, slot("damaged.qrb").c_str(), nullptr), 0);
             EXPECT_EQ(synth.oscillator(0)->waveform(), c.waveform[0]);
             EXPECT_EQ(synth.oscillator(1)->waveform(), c.waveform[1]);
@@ -489,17 +489,17 @@ TEST_F(SoundingPrograms, ANonNumberInAFilterOrTheDelayGoesWithTheNextLoadOrTheDe
     const Sample inf = Sample(std::numeric_limits<float>::infinity());
     const struct {
         const char* name;
-        void (*poison)(Synth&, Sample);
+        void (*poison)(engine::Synth&, Sample);
     } cases[] = {
-        {"filter 1", [](Synth& s, Sample v) { EngineTestAccess::setHistory(*s.filter(0), v); }},
-        {"filter 2", [](Synth& s, Sample v) { EngineTestAccess::setHistory(*s.filter(1), v); }},
-        {"the delay line", [](Synth& s, Sample v) { EngineTestAccess::setLine(*s.delay(), 1234, v); }},
+        {"filter 1", [](engine::Synth& s, Sample v) { EngineTestAccess::setHistory(*s.filter(0), v); }},
+        {"filter 2", [](engine::Synth& s, Sample v) { EngineTestAccess::setHistory(*s.filter(1), v); }},
+        {"the delay line", [](engine::Synth& s, Sample v) { EngineTestAccess::setLine(*s.delay(), 1234, v); }},
     };
     for (const auto& c : cases) {
         for (Sample value : {nan, inf, -inf}) {
             SCOPED_TRACE(std::string(c.name) + " " + std::to_string(valueOf(value)));
             for (bool defaults : {false, true}) {
-                Synth synth(64, 44100);
+                engine::Synth synth(64, 44100);
                 ASSERT_EQ(testsupport::loadProgramInto(synth, slot("good.qrb").c_str(), nullptr), 0);
                 c.poison(synth, value);
                 ASSERT_FALSE(allNumbers(played(synth, kZero, 8))) << "the case puts a non-number in the output";
@@ -519,7 +519,7 @@ TEST_F(SoundingPrograms, ANonNumberInAFilterOrTheDelayGoesWithTheNextLoadOrTheDe
 TEST_F(SoundingPrograms, ALoadKeepsEveryFiniteRunningState) {
     // Only a non-number is cleared: loading into a synth that sounds keeps
     // its filters' histories and its echoes, so a load sounds as it always did.
-    Synth synth(64, 44100);
+    engine::Synth synth(64, 44100);
     ASSERT_EQ(testsupport::loadProgramInto(synth, slot("good.qrb").c_str(), nullptr), 0);
     played(synth, kZero, 4);
     EngineTestAccess::setHistory(*synth.filter(1), sampleOf(0.375));
@@ -539,13 +539,13 @@ TEST(ProgramApply, AnImageFromElsewhereBringsNoNonNumberIn) {
     // holds a NaN keeps the synth's value there, a larger magnitude is cut to
     // the range, and the synth still renders numbers.
     if (kFixedPoint) GTEST_SKIP() << "every Q20 value is a number";
-    Synth synth(64, 44100);
+    engine::Synth synth(64, 44100);
     setDistinctValues(synth);
     const NotePlayerSettings player = kDistinctPlayer;
     ProgramImage image = synth.programImage(player);
     const auto put = [&image](int offset, float v) {
         const ProgramField& f = kProgramFields[offset / 4];
-        putSample(image.block(f.block) + (f.offset - programBlockOffset(f.block)), Sample(v));
+        engine::putSample(image.block(f.block) + (f.offset - programBlockOffset(f.block)), Sample(v));
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     put(4, nan);                                           // volume
@@ -553,13 +553,13 @@ TEST(ProgramApply, AnImageFromElsewhereBringsNoNonNumberIn) {
     put(176, nan);                                         // delay feedback
     put(172, -1e30f);                                      // delay wet
     put(20, 0.25f);                                        // a number: taken as it is
-    const Sample volume = synth.param(Volume), feedback = synth.delay()->feedback();
+    const Sample volume = synth.param(engine::Volume), feedback = synth.delay()->feedback();
     synth.applyProgram(image, nullptr);
-    EXPECT_EQ(synth.param(Volume), volume);
+    EXPECT_EQ(synth.param(engine::Volume), volume);
     EXPECT_EQ(synth.envelope(0)->sustain(), kOne);  // 2048, then the envelope's own clamp
     EXPECT_EQ(synth.delay()->feedback(), feedback);
     EXPECT_EQ(synth.delay()->wet(), Sample(-kMaxFloatSampleMagnitude));  // cut to the range (the delay stores it so)
-    EXPECT_EQ(synth.param(OscillatorMix), sampleOf(0.25));
+    EXPECT_EQ(synth.param(engine::OscillatorMix), sampleOf(0.25));
     EXPECT_TRUE(allNumbers(played(synth, kZero)));
 }
 
@@ -576,7 +576,7 @@ TEST(ProgramFixtures, CommittedFilesAreWhatTheGeneratorMakes) {
 TEST_F(ProgramFiles, SaveReplacesTheWholeFileAndKeepsItsMode) {
     writeBytes(slot(), std::vector<char>(500, 'x'));
     ASSERT_EQ(::chmod(slot().c_str(), 0640), 0);
-    Synth synth(64, 44100);
+    engine::Synth synth(64, 44100);
     ASSERT_EQ(testsupport::saveProgramOf(synth, slot().c_str(), kDistinctPlayer), 0);
     const std::vector<char> bytes = readBytes(slot());
     EXPECT_EQ(bytes.size(), 208u);
@@ -588,7 +588,7 @@ TEST_F(ProgramFiles, SaveReplacesTheWholeFileAndKeepsItsMode) {
 }
 
 TEST_F(ProgramFiles, FailedSaveLeavesTheOldFileAndNoTemporary) {
-    Synth synth(64, 44100);
+    engine::Synth synth(64, 44100);
     ASSERT_EQ(testsupport::saveProgramOf(synth, slot().c_str(), NotePlayerSettings{}), 0);
     const std::vector<char> old = readBytes(slot());
     setDistinctValues(synth);

@@ -46,7 +46,7 @@ TEST(RenderSoak, AnHourOfRandomPlayingStaysFiniteAndNeverAllocatesInRender) {
     SoakDir dir;
     NotePlayerSettings player;
     SynthGUI panel(320, 240, &player, dir.path().c_str());
-    Synth& synth = *panel.synth();
+    engine::Synth& synth = *panel.synth();
 
     std::mt19937 random(20261222u);
     const auto uniform = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
@@ -72,7 +72,7 @@ TEST(RenderSoak, AnHourOfRandomPlayingStaysFiniteAndNeverAllocatesInRender) {
             testsupport::allocationCounting = false;
             for (int i = 0; i < n; ++i) {
                 if (!finite(buffer[i]) && firstBad < 0) firstBad = rendered + i;
-                if (pcm16FromSample(buffer[i]) != 0) ++sounding;
+                if (engine::pcm16FromSample(buffer[i]) != 0) ++sounding;
             }
             rendered += n;
         }

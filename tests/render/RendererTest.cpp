@@ -113,7 +113,7 @@ TEST(Renderer, PanelControlsReachTheSynth) {
     EXPECT_EQ(le32(f, kDelayLengthAt), 22223u);
     EXPECT_EQ(le32(f, kAttack1At), fieldBits(1.0f));
     EXPECT_EQ(le32(f, kLfo2RateAt), fieldBits(-1.0f));
-    EXPECT_EQ(le32(f, kWaveform1At), static_cast<std::uint32_t>(Triangle));
+    EXPECT_EQ(le32(f, kWaveform1At), static_cast<std::uint32_t>(engine::Triangle));
     EXPECT_EQ(le32(f, kTranspose2At), 1536u);
     EXPECT_EQ(le32(f, kSecondFilterAt), 1u);
     EXPECT_EQ(le32(f, kResonanceAt), fieldBits(0.5f));

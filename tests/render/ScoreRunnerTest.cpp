@@ -73,7 +73,7 @@ TEST(ScoreRunner, AudioIsTheSynthsSamplesConvertedOneByOne) {
                 const int n = left < p.block ? static_cast<int>(left) : p.block;
                 twin.synth()->render(buffer, n);
                 for (int i = 0; i < n; ++i) {
-                    const auto v = static_cast<std::uint16_t>(pcm16FromSample(buffer[i]));
+                    const auto v = static_cast<std::uint16_t>(engine::pcm16FromSample(buffer[i]));
                     expected.push_back(static_cast<char>(v & 0xFF));
                     expected.push_back(static_cast<char>(v >> 8));
                 }

@@ -46,7 +46,7 @@ const ConversionCase kConversions[] = {
 
 TEST(AudioConversion, ClipsAndRoundsAsTheDeviceExpects) {
     for (const ConversionCase& c : kConversions)
-        EXPECT_EQ(pcm16FromSample(c.rendered), c.sent) << "rendered " << static_cast<float>(c.rendered);
+        EXPECT_EQ(engine::pcm16FromSample(c.rendered), c.sent) << "rendered " << static_cast<float>(c.rendered);
 }
 
 // A synth with both voices sounding, and its twin rendered by hand in the
@@ -54,7 +54,7 @@ TEST(AudioConversion, ClipsAndRoundsAsTheDeviceExpects) {
 class AudioBlockTest : public ::testing::Test {
 protected:
     AudioBlockTest() {
-        for (Synth* s : {&synth, &twin}) {
+        for (engine::Synth* s : {&synth, &twin}) {
             s->noteOnOscillator(0, 24);
             s->noteOnOscillator(1, 31);
         }
@@ -64,13 +64,13 @@ protected:
         Sample buffer[kAudioBufferSamples];
         for (int n : pieces) {
             twin.render(buffer, n);
-            for (int i = 0; i < n; ++i) out.push_back(pcm16FromSample(buffer[i]));
+            for (int i = 0; i < n; ++i) out.push_back(engine::pcm16FromSample(buffer[i]));
         }
         return out;
     }
 
-    Synth synth{64, 44100};
-    Synth twin{64, 44100};
+    engine::Synth synth{64, 44100};
+    engine::Synth twin{64, 44100};
 };
 
 std::vector<std::int16_t> littleEndianSamples(const std::vector<std::uint8_t>& bytes, int count) {

@@ -107,17 +107,17 @@ TEST(ButtonQueue, BLetGoAndPressedAgainBetweenTwoPassesStartsItsNoteAgain) {
         ASSERT_EQ(player.pass(), 0);
         panel.synth()->render(audio, 64);
     }
-    ASSERT_EQ(stage(), Sustain);
+    ASSERT_EQ(stage(), engine::Sustain);
 
     platform.queue.release(ButtonB);
     platform.events.push_back(FakePlatform::release(ButtonB));
     platform.queue.press(ButtonB);
     ASSERT_EQ(player.pass(), 0);
     EXPECT_EQ(player.buttonState()[ButtonB], 0);
-    EXPECT_EQ(stage(), Release);
+    EXPECT_EQ(stage(), engine::Release);
     ASSERT_EQ(player.pass(), 0);
     EXPECT_EQ(player.buttonState()[ButtonB], 1);
-    EXPECT_EQ(stage(), Attack) << "the note started again";
+    EXPECT_EQ(stage(), engine::Attack) << "the note started again";
 }
 
 }  // namespace

@@ -382,8 +382,8 @@ TEST_F(SdlShellTest, KeysPlayTheConsoleButtons) {
     ASSERT_TRUE(startUp());
     // The audio thread may take a sounding envelope on to Decay or Sustain,
     // and a released one on to its end, at any moment.
-    const auto sounding = [this] { return stage(0) == Attack || stage(0) == Decay || stage(0) == Sustain; };
-    const auto released = [this] { return stage(0) == Release || stage(0) == Idle; };
+    const auto sounding = [this] { return stage(0) == engine::Attack || stage(0) == engine::Decay || stage(0) == engine::Sustain; };
+    const auto released = [this] { return stage(0) == engine::Release || stage(0) == engine::Idle; };
     holdKey(SDLK_SPACE, true);
     holdKey(SDLK_b, true);
     turns(2);
@@ -404,7 +404,7 @@ TEST_F(SdlShellTest, KeysPlayTheConsoleButtons) {
 
 TEST_F(SdlShellTest, AKeyLetGoAndPressedAgainBetweenTwoTurnsIsSeenUpAndThenDown) {
     ASSERT_TRUE(startUp());
-    const auto sounding = [this] { return stage(0) == Attack || stage(0) == Decay || stage(0) == Sustain; };
+    const auto sounding = [this] { return stage(0) == engine::Attack || stage(0) == engine::Decay || stage(0) == engine::Sustain; };
     pushKey(SDLK_b, true);
     turns(2);
     ASSERT_EQ(shell::notePlayer->buttonState()[ButtonB], 1);

@@ -14,15 +14,15 @@ namespace testsupport {
 
 // 0, or 1 when the file cannot be read or is damaged, and then neither the
 // synth nor *player has changed.
-inline int loadProgramInto(Synth& synth, const char* path, NotePlayerSettings* player) {
+inline int loadProgramInto(engine::Synth& synth, const char* path, NotePlayerSettings* player) {
     ProgramImage image;
-    if (readProgramFile(path, kSynthSampleFormat, &image) != 0) return 1;
+    if (readProgramFile(path, engine::kSynthSampleFormat, &image) != 0) return 1;
     synth.applyProgram(image, player);
     return 0;
 }
 
 // 0, or 1 when the file cannot be written, and then the old file is as it was.
-inline int saveProgramOf(const Synth& synth, const char* path, const NotePlayerSettings& player) {
+inline int saveProgramOf(const engine::Synth& synth, const char* path, const NotePlayerSettings& player) {
     const ProgramImage image = synth.programImage(player);
     return writeProgramFile(path, image.bytes(), kProgramFileSize);
 }

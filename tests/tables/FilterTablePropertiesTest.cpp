@@ -34,9 +34,9 @@ double dcGain(const float* k) {
 template <typename Check>
 Violations checkEveryEntry(Check check) {
     Violations violations;
-    for (int r = 0; r < kFilterResonanceSteps; ++r) {
-        for (int c = 0; c < kFilterCutoffSteps; ++c) {
-            check(r, c, filterTable[r][c], violations);
+    for (int r = 0; r < engine::kFilterResonanceSteps; ++r) {
+        for (int c = 0; c < engine::kFilterCutoffSteps; ++c) {
+            check(r, c, engine::filterTable[r][c], violations);
         }
     }
     return violations;
@@ -117,18 +117,18 @@ TEST(FilterTableProperties, K4KeepsItsFirstStepValueUpToTheTopCutoff) {
     };
     constexpr Listed kListed[] = {{0, -0.302550f}, {64, -0.595606f}, {127, -0.980102f}};
 
-    for (int r = 0; r < kFilterResonanceSteps; ++r) {
+    for (int r = 0; r < engine::kFilterResonanceSteps; ++r) {
         const double baseRadius = 0.55 + 0.44 * r / 127.0;
         const float radius = static_cast<float>(baseRadius + (1.0 - baseRadius) * double{0.0001f});
         const float firstStepK4 = nearestSixDecimal(-(radius * radius));
 
         int start = 0;
-        while (start < kFilterCutoffSteps && filterTable[r][start][4] != firstStepK4) {
+        while (start < engine::kFilterCutoffSteps && engine::filterTable[r][start][4] != firstStepK4) {
             ++start;
         }
         EXPECT_LE(start, 899) << "row " << r;
-        for (int c = start; c < kFilterCutoffSteps; ++c) {
-            ASSERT_EQ(filterTable[r][c][4], firstStepK4) << "row " << r << " cutoff " << c;
+        for (int c = start; c < engine::kFilterCutoffSteps; ++c) {
+            ASSERT_EQ(engine::filterTable[r][c][4], firstStepK4) << "row " << r << " cutoff " << c;
         }
         for (const Listed& listed : kListed) {
             if (listed.resonance == r) {
@@ -143,8 +143,8 @@ TEST(FilterTableProperties, K4KeepsItsFirstStepValueUpToTheTopCutoff) {
 // 1 - k3 - k4 magnifies at low cutoffs (about 1e-4 at cutoff 0, so about 2%).
 TEST(FilterTableProperties, DcGainIsOneInTheLeastResonantRow) {
     Violations v;
-    for (int c = 0; c < kFilterCutoffSteps; ++c) {
-        const float* k = filterTable[0][c];
+    for (int c = 0; c < engine::kFilterCutoffSteps; ++c) {
+        const float* k = engine::filterTable[0][c];
         const double gain = dcGain(k);
         const double numeratorError = 2 * kErrorBelowOne + kErrorBelowTwo;
         const double denominatorError = kErrorBelowTwo + kErrorBelowOne;
@@ -159,8 +159,8 @@ TEST(FilterTableProperties, DcGainIsOneInTheLeastResonantRow) {
 // In row 127 the resonance peak is normalised to 1 instead, so the DC gain
 // falls well below it.
 TEST(FilterTableProperties, DcGainFallsBelowOneWhereTheResonancePeakIsNormalised) {
-    EXPECT_NEAR(dcGain(filterTable[127][932]), 0.020, 0.0005);
-    EXPECT_NEAR(dcGain(filterTable[127][1023]), 0.091, 0.0005);
+    EXPECT_NEAR(dcGain(engine::filterTable[127][932]), 0.020, 0.0005);
+    EXPECT_NEAR(dcGain(engine::filterTable[127][1023]), 0.091, 0.0005);
 }
 
 // The fixed-point filter keeps 10 fraction bits of each coefficient, so an
@@ -176,12 +176,12 @@ TEST(FilterTableProperties, InputGainReaches2ToMinus10AtTheKnownCutoffs) {
     constexpr float kSmallest = 0x1p-10f;
     for (const Case& c : kCases) {
         int first = 0;
-        while (first < kFilterCutoffSteps && filterTable[c.resonance][first][1] < kSmallest) {
+        while (first < engine::kFilterCutoffSteps && engine::filterTable[c.resonance][first][1] < kSmallest) {
             ++first;
         }
         EXPECT_EQ(first, c.cutoff) << "row " << c.resonance;
-        for (int i = first; i < kFilterCutoffSteps; ++i) {
-            ASSERT_GE(filterTable[c.resonance][i][1], kSmallest) << "row " << c.resonance << " cutoff " << i;
+        for (int i = first; i < engine::kFilterCutoffSteps; ++i) {
+            ASSERT_GE(engine::filterTable[c.resonance][i][1], kSmallest) << "row " << c.resonance << " cutoff " << i;
         }
     }
 }

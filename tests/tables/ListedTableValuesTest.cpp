@@ -12,7 +12,7 @@ TEST(ListedTableValues, FilterEntriesHoldTheirListedCoefficients) {
     for (const tabletest::ListedFilterEntry& c : tabletest::kListedFilterEntries) {
         SCOPED_TRACE(testing::Message() << "filterTable[" << c.resonance << "][" << c.cutoff << "]");
         for (int i = 0; i < 5; ++i) {
-            EXPECT_EQ(filterTable[c.resonance][c.cutoff][i], c.k[i]) << "k" << i;
+            EXPECT_EQ(engine::filterTable[c.resonance][c.cutoff][i], c.k[i]) << "k" << i;
         }
     }
 }
@@ -26,7 +26,7 @@ TEST(ListedTableValues, LfoRatesHoldTheirListedSpeeds) {
     constexpr Case kCases[] = {{0, 0.002268f},  {1, 0.001636f},   {2, 0.001280f},  {63, 0.000090f},
                                {64, 0.000088f}, {126, 0.000046f}, {127, 0.000045f}};
     for (const Case& c : kCases) {
-        EXPECT_EQ(lfoRateTable[c.index], c.speed) << "lfoRateTable[" << c.index << "]";
+        EXPECT_EQ(engine::lfoRateTable[c.index], c.speed) << "lfoRateTable[" << c.index << "]";
     }
 }
 
@@ -49,20 +49,20 @@ TEST(ListedTableValues, PitchEntriesHoldTheirListedPeriodsAndIncrements) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << "pitchTable[" << c.index << "]");
-        EXPECT_EQ(pitchTable[c.index].period, c.period);
-        EXPECT_EQ(pitchTable[c.index].increment, c.increment);
+        EXPECT_EQ(engine::pitchTable[c.index].period, c.period);
+        EXPECT_EQ(engine::pitchTable[c.index].increment, c.increment);
     }
 }
 
 // The fixed-point build saturates periods of 2048 samples and more; that is
 // exactly the entries below 610 (below about 21.5 Hz).
 TEST(ListedTableValues, PeriodsReach2048SamplesOnlyBelowEntry610) {
-    EXPECT_GE(pitchTable[609].period, 2048.0f);
-    EXPECT_LT(pitchTable[610].period, 2048.0f);
+    EXPECT_GE(engine::pitchTable[609].period, 2048.0f);
+    EXPECT_LT(engine::pitchTable[610].period, 2048.0f);
 }
 
 TEST(ListedTableValues, EnvelopeRatesHoldAll128ListedSpeeds) {
-    constexpr float kRates[kRateSteps] = {
+    constexpr float kRates[engine::kRateSteps] = {
         2.000000f, 0.111927f, 0.029213f, 0.013091f, 0.007385f, 0.004734f, 0.003290f, 0.002419f,
         0.001853f, 0.001464f, 0.001187f, 0.000981f, 0.000825f, 0.000703f, 0.000606f, 0.000528f,
         0.000465f, 0.000412f, 0.000367f, 0.000330f, 0.000298f, 0.000270f, 0.000246f, 0.000226f,
@@ -80,11 +80,11 @@ TEST(ListedTableValues, EnvelopeRatesHoldAll128ListedSpeeds) {
         0.000011f, 0.000011f, 0.000011f, 0.000011f, 0.000010f, 0.000010f, 0.000010f, 0.000010f,
         0.000010f, 0.000010f, 0.000010f, 0.000010f, 0.000009f, 0.000009f, 0.000009f, 0.000009f,
     };
-    for (int i = 0; i < kRateSteps; ++i) {
-        EXPECT_EQ(envelopeRateTable[i], kRates[i]) << "envelopeRateTable[" << i << "]";
+    for (int i = 0; i < engine::kRateSteps; ++i) {
+        EXPECT_EQ(engine::envelopeRateTable[i], kRates[i]) << "envelopeRateTable[" << i << "]";
     }
     // A full sweep within one control step at index 0.
-    EXPECT_EQ(envelopeRateTable[0], 2.0f);
+    EXPECT_EQ(engine::envelopeRateTable[0], 2.0f);
 }
 
 }  // namespace

@@ -44,8 +44,8 @@ std::vector<Entry> searchSample() {
         }
     }
     std::mt19937 random(20240611);
-    std::uniform_int_distribution<int> resonance(0, kFilterResonanceSteps - 1);
-    std::uniform_int_distribution<int> cutoff(0, kFilterCutoffSteps - 1);
+    std::uniform_int_distribution<int> resonance(0, engine::kFilterResonanceSteps - 1);
+    std::uniform_int_distribution<int> cutoff(0, engine::kFilterCutoffSteps - 1);
     for (int i = 0; i < 300; ++i) {
         sample.push_back({resonance(random), cutoff(random)});
     }
@@ -55,8 +55,8 @@ std::vector<Entry> searchSample() {
 TEST(TableRules, FastRadiusSearchTakesTheSameStepsAsTheReference) {
     Violations v;
     for (const Entry& e : searchSample()) {
-        const int reference = tablerules::radiusSearchStepsReference(e.resonance, e.cutoff);
-        const int fast = tablerules::radiusSearchSteps(e.resonance, e.cutoff);
+        const int reference = engine::tablerules::radiusSearchStepsReference(e.resonance, e.cutoff);
+        const int fast = engine::tablerules::radiusSearchSteps(e.resonance, e.cutoff);
         if (fast != reference || reference < 1) {
             v.add("[", e.resonance, "][", e.cutoff, "] reference ", reference, " fast ", fast);
         }
@@ -70,8 +70,8 @@ TEST(TableRules, FastRadiusSearchTakesTheSameStepsAsTheReference) {
 TEST(TableRules, ReferenceSearchGivesTheListedEntries) {
     for (const tabletest::ListedFilterEntry& e : tabletest::kListedFilterEntries) {
         SCOPED_TRACE(testing::Message() << "[" << e.resonance << "][" << e.cutoff << "]");
-        const int steps = tablerules::radiusSearchStepsReference(e.resonance, e.cutoff);
-        const std::array<float, 5> k = tablerules::filterCoefficients(e.resonance, e.cutoff, steps);
+        const int steps = engine::tablerules::radiusSearchStepsReference(e.resonance, e.cutoff);
+        const std::array<float, 5> k = engine::tablerules::filterCoefficients(e.resonance, e.cutoff, steps);
         for (int i = 0; i < 5; ++i) {
             EXPECT_EQ(k[i], e.k[i]) << "k" << i << " after " << steps << " steps";
         }
@@ -95,8 +95,8 @@ TEST(TableRules, ResponsePointsRoundTheSameWithAnyAccurateMathLibrary) {
         return distance / (std::nextafter(std::fabs(value), 2.0) - std::fabs(value));
     };
     Violations v;
-    for (int c = 0; c < kFilterCutoffSteps; ++c) {
-        const tablerules::FilterDesign d = tablerules::filterDesign(0, c);
+    for (int c = 0; c < engine::kFilterCutoffSteps; ++c) {
+        const engine::tablerules::FilterDesign d = engine::tablerules::filterDesign(0, c);
         std::vector<double> omegas{d.theta};  // the gain is read at theta
         if (!d.testAlwaysPasses) {
             omegas.push_back(d.testOmega);
@@ -105,7 +105,7 @@ TEST(TableRules, ResponsePointsRoundTheSameWithAnyAccurateMathLibrary) {
             const double w = static_cast<float>(omega);
             const double cosine = std::cos(w);
             const double sine = std::sin(w);
-            const tablerules::ResponsePoint e = tablerules::responsePoint(omega);
+            const engine::tablerules::ResponsePoint e = engine::tablerules::responsePoint(omega);
             if (halfwayDistanceInUlps(cosine) < kDoubleUlpsFromHalfway ||
                 halfwayDistanceInUlps(sine) < kDoubleUlpsFromHalfway || e.re != static_cast<float>(cosine) ||
                 e.im != -static_cast<float>(sine)) {
@@ -128,16 +128,16 @@ TEST(TableRules, SinglePrecisionEntriesStayCloseToADoublePrecisionSearch) {
         return std::abs((1.0 + e) * (1.0 + e) / (1.0 - k3 * e - k4 * e * e));
     };
     const auto doubleEntry = [&](int r, int c) {
-        const tablerules::FilterDesign d = tablerules::filterDesign(r, c);
+        const engine::tablerules::FilterDesign d = engine::tablerules::filterDesign(r, c);
         const Complex atTest = std::polar(1.0, -2.5 * d.theta);
         const Complex atPole = std::polar(1.0, -d.theta);
         const Complex atDc = 1.0;
         float x = 0.0f;
         for (int step = 1; step <= 20000; ++step) {
             x = x + 0.0001f;
-            const float radius = tablerules::searchRadius(d.baseRadius, x);
-            const float k3 = tablerules::filterK3(radius, d.cosTheta);
-            const float k4 = tablerules::filterK4(radius);
+            const float radius = engine::tablerules::searchRadius(d.baseRadius, x);
+            const float k3 = engine::tablerules::filterK3(radius, d.cosTheta);
+            const float k4 = engine::tablerules::filterK4(radius);
             if (d.testAlwaysPasses || response(atTest, k3, k4) <= 0.7 * response(atDc, k3, k4)) {
                 const double gain = 1.0 / std::max(response(atDc, k3, k4), response(atPole, k3, k4));
                 return std::optional(std::array<float, 5>{nearestSixDecimal(gain), nearestSixDecimal(2.0 * gain),
@@ -152,13 +152,13 @@ TEST(TableRules, SinglePrecisionEntriesStayCloseToADoublePrecisionSearch) {
 
     std::vector<Entry> sample;
     for (int r : {0, 64, 127}) {
-        for (int c = 0; c < kFilterCutoffSteps; c += 4) {
+        for (int c = 0; c < engine::kFilterCutoffSteps; c += 4) {
             sample.push_back({r, c});
         }
     }
     std::mt19937 random(5);
-    std::uniform_int_distribution<int> resonance(0, kFilterResonanceSteps - 1);
-    std::uniform_int_distribution<int> cutoff(0, kFilterCutoffSteps - 1);
+    std::uniform_int_distribution<int> resonance(0, engine::kFilterResonanceSteps - 1);
+    std::uniform_int_distribution<int> cutoff(0, engine::kFilterCutoffSteps - 1);
     for (int i = 0; i < 200; ++i) {
         sample.push_back({resonance(random), cutoff(random)});
     }
@@ -166,7 +166,7 @@ TEST(TableRules, SinglePrecisionEntriesStayCloseToADoublePrecisionSearch) {
     Violations v;
     int identical = 0;
     for (const Entry& e : sample) {
-        const std::array<float, 5> single = tablerules::filterCoefficients(e.resonance, e.cutoff);
+        const std::array<float, 5> single = engine::tablerules::filterCoefficients(e.resonance, e.cutoff);
         const std::optional<std::array<float, 5>> found = doubleEntry(e.resonance, e.cutoff);
         if (!found) {
             v.add("[", e.resonance, "][", e.cutoff, "]: the double-precision search never stops");
@@ -191,8 +191,8 @@ TEST(TableRules, SinglePrecisionEntriesStayCloseToADoublePrecisionSearch) {
 // test is not evaluated at all.
 TEST(TableRules, StopTestIsSkippedFromCutoff899) {
     for (int r : {0, 127}) {
-        EXPECT_FALSE(tablerules::filterDesign(r, 898).testAlwaysPasses) << "row " << r;
-        EXPECT_TRUE(tablerules::filterDesign(r, 899).testAlwaysPasses) << "row " << r;
+        EXPECT_FALSE(engine::tablerules::filterDesign(r, 898).testAlwaysPasses) << "row " << r;
+        EXPECT_TRUE(engine::tablerules::filterDesign(r, 899).testAlwaysPasses) << "row " << r;
     }
 }
 
@@ -200,25 +200,25 @@ TEST(TableRules, StopTestIsSkippedFromCutoff899) {
 // a fault in how the generator writes or orders the values.
 TEST(TableRules, GeneratedTablesHoldExactlyWhatTheRulesCompute) {
     Violations v;
-    for (int r = 0; r < kFilterResonanceSteps; ++r) {
-        for (int c = 0; c < kFilterCutoffSteps; ++c) {
-            const std::array<float, 5> k = tablerules::filterCoefficients(r, c);
-            if (std::memcmp(k.data(), filterTable[r][c], sizeof k) != 0) {
+    for (int r = 0; r < engine::kFilterResonanceSteps; ++r) {
+        for (int c = 0; c < engine::kFilterCutoffSteps; ++c) {
+            const std::array<float, 5> k = engine::tablerules::filterCoefficients(r, c);
+            if (std::memcmp(k.data(), engine::filterTable[r][c], sizeof k) != 0) {
                 v.add("filterTable[", r, "][", c, "]");
             }
         }
     }
-    for (int i = 0; i < kRateSteps; ++i) {
-        if (tablerules::envelopeRate(i) != envelopeRateTable[i]) {
+    for (int i = 0; i < engine::kRateSteps; ++i) {
+        if (engine::tablerules::envelopeRate(i) != engine::envelopeRateTable[i]) {
             v.add("envelopeRateTable[", i, "]");
         }
-        if (tablerules::lfoRate(i) != lfoRateTable[i]) {
+        if (engine::tablerules::lfoRate(i) != engine::lfoRateTable[i]) {
             v.add("lfoRateTable[", i, "]");
         }
     }
-    for (int k = 0; k < kPitchSteps; ++k) {
-        const PitchEntry entry = tablerules::pitchEntry(k);
-        if (entry.period != pitchTable[k].period || entry.increment != pitchTable[k].increment) {
+    for (int k = 0; k < engine::kPitchSteps; ++k) {
+        const engine::PitchEntry entry = engine::tablerules::pitchEntry(k);
+        if (entry.period != engine::pitchTable[k].period || entry.increment != engine::pitchTable[k].increment) {
             v.add("pitchTable[", k, "]");
         }
     }
@@ -242,10 +242,10 @@ TEST(TableRules, SixDecimalRoundingOfListedCases) {
         {-0.3025504, -0.302550f},
     };
     for (const Case& c : kCases) {
-        EXPECT_EQ(tablerules::roundToSixDecimals(c.value), c.rounded) << c.value;
+        EXPECT_EQ(engine::tablerules::roundToSixDecimals(c.value), c.rounded) << c.value;
     }
     // A value that rounds to zero keeps its sign, as the printed "-0.000000" does.
-    EXPECT_TRUE(std::signbit(tablerules::roundToSixDecimals(-0.0000004)));
+    EXPECT_TRUE(std::signbit(engine::tablerules::roundToSixDecimals(-0.0000004)));
 }
 
 // Random doubles and floats over the magnitudes the tables hold, and values
@@ -270,7 +270,7 @@ TEST(TableRules, SixDecimalRoundingAgreesWithPrintingAndReadingBack) {
     }
     Violations v;
     for (double value : values) {
-        const float fast = tablerules::roundToSixDecimals(value);
+        const float fast = engine::tablerules::roundToSixDecimals(value);
         const float exact = nearestSixDecimal(value);
         if (std::memcmp(&fast, &exact, sizeof fast) != 0) {
             v.add(value, ": ", fast, " instead of ", exact);

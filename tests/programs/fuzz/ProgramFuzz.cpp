@@ -67,7 +67,7 @@ void checkParse(const char* data, int size, ProgramSampleFormat format) {
     check(std::memcmp(again.image.bytes(), p.image.bytes(), kProgramFileSize) == 0, "image round trip");
 }
 
-std::string blobs(const Synth& s) {
+std::string blobs(const engine::Synth& s) {
     std::string all;
     const auto add = [&all](const auto& block) {
         const std::vector<char> state = stateOf(block);
@@ -102,7 +102,7 @@ void checkLoad(const char* data, std::size_t size) {
 
     // A tenth of the panel's delay line: clearing it dominates each run
     // otherwise, and lengths above the capacity are still found either way.
-    Synth synth(64, 4410);
+    engine::Synth synth(64, 4410);
     synth.noteOn(30);
     Sample buffer[256];
     synth.render(buffer, 256);
