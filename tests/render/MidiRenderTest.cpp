@@ -173,4 +173,29 @@ TEST(MidiRender, DamagedFilesExitTwoWithTheOffsetAndWriteNothing) {
     }
 }
 
+TEST(MidiRender, HelpShowsTheOptionsAndTheControllerMapAndBadValuesAreUsageErrors) {
+    RenderDir dir;
+    const RunResult help = runRenderer(dir, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* text : {"--midi FILE", "--midi-channel N", "--tail SECONDS", "--midi-programs", "midi PATH",
+                             "CC 74          cutoff", "CC 64          sustain pedal"})
+        EXPECT_NE(help.out.find(text), std::string::npos) << text;
+
+    writeMidi(dir, "song.mid", tempoChangeFile());
+    const std::vector<std::vector<std::string>> bad = {
+        {"--midi", "song.mid", "--midi-channel", "0"}, {"--midi", "song.mid", "--midi-channel", "17"},
+        {"--midi", "song.mid", "--midi-channel", "x"}, {"--midi", "song.mid", "--tail", "-1"},
+        {"--midi", "song.mid", "--tail", "3601"},      {"--midi", "song.mid", "--tail"},
+        {"--midi", "missing.mid"},
+    };
+    for (std::vector<std::string> args : bad) {
+        SCOPED_TRACE(args.back());
+        args.insert(args.end(), {"-o", "out.wav"});
+        const RunResult r = runRenderer(dir, args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_FALSE(r.err.empty());
+        EXPECT_FALSE(dir.exists("out.wav"));
+    }
+}
+
 }  // namespace
