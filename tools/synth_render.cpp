@@ -380,10 +380,7 @@ int main(int argc, char** argv) {
     ScoreRunner runner(panel, output, scoreName, options.midiChannel);
     runner.setProgress(options.progress);
     runner.setMidiPrograms(options.midiPrograms);
-    ScoreRunner::Outcome outcome = runner.run(score);
-    if (outcome == ScoreRunner::Done && !options.midi.empty() && !runner.playMidi(midiFile, tailSamples))
-        outcome = ScoreRunner::OutputFailed;
-    switch (outcome) {
+    switch (runner.run(score, options.midi.empty() ? nullptr : &midiFile, tailSamples)) {
     case ScoreRunner::Done: break;
     case ScoreRunner::OutputFailed:
         std::fprintf(stderr, "%s: cannot write %s\n", programName, printableText(options.output).c_str());

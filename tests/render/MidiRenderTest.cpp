@@ -138,6 +138,22 @@ TEST(MidiRender, AScoreSetsUpTheSoundAndTheMidiCommandPlaysFromWhereTheScoreIs) 
     EXPECT_EQ(onsets(s), (std::vector<std::int64_t>{1000 + 22050 + delay, 1000 + 61776 + delay, 1000 + 79380 + delay}));
 }
 
+TEST(MidiRender, TheArpeggiatorPlaysInRendersTheSameEveryTime) {
+    RenderDir dir;
+    writeMidi(dir, "long.mid",
+              smf(0, kDivision, {Track().event(0, {0x90, 60, 100}).event(1920, {0x80, 60, 0}).end()}));
+    // Mode 5: each voice to its own random octave every 50 ms.
+    dir.writeText("arp.txt", "player arpMode 5\nplayer arpStepMs 50\nplayer arpRange 2\n");
+    dir.writeText("plain.txt", "player arpMode 0\n");
+    const std::vector<std::string> common = {"--midi", "long.mid", "--tail", "0.1"};
+    std::vector<std::string> arp = common, plain = common;
+    arp.push_back("arp.txt");
+    plain.push_back("plain.txt");
+    const std::vector<std::int16_t> first = renderMidi(dir, arp);
+    EXPECT_EQ(renderMidi(dir, arp), first) << "the renderer's random numbers are fixed";
+    EXPECT_NE(renderMidi(dir, plain), first) << "the arpeggio changed nothing";
+}
+
 TEST(MidiRender, DamagedFilesExitTwoWithTheOffsetAndWriteNothing) {
     RenderDir dir;
     const SmfBytes good = tempoChangeFile();
