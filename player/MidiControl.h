@@ -7,7 +7,6 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
 
 #include "midi/MidiMessage.h"
 #include "panel/SynthGUI.h"
