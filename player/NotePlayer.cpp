@@ -39,13 +39,86 @@ void NotePlayer::startTimers(std::uint32_t now) {
 }
 
 int NotePlayer::noteNumber(int voice) const {
-    return kNotesPerOctave * (settings_.voiceOctave[voice] + arpOffset_[voice]) + settings_.voiceNote[voice];
+    if (outsideNote_ < 0)
+        return kNotesPerOctave * (settings_.voiceOctave[voice] + arpOffset_[voice]) + settings_.voiceNote[voice];
+    int note = outsideNote_;
+    if (voice != 0) {
+        // The settings' interval, so a detuned or octave patch keeps its shape.
+        const int interval = kNotesPerOctave * (settings_.voiceOctave[1] - settings_.voiceOctave[0]) +
+                             settings_.voiceNote[1] - settings_.voiceNote[0];
+        note = intoNoteRange(note + interval);
+    }
+    return note + kNotesPerOctave * arpOffset_[voice];
+}
+
+int NotePlayer::intoNoteRange(int note) {
+    while (note < kLowestNote) note += kNotesPerOctave;
+    while (note > kHighestNote) note -= kNotesPerOctave;
+    return note;
+}
+
+void NotePlayer::holdOutsideNote(int note) {
+    outsideNote_ = intoNoteRange(note);
+    outsideHeld_ = true;
+    startVoices();
+}
+
+void NotePlayer::releaseOutsideNote() {
+    outsideHeld_ = false;
+    if (holdOn_) return;
+    outsideNote_ = -1;
+    arpOffset_[0] = arpOffset_[1] = 0;
+    if (!held(ButtonB)) releaseVoices();
+}
+
+void NotePlayer::silence() {
+    outsideHeld_ = false;
+    outsideNote_ = -1;
+    holdOn_ = 0;
+    arpOffset_[0] = arpOffset_[1] = 0;
+    releaseVoices();
+}
+
+void NotePlayer::clockTick() {
+    if (!clockDriven_) {
+        clockDriven_ = true;
+        clockPhase_ = 0;
+    }
+    lastClockTime_ = now();
+    if (++clockPhase_ < kClocksPerStep) return;
+    clockPhase_ = 0;
+    if (settings_.arpMode != 0) stepArpeggiator();
+}
+
+void NotePlayer::clockStart() {
+    // The first Clock after Start is the downbeat: the step after it comes
+    // kClocksPerStep clocks later.
+    clockDriven_ = true;
+    clockPhase_ = -1;
+    lastClockTime_ = now();
+    arpOffset_[0] = arpOffset_[1] = 0;
+}
+
+void NotePlayer::clockContinue() {
+    clockDriven_ = true;
+    lastClockTime_ = now();
+}
+
+void NotePlayer::clockStop() {
+    clockDriven_ = false;
+    lastStepTime_ = now();
 }
 
 int NotePlayer::pass() {
     const std::uint32_t start = now();
     repeatElapsed_ = start - lastRepeatTime_;
     stepElapsed_ = start - lastStepTime_;
+    if (clockDriven_ && start - lastClockTime_ > kClockTimeoutMs) {
+        // The clock stopped arriving: the step time takes over from here.
+        clockDriven_ = false;
+        lastStepTime_ = start;
+        stepElapsed_ = 0;
+    }
 
     platform_.sampleButtons(buttonState_);
     platform_.sleepOneMillisecond();
@@ -70,7 +143,8 @@ int NotePlayer::pass() {
     if (repeatElapsed_ >= static_cast<std::uint32_t>(repeatMs_)) repeatActions();
     if (!held(ButtonB)) movePointer();
     if (holdOn_) startVoices();
-    if (settings_.arpMode != 0 && stepElapsed_ >= static_cast<std::uint32_t>(settings_.arpStepMs)) stepArpeggiator();
+    if (settings_.arpMode != 0 && !clockDriven_ && stepElapsed_ >= static_cast<std::uint32_t>(settings_.arpStepMs))
+        stepArpeggiator();
     // The panel's only clock: it times the LCD's messages by it.
     panel_.tick(now());
     return 0;
@@ -133,6 +207,7 @@ void NotePlayer::handleRelease(int button) {
     case ButtonVolumeDown:
         if (holdOn_) {
             holdOn_ = 0;
+            if (!outsideHeld_) outsideNote_ = -1;
             releaseVoices();
         } else {
             holdOn_ = 1;
@@ -145,7 +220,9 @@ void NotePlayer::handleRelease(int button) {
 
 void NotePlayer::play() {
     if (holdOn_) return;
-    if (held(ButtonB))
+    // An outside note held counts as B held, so that the release below
+    // never cuts it.
+    if (held(ButtonB) || outsideHeld_)
         startVoices();
     else
         releaseVoices();
@@ -305,6 +382,11 @@ void NotePlayer::stepArpeggiator() {
     default: break;
     }
     for (int v = 0; v < kVoices; ++v) {
+        if (outsideNote_ >= 0) {
+            const int note = noteNumber(v);
+            if (note > kHighestNote || note < kLowestNote) offset[v] = 0;
+            continue;
+        }
         const int sum = settings_.voiceOctave[v] + offset[v];
         if (sum > kTopOctave || sum < 0) offset[v] = 0;
     }

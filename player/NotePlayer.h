@@ -25,6 +25,13 @@ public:
     // One past the last pixel: the stored position may rest there.
     static constexpr int kCursorRight = 320;
     static constexpr int kCursorBottom = 240;
+    // The synth notes the player plays: 12 x octave + note of its settings.
+    static constexpr int kLowestNote = 0;
+    static constexpr int kHighestNote = 95;
+    // External clock: a step every sixth clock (24 a quarter note, so a
+    // sixteenth), and back to the step time when none came for this long.
+    static constexpr int kClocksPerStep = 6;
+    static constexpr std::uint32_t kClockTimeoutMs = 500;
 
     // settings: the note-player values the panel loads and saves with the
     // programs, shared with it. Start values are set by setStartValues.
@@ -47,8 +54,33 @@ public:
     // One pass; 0 to go on, -1 when START and SELECT are held together.
     int pass();
 
-    // The note number voice i plays: 12 x (octave + offset) + note.
+    // The note number voice i plays: 12 x (octave + offset) + note; with an
+    // outside note, that note (voice 0) or it plus the interval the
+    // settings set between the voices (voice 1), and 12 x offset on top.
     int noteNumber(int voice) const;
+    // note moved by whole octaves into kLowestNote .. kHighestNote.
+    static int intoNoteRange(int note);
+
+    // A note held from outside the console (a MIDI key), between passes:
+    // while held it acts as B held, hold or not, and voice 0 plays `note`
+    // (in the note range). The voices start at once by the retrigger rule.
+    void holdOutsideNote(int note);
+    // The outside note let go: without hold (and without B) the voices are
+    // released and the arpeggio starts over, as when B is let go; with hold
+    // the note keeps sounding until hold goes off.
+    void releaseOutsideNote();
+    // Everything silent: no outside note, hold off, the voices released.
+    void silence();
+    // MIDI clock: each Clock counts towards the next arpeggiator step,
+    // which from the first Clock on no longer follows the step time; Start
+    // also begins the arpeggio again, Continue goes on where it was; Stop
+    // (or kClockTimeoutMs without a Clock) returns to the step time.
+    void clockTick();
+    void clockStart();
+    void clockContinue();
+    void clockStop();
+    bool clockDriven() const { return clockDriven_; }
+    bool outsideNoteHeld() const { return outsideHeld_; }
 
     // For the tests and the shell: the state the pass works on.
     const int* buttonState() const { return buttonState_; }
@@ -101,4 +133,9 @@ private:
     std::uint32_t repeatElapsed_ = 0;             // ms since those, from the start of the pass
     std::uint32_t stepElapsed_ = 0;
     int startedNote_[kVoices] = {-1, -1};         // note number each voice was last started with
+    int outsideNote_ = -1;                        // voice 0's outside note; -1 none
+    bool outsideHeld_ = false;                    // the outside note is held down
+    bool clockDriven_ = false;                    // MIDI clock, not the step time, steps the arpeggio
+    int clockPhase_ = 0;                          // clocks since the last step; -1 just after Start
+    std::uint32_t lastClockTime_ = 0;             // ms, the last Clock, Start or Continue
 };

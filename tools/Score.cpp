@@ -173,6 +173,10 @@ std::string parseLine(const std::vector<std::string>& tokens, ScoreCommand* comm
     } else if (name == "save") {
         command->op = OpSave;
         if (!(problem = wantArguments(0, "save")).empty()) return problem;
+    } else if (name == "midi") {
+        command->op = OpMidi;
+        if (!(problem = wantArguments(1, "midi PATH")).empty()) return problem;
+        command->path = tokens[1];
     } else if (name == "load" || name == "savefile") {
         command->op = name == "load" ? OpLoad : OpSaveFile;
         if (!(problem = wantArguments(1, name == "load" ? "load PATH" : "savefile PATH")).empty()) return problem;

@@ -4,12 +4,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "programs/NotePlayerSettings.h"
 #include "engine/Synth.h"
+#include "midi/MidiFile.h"
 
 enum ScoreOp : int {
     OpRender,    // render N samples
@@ -26,6 +28,7 @@ enum ScoreOp : int {
     OpSaveFile,  // savefile PATH: the synth's programImage written to PATH
     OpDefaults,  // setDefaults, then refreshFromSynth
     OpPlayer,    // player NAME V: one of the note player's values that a program carries
+    OpMidi,      // midi PATH: a MIDI file played through the MIDI layer from where the score is
 };
 
 inline constexpr int kMaxBlockSize = 512;  // the audio callback's buffer
@@ -43,12 +46,15 @@ struct ScoreCommand {
     int b = 0;                  // note I N: the note; knob ID V: the position; player NAME V: the value
     engine::SynthParam param = engine::Volume;  // param
     float value = 0.0f;         // param: the value as strtof reads it
-    std::string path;           // load, savefile
+    std::string path;           // load, savefile, midi
+    // midi: the file, read by the renderer once the score is checked
+    // (parseScore leaves it null); its events fill count samples.
+    std::shared_ptr<const midi::MidiFile> midiFile;
 };
 
 struct Score {
     std::vector<ScoreCommand> commands;
-    std::int64_t totalSamples = 0;  // sum of every render
+    std::int64_t totalSamples = 0;  // sum of every render, and of every midi file once read
 };
 
 struct ScoreError {

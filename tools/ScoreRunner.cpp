@@ -36,8 +36,12 @@ bool readableProgramFile(const std::string& path, std::string* problem) {
 
 }  // namespace
 
-ScoreRunner::ScoreRunner(SynthGUI& panel, AudioFileWriter& output, std::string scoreName)
-    : panel_(panel), output_(output), scoreName_(printableText(scoreName)) {}
+ScoreRunner::ScoreRunner(SynthGUI& panel, AudioFileWriter& output, std::string scoreName, int midiChannel)
+    : panel_(panel),
+      output_(output),
+      scoreName_(printableText(scoreName)),
+      player_(panel, *panel.notePlayer(), platform_),
+      midi_(panel, player_, midiChannel) {}
 
 void ScoreRunner::turnKnob(SynthGUI& panel, int id, int position) {
     GUIWidget* knob = panel.widgetById(id);
@@ -56,7 +60,7 @@ void ScoreRunner::pressButton(SynthGUI& panel, int id) {
     panel.pointerUp();
 }
 
-ScoreRunner::Outcome ScoreRunner::run(const Score& score) {
+ScoreRunner::Outcome ScoreRunner::run(const Score& score, const midi::MidiFile* thenMidi, std::int64_t tailSamples) {
     total_ = score.totalSamples;
     rendered_ = 0;
     lastProgress_ = std::chrono::steady_clock::now();
@@ -112,7 +116,18 @@ ScoreRunner::Outcome ScoreRunner::run(const Score& score) {
             panel_.refreshFromSynth();
             break;
         case OpPlayer: playerValue(*panel_.notePlayer(), c.a) = c.b; break;
+        case OpMidi:
+            // The renderer reads every file before the score runs.
+            if (c.midiFile != nullptr && !playMidi(*c.midiFile, 0)) {
+                endProgressLine();
+                return OutputFailed;
+            }
+            break;
         }
+    }
+    if (thenMidi != nullptr && !playMidi(*thenMidi, tailSamples)) {
+        endProgressLine();
+        return OutputFailed;
     }
     if (progress_) showProgress(true);
     return Done;
@@ -136,6 +151,39 @@ bool ScoreRunner::render(std::int64_t count) {
         if (progress_ && rendered_ % 44100 < n) showProgress(false);
     }
     return output_.write(pcm_, pending);
+}
+
+void ScoreRunner::runPassesDue() {
+    while (passSample(nextPass_) <= rendered_) {
+        platform_.setTicks(static_cast<std::uint32_t>(nextPass_));
+        player_.pass();
+        ++nextPass_;
+    }
+}
+
+bool ScoreRunner::playMidi(const midi::MidiFile& file, std::int64_t tailSamples) {
+    const std::int64_t start = rendered_;
+    const std::int64_t end = start + file.endSample() + tailSamples;
+    // Passes run only while a file plays; the first one is the first due
+    // from here, and the arpeggiator's step time counts from it.
+    nextPass_ = (rendered_ * 10 + kPassSamplesTimesTen - 1) / kPassSamplesTimesTen;
+    player_.startTimers(static_cast<std::uint32_t>(nextPass_));
+    const std::vector<midi::MidiFileEvent>& events = file.events();
+    std::size_t next = 0;
+    for (;;) {
+        while (next < events.size() && start + events[next].sample <= rendered_) {
+            const midi::MidiMessage& m = events[next++].message;
+            if (m.kind == midi::MessageKind::ProgramChange && !midiPrograms_) continue;
+            midi_.apply(m);
+        }
+        runPassesDue();
+        if (rendered_ >= end) break;
+        std::int64_t until = end;
+        if (next < events.size() && start + events[next].sample < until) until = start + events[next].sample;
+        if (passSample(nextPass_) < until) until = passSample(nextPass_);
+        if (!render(until - rendered_)) return false;
+    }
+    return true;
 }
 
 ScoreRunner::Outcome ScoreRunner::fail(const ScoreCommand& command, const std::string& what) {

@@ -9,14 +9,28 @@
 #include <string>
 
 #include "fixed/Sample.h"
+#include "midi/MidiFile.h"
 #include "panel/SynthGUI.h"
+#include "player/MidiControl.h"
+#include "player/NotePlayer.h"
 #include "tools/AudioFileWriter.h"
+#include "tools/RenderInputPlatform.h"
 #include "tools/Score.h"
 
 class ScoreRunner {
 public:
-    // scoreName names the score in messages ("SCORE:LINE: ...").
-    ScoreRunner(SynthGUI& panel, AudioFileWriter& output, std::string scoreName);
+    // One input pass of the note player per millisecond of audio while a
+    // MIDI file plays: pass k runs at sample floor(k x 44100 / 1000) of the
+    // output, after the file's events at that sample.
+    static constexpr std::int64_t kPassSamplesTimesTen = 441;
+
+    // scoreName names the score in messages ("SCORE:LINE: ..."). MIDI files
+    // play on midiChannel (MidiControl's channels: 0 all, 1 .. 16 one).
+    ScoreRunner(SynthGUI& panel, AudioFileWriter& output, std::string scoreName,
+                int midiChannel = MidiControl::kAllChannels);
+
+    // Whether a MIDI file's program changes select slots; off, they are skipped.
+    void setMidiPrograms(bool on) { midiPrograms_ = on; }
 
     // A line on standard error now and then while rendering.
     void setProgress(bool on) { progress_ = on; }
@@ -32,7 +46,14 @@ public:
     // not there to be read (load: missing, unreadable, or not a regular
     // file). A file that load finds damaged is refused by the synth, which
     // stays as it was, as the panel would; that is only warned about.
-    Outcome run(const Score& score);
+    // Then, when thenMidi is given, plays it as playMidi does with tailSamples.
+    Outcome run(const Score& score, const midi::MidiFile* thenMidi = nullptr, std::int64_t tailSamples = 0);
+
+    // Plays the file from the current state through the MIDI layer and the
+    // note player, rendering up to each event's sample in calls of at most
+    // the block size, until tailSamples after the file's end. False when the
+    // output could not be written.
+    bool playMidi(const midi::MidiFile& file, std::int64_t tailSamples);
 
     // After CommandFailed: "SCORE:LINE: what went wrong", escaped for a message.
     const std::string& failure() const { return failure_; }
@@ -45,6 +66,9 @@ public:
 
 private:
     bool render(std::int64_t count);
+    // Runs every input pass due by the current output sample.
+    void runPassesDue();
+    std::int64_t passSample(std::int64_t pass) const { return pass * kPassSamplesTimesTen / 10; }
     Outcome fail(const ScoreCommand& command, const std::string& what);
     void warn(const ScoreCommand& command, const std::string& what);
     void showProgress(bool last);
@@ -60,6 +84,13 @@ private:
     std::int64_t rendered_ = 0;
     std::int64_t total_ = 0;
     std::chrono::steady_clock::time_point lastProgress_;
+    // The note player and MIDI layer that MIDI files play through; the
+    // clock counts the output's milliseconds, from the first sample.
+    RenderInputPlatform platform_;
+    NotePlayer player_;
+    MidiControl midi_;
+    bool midiPrograms_ = false;
+    std::int64_t nextPass_ = 0;  // the next input pass, counted in milliseconds of output
     Sample buffer_[kMaxBlockSize];
     // The converted samples of a render command, handed to the output when
     // full and at the command's end: written in pieces this large, they go

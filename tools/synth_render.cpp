@@ -2,7 +2,10 @@
 // program operations on the real panel and synth, without SDL, and writes
 // what the audio callback would have sent to the device.
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,8 +20,10 @@
 #include "gui/art/Artwork.h"
 #include "panel/SynthGUI.h"
 #include "platform/FileReplacement.h"
+#include "player/MidiControl.h"
 #include "programs/NotePlayerSettings.h"
 #include "tools/AudioFileWriter.h"
+#include "tools/MidiFileReading.h"
 #include "tools/Score.h"
 #include "tools/ScoreRunner.h"
 
@@ -29,13 +34,20 @@ constexpr int kOutputError = 1;
 
 const char* programName = "synth-render";
 
-void printUsage(std::FILE* to) {
-    std::fprintf(to,
+// The help text; 0, or the errno of a write that failed (the text is larger
+// than stdio's buffer, so a full output can fail here before the close).
+int printUsage(std::FILE* to) {
+    errno = 0;
+    const int written = std::fprintf(to,
                  "usage: %s [--dir DIR] [--raw] [--progress] [--snapshot PNG] -o OUT SCORE\n"
+                 "       %s [OPTIONS] --midi FILE.mid [--midi-channel N] [--tail SECONDS]\n"
+                 "                 [--midi-programs] -o OUT [SCORE]\n"
                  "\n"
                  "Runs SCORE (a regular file of at most 16 MiB, or - for standard input) on\n"
                  "the synth panel and writes the audio to OUT: 44,100 Hz mono signed 16-bit\n"
-                 "little-endian, as a WAV file or, with --raw, the bare samples.\n"
+                 "little-endian, as a WAV file or, with --raw, the bare samples. With --midi,\n"
+                 "the score (if any) runs first and sets up the sound, then the MIDI file\n"
+                 "plays through the MIDI layer; OUT ends --tail seconds after its last event.\n"
                  "\n"
                  "  --dir DIR        where the program slots PRG00.QRB .. PRG15.QRB are read\n"
                  "                   and written (default: the working directory)\n"
@@ -44,6 +56,11 @@ void printUsage(std::FILE* to) {
                  "                   a terminal)\n"
                  "  --snapshot PNG   after the score, write the panel as the screen shows it\n"
                  "  -o OUT           the output file\n"
+                 "  --midi FILE      play the Standard MIDI File (format 0 or 1) after the score\n"
+                 "  --midi-channel N take channel N (1..16) only (default: every channel)\n"
+                 "  --tail SECONDS   audio after the file's last event (default 2)\n"
+                 "  --midi-programs  let the files' program changes select slots (default:\n"
+                 "                   they are ignored)\n"
                  "  --help           this text\n"
                  "\n"
                  "Score: one command a line. A # at the start of a line or after white space\n"
@@ -66,6 +83,14 @@ void printUsage(std::FILE* to) {
                  "  player NAME V    set a note-player value that programs carry: arpMode\n"
                  "                   0..7, arpStepMs 0..999, arpRange 1..5, voiceOctave[0] and\n"
                  "                   voiceOctave[1] 0..7, voiceNote[0] and voiceNote[1] 0..11\n"
+                 "  midi PATH        play a MIDI file from here, as --midi does, without tail;\n"
+                 "                   the score goes on after the file's last event\n"
+                 "\n"
+                 "A MIDI file plays through the note player: it runs one input pass per\n"
+                 "millisecond of audio (pass k at sample k x 44100 / 1000, rounded down),\n"
+                 "each event takes effect at its own sample, so the arpeggiator plays too.\n"
+                 "A damaged file stops the renderer before anything is written, with\n"
+                 "FILE: offset N: what is wrong.\n"
                  "\n"
                  "The whole score is checked before anything runs: a bad line runs nothing and\n"
                  "writes nothing. A save or savefile that cannot write its file, or a load\n"
@@ -74,8 +99,11 @@ void printUsage(std::FILE* to) {
                  "\n"
                  "Exit status: 0 done; 1 a file not written or read (OUT, the snapshot, a\n"
                  "program file of save, savefile or load, or standard output); 2 bad usage or\n"
-                 "a bad score, nothing written.\n",
-                 programName);
+                 "a bad score or MIDI file, nothing written.\n"
+                 "\n"
+                 "%s",
+                 programName, programName, midiControllerHelp());
+    return written < 0 ? errno : 0;
 }
 
 int usageError(const std::string& message) {
@@ -86,13 +114,15 @@ int usageError(const std::string& message) {
 
 // Closes standard output after the help text: 0, or 1 with a message when
 // it could not be written (a full disk, > /dev/full).
-int closeStandardOutput() {
+// writeError: the errno of a write that already failed, or 0.
+int closeStandardOutput(int writeError) {
     const bool failedBefore = std::ferror(stdout) != 0;
     errno = 0;
     const bool closeFailed = std::fclose(stdout) != 0;
     if (!failedBefore && !closeFailed) return 0;
-    std::fprintf(stderr, "%s: cannot write standard output%s%s\n", programName, closeFailed && errno != 0 ? ": " : "",
-                 closeFailed && errno != 0 ? std::strerror(errno) : "");
+    const int why = closeFailed && errno != 0 ? errno : writeError;
+    std::fprintf(stderr, "%s: cannot write standard output%s%s\n", programName, why != 0 ? ": " : "",
+                 why != 0 ? std::strerror(why) : "");
     return kOutputError;
 }
 
@@ -167,7 +197,38 @@ struct Options {
     std::string snapshot;
     std::string output;
     std::string score;
+    std::string midi;  // empty: no --midi
+    int midiChannel = MidiControl::kAllChannels;
+    double tailSeconds = 2.0;
+    bool midiPrograms = false;
 };
+
+constexpr double kMaxTailSeconds = 3600.0;
+
+// A whole number of 1 .. 16 into *channel; false for anything else.
+bool parseChannel(const std::string& text, int* channel) {
+    if (text.empty() || text.size() > 2) return false;
+    int v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v < 1 || v > 16) return false;
+    *channel = v;
+    return true;
+}
+
+// A decimal number of seconds in 0 .. kMaxTailSeconds into *seconds.
+bool parseSeconds(const std::string& text, double* seconds) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if ((c < '0' || c > '9') && c != '.') return false;
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (end == nullptr || *end != '\0' || !(v >= 0.0 && v <= kMaxTailSeconds)) return false;
+    *seconds = v;
+    return true;
+}
 
 bool writeSnapshot(SynthGUI& panel, const std::string& path, std::string* error) {
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kPanelWidth) * kPanelHeight);
@@ -206,8 +267,7 @@ int main(int argc, char** argv) {
             return true;
         };
         if (!optionsEnded && arg == "--help") {
-            printUsage(stdout);
-            return closeStandardOutput();
+            return closeStandardOutput(printUsage(stdout));
         } else if (!optionsEnded && arg == "--dir") {
             if (!value(&options.directory)) return usageError("--dir needs a directory");
         } else if (!optionsEnded && arg == "--raw") {
@@ -216,6 +276,18 @@ int main(int argc, char** argv) {
             options.progress = true;
         } else if (!optionsEnded && arg == "--snapshot") {
             if (!value(&options.snapshot)) return usageError("--snapshot needs a file name");
+        } else if (!optionsEnded && arg == "--midi") {
+            if (!value(&options.midi) || options.midi.empty()) return usageError("--midi needs a MIDI file");
+        } else if (!optionsEnded && arg == "--midi-channel") {
+            std::string text;
+            if (!value(&text) || !parseChannel(text, &options.midiChannel))
+                return usageError("--midi-channel needs a channel, 1..16");
+        } else if (!optionsEnded && arg == "--tail") {
+            std::string text;
+            if (!value(&text) || !parseSeconds(text, &options.tailSeconds))
+                return usageError("--tail needs seconds, 0.." + std::to_string(static_cast<int>(kMaxTailSeconds)));
+        } else if (!optionsEnded && arg == "--midi-programs") {
+            options.midiPrograms = true;
         } else if (!optionsEnded && arg == "-o") {
             if (!value(&options.output)) return usageError("-o needs a file name");
             haveOutput = true;
@@ -230,7 +302,7 @@ int main(int argc, char** argv) {
             haveScore = true;
         }
     }
-    if (!haveScore) return usageError("no score given");
+    if (!haveScore && options.midi.empty()) return usageError("no score given");
     if (!haveOutput || options.output.empty()) return usageError("no output file given (-o OUT)");
     if (!options.directory.empty()) {
         struct stat info;
@@ -243,20 +315,50 @@ int main(int argc, char** argv) {
     const std::string scoreName = fromStdin ? "<stdin>" : options.score;
     std::string text;
     std::string error;
-    switch (readScore(options.score, &text, &error)) {
-    case ScoreRead::Read: break;
-    case ScoreRead::NotOpened: return usageError(error);
-    case ScoreRead::Refused: std::fprintf(stderr, "%s: %s\n", programName, error.c_str()); return kUsageError;
-    }
     Score score;
-    ScoreError problem;
     const std::int64_t limit = options.raw ? INT64_MAX : AudioFileWriter::kMaxWavSamples;
-    if (!parseScore(text, limit, &score, &problem)) {
-        std::fprintf(stderr, "%s:%s: %s\n", printableText(scoreName).c_str(), std::to_string(problem.line).c_str(),
-                     problem.message.c_str());
-        return kUsageError;
+    if (haveScore) {
+        switch (readScore(options.score, &text, &error)) {
+        case ScoreRead::Read: break;
+        case ScoreRead::NotOpened: return usageError(error);
+        case ScoreRead::Refused: std::fprintf(stderr, "%s: %s\n", programName, error.c_str()); return kUsageError;
+        }
+        ScoreError problem;
+        if (!parseScore(text, limit, &score, &problem)) {
+            std::fprintf(stderr, "%s:%s: %s\n", printableText(scoreName).c_str(),
+                         std::to_string(problem.line).c_str(), problem.message.c_str());
+            return kUsageError;
+        }
+        text = std::string();
     }
-    text = std::string();
+
+    // Every MIDI file is read and checked before anything is written, and
+    // its length counts in the output's.
+    const auto addSamples = [&](std::int64_t samples) {
+        if (samples > limit - score.totalSamples) return false;
+        score.totalSamples += samples;
+        return true;
+    };
+    const std::string tooLong = "the output would be longer than a WAV file holds";
+    for (ScoreCommand& c : score.commands) {
+        if (c.op != OpMidi) continue;
+        auto file = std::make_shared<midi::MidiFile>();
+        if (!readMidiFile(c.path, file.get(), &error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return kUsageError;
+        }
+        if (!addSamples(file->endSample())) return usageError(tooLong);
+        c.midiFile = std::move(file);
+    }
+    midi::MidiFile midiFile;
+    const std::int64_t tailSamples = std::llround(options.tailSeconds * AudioFileWriter::kSampleRate);
+    if (!options.midi.empty()) {
+        if (!readMidiFile(options.midi, &midiFile, &error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return kUsageError;
+        }
+        if (!addSamples(midiFile.endSample()) || !addSamples(tailSamples)) return usageError(tooLong);
+    }
 
     AudioFileWriter output;
     if (!output.open(options.output, options.raw, score.totalSamples, &error)) {
@@ -275,9 +377,10 @@ int main(int argc, char** argv) {
         player.voiceNote[v] = 0;
     }
 
-    ScoreRunner runner(panel, output, scoreName);
+    ScoreRunner runner(panel, output, scoreName, options.midiChannel);
     runner.setProgress(options.progress);
-    switch (runner.run(score)) {
+    runner.setMidiPrograms(options.midiPrograms);
+    switch (runner.run(score, options.midi.empty() ? nullptr : &midiFile, tailSamples)) {
     case ScoreRunner::Done: break;
     case ScoreRunner::OutputFailed:
         std::fprintf(stderr, "%s: cannot write %s\n", programName, printableText(options.output).c_str());

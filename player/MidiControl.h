@@ -1,0 +1,74 @@
+// MIDI playing the synth: notes through the note player (as B held, with a
+// stack of held keys for last-note priority and the sustain pedal),
+// controllers turning the panel's knobs, program changes selecting slots,
+// and MIDI clock stepping the arpeggiator. Whoever reads a port or a file
+// hands each message to apply(), on the main thread between input passes;
+// the class itself reads nothing and keeps no clock of its own.
+#pragma once
+
+#include <array>
+
+#include "midi/MidiMessage.h"
+#include "panel/SynthGUI.h"
+#include "player/MidiNoteStack.h"
+#include "player/NotePlayer.h"
+
+class MidiControl {
+public:
+    static constexpr int kAllChannels = 0;
+    static constexpr int kSustainPedal = 64;   // controller; down from 64 on
+    static constexpr int kAllSoundOff = 120;
+    static constexpr int kResetControllers = 121;
+    static constexpr int kAllNotesOff = 123;
+
+    // channel: kAllChannels (0) to take every channel, 1 .. 16 for one;
+    // anything else is taken as all channels. Panel and player must outlive
+    // the object.
+    MidiControl(SynthGUI& panel, NotePlayer& player, int channel = kAllChannels);
+
+    MidiControl(const MidiControl&) = delete;
+    MidiControl& operator=(const MidiControl&) = delete;
+
+    // Acts on one message: on the main thread, between input passes.
+    void apply(const midi::MidiMessage& message);
+
+    int channel() const { return channel_; }
+
+    // The synth note a MIDI key plays on voice 0: key - 12, moved by octaves
+    // into the synth's notes 0 .. 95.
+    static int synthNote(int key);
+    // The knob a controller turns, or null when it turns none.
+    static const PanelControl* knobOfController(int controller);
+
+    // For the tests: the keys sounding or kept by the pedal, newest last.
+    const MidiNoteStack& stack() const { return stack_; }
+    bool sustainDown() const { return sustain_; }
+
+private:
+    bool accepts(const midi::MidiMessage& message) const;
+    void keyDown(int key);
+    void keyUp(int key);
+    void sustain(bool down);
+    void controlChange(int controller, int value);
+    void turnKnob(const PanelControl& row, int value);
+    void resetControllers();
+    void silence();
+    void playTop(int before);
+
+    SynthGUI& panel_;
+    NotePlayer& player_;
+    int channel_;
+    MidiNoteStack stack_;
+    bool sustain_ = false;
+    // The positions the current program gave the knobs that controllers
+    // have moved since it was selected, for controller 121; -1000 where no
+    // controller has moved the knob. Kept for one program: any other slot
+    // selected makes them void.
+    static constexpr int kUnmoved = -1000;
+    std::array<int, 64> programPosition_;
+    int positionsOfProgram_ = -1;
+};
+
+// The controller map as plain text, for the programs' --help: one line per
+// controller, then what MIDI input ignores.
+const char* midiControllerHelp();

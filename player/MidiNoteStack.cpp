@@ -1,0 +1,49 @@
+#include "player/MidiNoteStack.h"
+
+namespace {
+bool isKey(int key) { return key >= 0 && key < MidiNoteStack::kKeys; }
+}  // namespace
+
+int MidiNoteStack::find(int key) const {
+    for (int i = 0; i < count_; ++i)
+        if (keys_[static_cast<std::size_t>(i)] == key) return i;
+    return -1;
+}
+
+bool MidiNoteStack::contains(int key) const { return isKey(key) && find(key) >= 0; }
+
+void MidiNoteStack::press(int key) {
+    if (!isKey(key)) return;
+    remove(key);
+    keys_[static_cast<std::size_t>(count_++)] = static_cast<std::uint8_t>(key);
+    released_[static_cast<std::size_t>(key)] = false;
+}
+
+bool MidiNoteStack::remove(int key) {
+    if (!isKey(key)) return false;
+    const int i = find(key);
+    if (i < 0) return false;
+    for (int j = i; j + 1 < count_; ++j) keys_[static_cast<std::size_t>(j)] = keys_[static_cast<std::size_t>(j + 1)];
+    --count_;
+    released_[static_cast<std::size_t>(key)] = false;
+    return true;
+}
+
+bool MidiNoteStack::markReleased(int key) {
+    if (!contains(key)) return false;
+    released_[static_cast<std::size_t>(key)] = true;
+    return true;
+}
+
+void MidiNoteStack::dropReleased() {
+    int kept = 0;
+    for (int i = 0; i < count_; ++i) {
+        const std::uint8_t key = keys_[static_cast<std::size_t>(i)];
+        if (released_[key]) {
+            released_[key] = false;
+        } else {
+            keys_[static_cast<std::size_t>(kept++)] = key;
+        }
+    }
+    count_ = kept;
+}

@@ -1,0 +1,399 @@
+// The MIDI layer over the real note player, panel and synth, with the fake
+// machine of the note player's tests: notes through the stack (last-note
+// priority, the pedal, hold, the voices' interval, keys outside the range),
+// a MIDI-held note across passes without B, controllers turning knobs,
+// program changes, the clock stepping the arpeggiator, and the channel mode
+// messages.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/Envelope.h"
+#include "midi/MidiMessage.h"
+#include "panel/SynthGUI.h"
+#include "player/MidiControl.h"
+#include "player/NotePlayer.h"
+#include "programs/NotePlayerSettings.h"
+#include "tests/player/FakePlatform.h"
+#include "tests/support/TempDirectory.h"
+
+namespace {
+
+using midi::MessageKind;
+using midi::MidiMessage;
+
+class TempDir : public testsupport::TempDirectory {
+public:
+    TempDir() : TempDirectory("midi-control-test-") {}
+};
+
+constexpr int kSamplesPerPass = 44;
+
+MidiMessage on(int key, int channel = 0) {
+    return {MessageKind::NoteOn, static_cast<std::uint8_t>(channel), static_cast<std::uint8_t>(key), 100};
+}
+MidiMessage off(int key, int channel = 0) {
+    return {MessageKind::NoteOff, static_cast<std::uint8_t>(channel), static_cast<std::uint8_t>(key), 0};
+}
+MidiMessage cc(int controller, int value, int channel = 0) {
+    return {MessageKind::ControlChange, static_cast<std::uint8_t>(channel), static_cast<std::uint8_t>(controller),
+            static_cast<std::uint8_t>(value)};
+}
+MidiMessage program(int p) { return {MessageKind::ProgramChange, 0, static_cast<std::uint8_t>(p), 0}; }
+MidiMessage realTime(MessageKind kind) { return {kind, 0, 0, 0}; }
+const MidiMessage kPedalDown = cc(64, 127);
+const MidiMessage kPedalUp = cc(64, 0);
+
+class MidiControlTest : public ::testing::Test {
+protected:
+    MidiControlTest() {
+        player.setStartValues();
+        player.startTimers(platform.clock);
+    }
+
+    // Passes with the audio running between them, as the program runs.
+    void playPasses(int n) {
+        for (int i = 0; i < n; ++i) {
+            ASSERT_EQ(player.pass(), 0);
+            synth().render(audio, kSamplesPerPass);
+        }
+    }
+    void click(ConsoleButton b) {
+        platform.letGo(b);
+        playPasses(1);
+    }
+    void setVoices(int octave0, int note0, int octave1, int note1) {
+        settings.voiceOctave[0] = octave0;
+        settings.voiceNote[0] = note0;
+        settings.voiceOctave[1] = octave1;
+        settings.voiceNote[1] = note1;
+    }
+    // A user's turn: the pointer over the knob, then a nudge.
+    void turnOnPanel(ControlId id, int position) {
+        const GUIWidget* w = panel.widgetById(controlNumber(id));
+        panel.pointerMove(w->x() + 8, w->y() + 8);
+        panel.nudgeAtPointer(position - w->value());
+    }
+    engine::Synth& synth() { return *panel.synth(); }
+    int knob(ControlId id) const { return panel.widgetById(controlNumber(id))->value(); }
+    bool sounding() { return synth().gateOpen(0) && synth().gateOpen(1); }
+    bool silent() { return !synth().gateOpen(0) && !synth().gateOpen(1); }
+
+    TempDir dir;
+    NotePlayerSettings settings;
+    SynthGUI panel{320, 240, &settings, dir.path().c_str()};
+    FakePlatform platform;
+    NotePlayer player{panel, settings, platform};
+    MidiControl midi{panel, player};
+    Sample audio[kSamplesPerPass];
+};
+
+struct StackCase {
+    const char* name;
+    bool hold;
+    std::vector<MidiMessage> messages;
+    int note;  // voice 0's synth note afterwards; -1: both voices released
+};
+
+TEST_F(MidiControlTest, TheNewestHeldKeySoundsAndPassesWithoutBLeaveItAlone) {
+    const StackCase cases[] = {
+        {"one key: key - 12", false, {on(60)}, 48},
+        {"the newest key wins", false, {on(60), on(64)}, 52},
+        {"releasing the newest returns to the one still held", false, {on(60), on(64), on(67), off(67)}, 52},
+        {"releasing an older key keeps the newest", false, {on(60), on(64), off(60)}, 52},
+        {"back through the stack to the first", false, {on(60), on(64), on(67), off(67), off(64)}, 48},
+        {"the last key let go releases", false, {on(60), on(64), off(64), off(60)}, -1},
+        {"a key let go twice is one release", false, {on(60), off(60), off(60)}, -1},
+        {"a key never pressed changes nothing", false, {on(60), off(61)}, 48},
+        {"the pedal keeps a released key", false, {kPedalDown, on(60), off(60)}, 48},
+        {"the pedal up releases it", false, {kPedalDown, on(60), off(60), kPedalUp}, -1},
+        {"the pedal keeps the newest over a held one", false, {on(60), kPedalDown, on(64), off(64)}, 52},
+        {"pedal up returns to the key still held", false, {on(60), kPedalDown, on(64), off(64), kPedalUp}, 48},
+        {"a key struck again under the pedal is held again", false,
+         {kPedalDown, on(60), off(60), on(60), kPedalUp}, 48},
+        {"a pedal value of 63 is up", false, {cc(64, 63), on(60), off(60)}, -1},
+        {"hold keeps the last key sounding", true, {on(60), on(64), off(64), off(60)}, 48},
+        {"below the range: up by octaves", false, {on(5)}, 5},
+        {"the lowest key", false, {on(0)}, 0},
+        {"above the range: down by octaves", false, {on(127)}, 91},
+        {"the top of the range", false, {on(107)}, 95},
+    };
+    for (const StackCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.hold) click(ButtonVolumeDown);
+        ASSERT_EQ(player.holdOn(), c.hold ? 1 : 0);
+        for (const MidiMessage& m : c.messages) {
+            midi.apply(m);
+            playPasses(3);  // the pass's "not B, so release" must not cut a MIDI-held note
+        }
+        playPasses(50);
+        if (c.note < 0) {
+            EXPECT_TRUE(silent());
+        } else {
+            EXPECT_TRUE(sounding());
+            EXPECT_EQ(synth().oscillator(0)->note(), c.note);
+            EXPECT_EQ(player.noteNumber(0), c.note);
+        }
+        midi.apply(cc(MidiControl::kAllNotesOff, 0));
+        midi.apply(kPedalUp);
+        playPasses(1);
+        ASSERT_TRUE(silent());
+        ASSERT_EQ(player.holdOn(), 0);
+    }
+}
+
+TEST_F(MidiControlTest, AHeldKeyRunsToSustainAndStartsOnlyWhenItsNoteChanges) {
+    midi.apply(on(60));
+    EXPECT_EQ(synth().envelope(0)->stage(), engine::Attack) << "the key starts the voices at once";
+    playPasses(2000);
+    EXPECT_EQ(synth().envelope(0)->stage(), engine::Sustain);
+    midi.apply(on(60));  // the same note again: the retrigger rule keeps it running
+    EXPECT_EQ(synth().envelope(0)->stage(), engine::Sustain);
+    midi.apply(on(62));  // a new note number starts it
+    EXPECT_EQ(synth().envelope(0)->stage(), engine::Attack);
+    midi.apply(off(62));
+    midi.apply(off(60));
+    EXPECT_EQ(synth().envelope(0)->stage(), engine::Release);
+}
+
+struct IntervalCase {
+    const char* name;
+    int octave0, note0, octave1, note1;
+    int key;
+    int voice0, voice1;
+};
+
+TEST_F(MidiControlTest, VoiceOneKeepsTheIntervalTheSettingsSet) {
+    const IntervalCase cases[] = {
+        {"unison", 2, 0, 2, 0, 60, 48, 48},
+        {"an octave and a fifth up", 2, 0, 3, 7, 60, 48, 67},
+        {"a semitone down", 4, 5, 4, 4, 69, 57, 56},
+        {"an octave below the lowest note moves up into range", 3, 0, 2, 0, 12, 0, 0},
+        {"above the top moves down by octaves", 0, 0, 7, 11, 60, 48, 95},
+    };
+    for (const IntervalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        setVoices(c.octave0, c.note0, c.octave1, c.note1);
+        midi.apply(on(c.key));
+        playPasses(2);
+        EXPECT_EQ(synth().oscillator(0)->note(), c.voice0);
+        EXPECT_EQ(synth().oscillator(1)->note(), c.voice1);
+        midi.apply(off(c.key));
+        playPasses(1);
+        ASSERT_TRUE(silent());
+    }
+}
+
+TEST_F(MidiControlTest, OnlyTheChosenChannelPlays) {
+    MidiControl channel2(panel, player, 2);
+    channel2.apply(on(60, 0));
+    playPasses(2);
+    EXPECT_TRUE(silent()) << "channel 1 is not channel 2";
+    channel2.apply(cc(74, 0, 0));
+    EXPECT_EQ(knob(ControlId::Cutoff), 127);
+    channel2.apply(on(60, 1));
+    playPasses(2);
+    EXPECT_TRUE(sounding());
+    channel2.apply(off(60, 0));
+    playPasses(2);
+    EXPECT_TRUE(sounding()) << "the note-off came on another channel";
+    channel2.apply(off(60, 1));
+    playPasses(1);
+    EXPECT_TRUE(silent());
+}
+
+TEST_F(MidiControlTest, EveryKnobHasOneControllerThatTurnsItThroughThePanel) {
+    struct Mapping {
+        int controller;
+        ControlId knob;
+    };
+    const Mapping standard[] = {
+        {1, ControlId::Lfo2ToCutoff},    {7, ControlId::Volume},           {71, ControlId::Resonance},
+        {72, ControlId::Envelope1Release}, {73, ControlId::Envelope1Attack}, {74, ControlId::Cutoff},
+        {75, ControlId::Envelope1Decay}, {91, ControlId::DelayLevel},
+    };
+    for (const Mapping& m : standard) {
+        ASSERT_NE(MidiControl::knobOfController(m.controller), nullptr) << m.controller;
+        EXPECT_EQ(MidiControl::knobOfController(m.controller)->id, m.knob) << m.controller;
+    }
+    for (int controller : {0, 2, 10, 64, 101, 116, 120, 127})
+        EXPECT_EQ(MidiControl::knobOfController(controller), nullptr) << controller;
+
+    // Every knob to its own value, then saved: the file is the one the same
+    // turns on the panel save.
+    int value = 3;
+    std::vector<std::pair<ControlId, int>> expected;
+    for (int controller = 0; controller < 128; ++controller) {
+        const PanelControl* row = MidiControl::knobOfController(controller);
+        if (row == nullptr) continue;
+        SCOPED_TRACE(controller);
+        value = (value + 37) % 128;
+        midi.apply(cc(controller, value));
+        const int position = row->bipolar ? value - 64 : value;
+        EXPECT_EQ(knob(row->id), position);
+        EXPECT_EQ(panel.widgetById(SynthGUI::kLcdId)->value(), position) << "the LCD shows the turned knob";
+        expected.emplace_back(row->id, position);
+    }
+    EXPECT_EQ(expected.size(), 22u);
+    ASSERT_EQ(panel.saveCurrentProgram(), 0);
+    panel.selectProgram(1);
+    for (const auto& [id, position] : expected) turnOnPanel(id, position);
+    ASSERT_EQ(panel.saveCurrentProgram(), 0);
+    EXPECT_EQ(dir.read("PRG00.QRB"), dir.read("PRG01.QRB"));
+    EXPECT_NE(dir.read("PRG00.QRB"), std::vector<char>()) << "no program saved";
+}
+
+TEST_F(MidiControlTest, BipolarKnobsTakeSixtyFourAsTheirCentre) {
+    const int values[][2] = {{0, -64}, {64, 0}, {127, 63}};
+    for (const auto& v : values) {
+        midi.apply(cc(1, v[0]));
+        EXPECT_EQ(knob(ControlId::Lfo2ToCutoff), v[1]) << v[0];
+        EXPECT_EQ(synth().param(engine::Lfo2ToCutoff), panel.normalizedValue(panel.widgetById(controlNumber(ControlId::Lfo2ToCutoff))));
+    }
+}
+
+TEST_F(MidiControlTest, ProgramChangeSelectsTheSlotAsThePanelsButtonsDo) {
+    panel.selectProgram(5);
+    midi.apply(cc(74, 0));  // the knob's end: it comes back from the file exactly
+    ASSERT_EQ(panel.saveCurrentProgram(), 0);
+    panel.selectProgram(0);
+    ASSERT_EQ(knob(ControlId::Cutoff), 127);
+    midi.apply(program(5));
+    EXPECT_EQ(panel.program(), 5);
+    EXPECT_EQ(knob(ControlId::Cutoff), 0);
+    for (int ignored : {16, 100, 127}) {
+        midi.apply(program(ignored));
+        EXPECT_EQ(panel.program(), 5) << ignored;
+    }
+    midi.apply(program(0));
+    EXPECT_EQ(panel.program(), 0);
+    EXPECT_EQ(knob(ControlId::Cutoff), 127);
+}
+
+struct ClockCase {
+    const char* name;
+    bool start;  // a Start before the clocks
+    int clocks;
+    int offset;  // voice 0's arpeggio offset afterwards (mode 1, range 4)
+};
+
+TEST_F(MidiControlTest, ClockStepsTheArpeggiatorEverySixthClock) {
+    const ClockCase cases[] = {
+        {"Start: the first clock is the downbeat", true, 1, 0},
+        {"Start: six clocks stay on the first step", true, 6, 0},
+        {"Start: the seventh clock steps", true, 7, 1},
+        {"Start: two sixteenths on", true, 13, 2},
+        {"no Start: a step every sixth clock from the first", false, 6, 1},
+        {"no Start: and again", false, 12, 2},
+    };
+    settings.arpMode = 1;
+    settings.arpRange = 4;
+    settings.arpStepMs = 999;  // far beyond the test: the clock must do the stepping
+    for (const ClockCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        midi.apply(on(60));
+        if (c.start) midi.apply(realTime(MessageKind::Start));
+        for (int i = 0; i < c.clocks; ++i) {
+            midi.apply(realTime(MessageKind::Clock));
+            playPasses(2);  // 120 quarter notes a minute is a clock every 20.8 ms
+        }
+        EXPECT_TRUE(player.clockDriven());
+        EXPECT_EQ(player.arpOffset(0), c.offset);
+        EXPECT_EQ(synth().oscillator(0)->note(), 48 + 12 * c.offset) << "the note plays the step";
+        midi.apply(realTime(MessageKind::Stop));
+        EXPECT_FALSE(player.clockDriven());
+        midi.apply(off(60));  // offsets back to 0, as B's release clears them
+        playPasses(1);
+        ASSERT_EQ(player.arpOffset(0), 0);
+    }
+}
+
+TEST_F(MidiControlTest, WithoutClockTheStepTimeStepsAgain) {
+    settings.arpMode = 1;
+    settings.arpRange = 4;
+    settings.arpStepMs = 100;
+    midi.apply(on(60));
+    midi.apply(realTime(MessageKind::Start));
+    midi.apply(realTime(MessageKind::Clock));
+    // While the clock counts, the step time does not step: passes up to
+    // kClockTimeoutMs after the last clock keep it (the pass at 500 ms too).
+    playPasses(static_cast<int>(NotePlayer::kClockTimeoutMs) + 1);
+    EXPECT_TRUE(player.clockDriven());
+    EXPECT_EQ(player.arpOffset(0), 0);
+    // No clock for longer than the timeout: the step time counts from that pass.
+    playPasses(1);
+    EXPECT_FALSE(player.clockDriven());
+    playPasses(99);
+    EXPECT_EQ(player.arpOffset(0), 0);
+    playPasses(1);
+    EXPECT_EQ(player.arpOffset(0), 1);
+    // Continue hands the steps to the clock again; Stop back at once.
+    midi.apply(realTime(MessageKind::Continue));
+    EXPECT_TRUE(player.clockDriven());
+    playPasses(300);
+    EXPECT_EQ(player.arpOffset(0), 1);
+    midi.apply(realTime(MessageKind::Stop));
+    playPasses(100);
+    EXPECT_EQ(player.arpOffset(0), 1);
+    playPasses(1);
+    EXPECT_EQ(player.arpOffset(0), 2);
+}
+
+TEST_F(MidiControlTest, AllSoundOffAndAllNotesOffSilenceEvenWithHoldAndPedal) {
+    for (int controller : {MidiControl::kAllSoundOff, MidiControl::kAllNotesOff}) {
+        SCOPED_TRACE(controller);
+        click(ButtonVolumeDown);
+        ASSERT_EQ(player.holdOn(), 1);
+        midi.apply(kPedalDown);
+        midi.apply(on(60));
+        midi.apply(on(64));
+        midi.apply(off(64));
+        playPasses(5);
+        ASSERT_TRUE(sounding());
+        midi.apply(cc(controller, 0));
+        playPasses(5);
+        EXPECT_TRUE(silent());
+        EXPECT_TRUE(midi.stack().empty());
+        EXPECT_EQ(player.holdOn(), 0) << "hold would start the voices again at the next pass";
+        // The pedal is still down: a key released now is kept.
+        midi.apply(on(62));
+        midi.apply(off(62));
+        playPasses(5);
+        EXPECT_TRUE(sounding());
+        midi.apply(kPedalUp);
+        playPasses(1);
+        EXPECT_TRUE(silent());
+    }
+}
+
+TEST_F(MidiControlTest, ResetControllersLiftsThePedalAndReturnsTheKnobsToTheProgram) {
+    midi.apply(cc(74, 10));
+    midi.apply(cc(74, 30));
+    midi.apply(cc(1, 100));
+    turnOnPanel(ControlId::Resonance, 50);  // a knob turned on the panel stays where it is
+    midi.apply(kPedalDown);
+    midi.apply(on(60));
+    midi.apply(off(60));
+    playPasses(3);
+    ASSERT_TRUE(sounding());
+    midi.apply(cc(MidiControl::kResetControllers, 0));
+    playPasses(1);
+    EXPECT_FALSE(midi.sustainDown());
+    EXPECT_TRUE(silent()) << "the pedal went up";
+    EXPECT_EQ(knob(ControlId::Cutoff), 127) << "where program 0 put it, not the first controller value";
+    EXPECT_EQ(knob(ControlId::Lfo2ToCutoff), 0);
+    EXPECT_EQ(knob(ControlId::Resonance), 50);
+    EXPECT_EQ(synth().param(engine::Cutoff), panel.normalizedValue(panel.widgetById(controlNumber(ControlId::Cutoff))));
+
+    // Positions a controller moved in another program are not brought over.
+    midi.apply(cc(74, 10));
+    panel.selectProgram(1);
+    midi.apply(cc(71, 90));
+    midi.apply(cc(MidiControl::kResetControllers, 0));
+    EXPECT_EQ(knob(ControlId::Cutoff), 127) << "program 1's own";
+    EXPECT_EQ(knob(ControlId::Resonance), 0);
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+#include "tools/MidiFileReading.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/RegularFileReading.h"
+#include "tools/Score.h"
+
+bool readMidiFile(const std::string& path, midi::MidiFile* file, std::string* message) {
+    // One byte more than the largest file taken, to tell a larger one.
+    constexpr int kCapacity = static_cast<int>(midi::MidiFile::kMaxFileSize) + 1;
+    std::vector<char> bytes(static_cast<std::size_t>(kCapacity));
+    const char* why = nullptr;
+    const int size = platform::readRegularFile(path.c_str(), bytes.data(), kCapacity, &why);
+    if (size < 0) {
+        *message = "cannot read '" + printableText(path) + "': " + (why ? why : "unreadable");
+        return false;
+    }
+    if (size == kCapacity) {
+        *message = "cannot read '" + printableText(path) + "': larger than " +
+                   std::to_string(midi::MidiFile::kMaxFileSize >> 20) + " MiB";
+        return false;
+    }
+    if (!file->read(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::size_t>(size))) {
+        *message = file->error().message(printableText(path));
+        return false;
+    }
+    return true;
+}
