@@ -37,35 +37,29 @@ void rtMidiError(RtMidiError::Type, const std::string& text, void*) {
     std::fprintf(stderr, "MIDI: %s\n", text.c_str());
 }
 
-// RtMidi's input on the system the program takes, or null with *why.
-std::unique_ptr<RtMidiIn> openInput(const std::string& clientName, MidiPort::System* system, std::string* why) {
-    RtMidi::Api api;
+// The system the program takes and RtMidi's name for it, or false with
+// *why.
+bool chooseSystem(const std::string& clientName, MidiPort::System* system, RtMidi::Api* api, std::string* why) {
     if (jackServerRunning(clientName)) {
-        api = RtMidi::UNIX_JACK;
+        *api = RtMidi::UNIX_JACK;
         *system = MidiPort::System::Jack;
-    } else if (access(kSequencerDevice, R_OK | W_OK) == 0) {
-        // Looked for first, as ALSA's library writes its own lines when it
-        // fails to open the device.
-        api = RtMidi::LINUX_ALSA;
+        return true;
+    }
+    // Looked for first, as ALSA's library writes lines of its own when it
+    // fails to open the device.
+    if (access(kSequencerDevice, R_OK | W_OK) == 0) {
+        *api = RtMidi::LINUX_ALSA;
         *system = MidiPort::System::Alsa;
-    } else {
-        *why = std::string("no MIDI input: no JACK server is running and there is no ALSA sequencer (") +
-               kSequencerDevice + ")";
-        return nullptr;
+        return true;
     }
-    try {
-        auto in = std::make_unique<RtMidiIn>(api, clientName);
-        in->setErrorCallback(rtMidiError);
-        return in;
-    } catch (const RtMidiError& error) {
-        *why = std::string("no MIDI input: ") + error.what();
-        return nullptr;
-    }
+    *why = std::string("no MIDI input: no JACK server is running and there is no ALSA sequencer (") +
+           kSequencerDevice + ")";
+    return false;
 }
 
 }  // namespace
 
-MidiPort::MidiPort(System system, std::unique_ptr<RtMidiIn> in) : system_(system), in_(std::move(in)) {}
+MidiPort::MidiPort(System system) : system_(system) {}
 
 MidiPort::~MidiPort() {
     // Closed before the queue and the parser go, so that RtMidi's thread
@@ -76,10 +70,14 @@ MidiPort::~MidiPort() {
 
 std::unique_ptr<MidiPort> MidiPort::open(const std::string& clientName, std::string* why) {
     System system = System::Jack;
-    std::unique_ptr<RtMidiIn> in = openInput(clientName, &system, why);
-    if (!in) return nullptr;
-    std::unique_ptr<MidiPort> port(new MidiPort(system, std::move(in)));
+    RtMidi::Api api = RtMidi::UNSPECIFIED;
+    if (!chooseSystem(clientName, &system, &api, why)) return nullptr;
+    // The queue and the parser exist before RtMidi starts a thread (JACK's
+    // starts with the client), so that thread finds them made.
+    std::unique_ptr<MidiPort> port(new MidiPort(system));
     try {
+        port->in_ = std::make_unique<RtMidiIn>(api, clientName);
+        port->in_->setErrorCallback(rtMidiError);
         // System exclusive is of no use to the synth; clock and the other
         // real-time messages are kept, as the arpeggiator follows the clock
         // and active sensing guards against a sender that went away.
@@ -95,13 +93,15 @@ std::unique_ptr<MidiPort> MidiPort::open(const std::string& clientName, std::str
 
 bool MidiPort::listSources(const std::string& clientName, std::vector<std::string>* names, std::string* why) {
     System system = System::Jack;
-    std::unique_ptr<RtMidiIn> in = openInput(clientName, &system, why);
-    if (!in) return false;
+    RtMidi::Api api = RtMidi::UNSPECIFIED;
+    if (!chooseSystem(clientName, &system, &api, why)) return false;
     try {
-        const unsigned count = in->getPortCount();
-        for (unsigned i = 0; i < count; ++i) names->push_back(in->getPortName(i));
+        RtMidiIn in(api, clientName);
+        in.setErrorCallback(rtMidiError);
+        const unsigned count = in.getPortCount();
+        for (unsigned i = 0; i < count; ++i) names->push_back(in.getPortName(i));
     } catch (const RtMidiError& error) {
-        *why = error.what();
+        *why = std::string("no MIDI input: ") + error.what();
         return false;
     }
     return true;

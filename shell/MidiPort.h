@@ -58,7 +58,7 @@ public:
     std::uint32_t drops() const { return queue_.drops(); }
 
 private:
-    MidiPort(System system, std::unique_ptr<RtMidiIn> in);
+    explicit MidiPort(System system);
     static void receive(double timeStamp, std::vector<unsigned char>* bytes, void* self);
 
     // A second of a busy keyboard with controllers and clock: far more than
