@@ -75,11 +75,11 @@ std::string CommandLine::usage(const std::string& program) {
            program +
            " --midi-list | --help\n"
            "\n"
-           "The synthesizer, played from the keyboard or a joystick, and from MIDI:\n"
-           "it opens a MIDI input port, " +
+           "The synthesizer, played from the keyboard or a joystick, and from MIDI: it\n"
+           "opens the MIDI input port " +
            program +
-           ":midi-in, on a running JACK server or else on the\n"
-           "ALSA sequencer, which other programs can connect to. Without either it\n"
+           ":midi-in on a running JACK server, or else\n"
+           "on the ALSA sequencer, for other programs to connect to. Without either it\n"
            "says so in one line and plays without MIDI.\n"
            "\n"
            "  --midi-in NAME       also connect every MIDI port whose name contains NAME\n"

@@ -7,6 +7,7 @@
 
 #if SYNTH_MIDI
 #include <cstdio>
+#include <string>
 
 #include "player/MidiControl.h"
 #endif
@@ -21,7 +22,8 @@ int main(int argc, char** argv) {
     }
     if (options.action() == shell::CommandLine::Action::Help) {
         std::fputs(shell::CommandLine::usage(shell::kProgramName).c_str(), stdout);
-        std::printf("\nMIDI controllers:\n%s", midiControllerHelp());
+        const std::string controllers = midiControllerHelp();
+        std::printf("\n%s%s", controllers.c_str(), controllers.empty() || controllers.back() != '\n' ? "\n" : "");
         return 0;
     }
     if (options.action() == shell::CommandLine::Action::ListPorts) return shell::listMidiPorts();

@@ -682,6 +682,50 @@ private:
     std::string name_;
 };
 
+// The options end the program before SDL comes up: help and the port list
+// with status 0, bad usage with 2 and the reason. No JACK server has the
+// name set here, so the list comes from the ALSA sequencer or from none.
+TEST_F(ProgramEndToEnd, OptionsThatEndTheProgramAtOnce) {
+    setenv("JACK_DEFAULT_SERVER", ("synth-e2e-none-" + std::to_string(getpid())).c_str(), 1);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out, err;  // parts of standard output and standard error
+    };
+    const bool noSequencer = access("/dev/snd/seq", F_OK) != 0;
+    const Case cases[] = {
+        {{"--help"}, 0, "--midi-channel N", ""},
+        {{"--help"}, 0, "CC 74", ""},
+        {{"--midi-list"}, 0, "", noSequencer ? programName() + ": no MIDI input: no JACK server" : ""},
+        {{"--midi-channel", "0"}, 2, "", "--midi-channel takes a channel from 1 to 16"},
+        {{"--no-such-option"}, 2, "", "unknown option --no-such-option\nTry '" + programName() + " --help'.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        std::vector<std::string> argv{kProgram};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        // Standard output into a file of its own, by way of the kept descriptor.
+        const int out = open(dir.file("stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(out, 0);
+        std::fflush(stdout);
+        const int saved = dup(1);
+        dup2(out, 1);
+        Child child(argv, programEnvironment({"SDL_VIDEODRIVER=no-such-driver"}), dir.path(), dir.file("stderr.txt"), 1);
+        dup2(saved, 1);
+        close(saved);
+        close(out);
+        const std::optional<int> status = child.wait(20s);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(*status, c.status);
+        const std::string printed = readTextFile(dir.file("stdout.txt")), said = readTextFile(dir.file("stderr.txt"));
+        EXPECT_NE(printed.find(c.out), std::string::npos) << printed;
+        EXPECT_NE(said.find(c.err), std::string::npos) << said;
+        if (c.err.empty()) {
+            EXPECT_EQ(said, "");
+        }
+    }
+}
+
 TEST_F(ProgramEndToEnd, PlaysNote36FromAJackMidiKeyboardAndSelectsTheProgramItChangesTo) {
     if (!onPath("Xvfb"))
         GTEST_SKIP() << "Xvfb is not installed (tools/setup-machine.sh installs it): no X display to run on";
