@@ -82,8 +82,8 @@ public:
     // The shell's millisecond clock, given once an input pass: a message on
     // the LCD gives way to what it covers kLcdMessageMs after the first tick
     // that found it there (the next change of the LCD ends it sooner). A
-    // panel that is never ticked, as in the offline renderer, keeps the
-    // message until that change.
+    // panel that is never ticked, as in the offline renderer outside the
+    // MIDI files it plays, keeps the message until that change.
     void tick(std::uint32_t nowMs);
     // Whether the LCD shows a message ("Err") rather than its number.
     bool lcdShowsMessage() const;

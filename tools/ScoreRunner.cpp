@@ -60,7 +60,7 @@ void ScoreRunner::pressButton(SynthGUI& panel, int id) {
     panel.pointerUp();
 }
 
-ScoreRunner::Outcome ScoreRunner::run(const Score& score) {
+ScoreRunner::Outcome ScoreRunner::run(const Score& score, const midi::MidiFile* thenMidi, std::int64_t tailSamples) {
     total_ = score.totalSamples;
     rendered_ = 0;
     lastProgress_ = std::chrono::steady_clock::now();
@@ -124,6 +124,10 @@ ScoreRunner::Outcome ScoreRunner::run(const Score& score) {
             }
             break;
         }
+    }
+    if (thenMidi != nullptr && !playMidi(*thenMidi, tailSamples)) {
+        endProgressLine();
+        return OutputFailed;
     }
     if (progress_) showProgress(true);
     return Done;

@@ -46,7 +46,8 @@ public:
     // not there to be read (load: missing, unreadable, or not a regular
     // file). A file that load finds damaged is refused by the synth, which
     // stays as it was, as the panel would; that is only warned about.
-    Outcome run(const Score& score);
+    // Then, when thenMidi is given, plays it as playMidi does with tailSamples.
+    Outcome run(const Score& score, const midi::MidiFile* thenMidi = nullptr, std::int64_t tailSamples = 0);
 
     // Plays the file from the current state through the MIDI layer and the
     // note player, rendering up to each event's sample in calls of at most

@@ -92,8 +92,6 @@ int printUsage(std::FILE* to) {
                  "A damaged file stops the renderer before anything is written, with\n"
                  "FILE: offset N: what is wrong.\n"
                  "\n"
-                 "%s"
-                 "\n"
                  "The whole score is checked before anything runs: a bad line runs nothing and\n"
                  "writes nothing. A save or savefile that cannot write its file, or a load\n"
                  "whose file is missing, unreadable or not a regular file, stops the run there:\n"
@@ -101,7 +99,9 @@ int printUsage(std::FILE* to) {
                  "\n"
                  "Exit status: 0 done; 1 a file not written or read (OUT, the snapshot, a\n"
                  "program file of save, savefile or load, or standard output); 2 bad usage or\n"
-                 "a bad score or MIDI file, nothing written.\n",
+                 "a bad score or MIDI file, nothing written.\n"
+                 "\n"
+                 "%s",
                  programName, programName, midiControllerHelp());
     return written < 0 ? errno : 0;
 }
@@ -380,10 +380,7 @@ int main(int argc, char** argv) {
     ScoreRunner runner(panel, output, scoreName, options.midiChannel);
     runner.setProgress(options.progress);
     runner.setMidiPrograms(options.midiPrograms);
-    ScoreRunner::Outcome outcome = runner.run(score);
-    if (outcome == ScoreRunner::Done && !options.midi.empty() && !runner.playMidi(midiFile, tailSamples))
-        outcome = ScoreRunner::OutputFailed;
-    switch (outcome) {
+    switch (runner.run(score, options.midi.empty() ? nullptr : &midiFile, tailSamples)) {
     case ScoreRunner::Done: break;
     case ScoreRunner::OutputFailed:
         std::fprintf(stderr, "%s: cannot write %s\n", programName, printableText(options.output).c_str());

@@ -1,0 +1,217 @@
+// The renderer playing MIDI files that the tests write: onsets on the
+// samples the tempo map gives, the channel filter, the tail, program
+// changes on request, damaged files refused before anything is written, and
+// the score command that plays a file in the middle of a score.
+#include <cstdint>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "RenderTestSupport.h"
+#include "tests/support/SmfBuilder.h"
+
+namespace {
+
+using testsupport::smf;
+using testsupport::SmfBytes;
+using testsupport::Track;
+
+constexpr int kDivision = 480;  // ticks per quarter note
+
+void writeMidi(const RenderDir& dir, const std::string& name, const SmfBytes& bytes) {
+    dir.write(name, std::vector<char>(bytes.begin(), bytes.end()));
+}
+
+// The starts of sound: every sample that is not silent after at least
+// `gap` silent ones (or at the start).
+std::vector<std::int64_t> onsets(const std::vector<std::int16_t>& s, int gap = 1000) {
+    std::vector<std::int64_t> found;
+    int silent = gap;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == 0) {
+            ++silent;
+            continue;
+        }
+        if (silent >= gap) found.push_back(static_cast<std::int64_t>(i));
+        silent = 0;
+    }
+    return found;
+}
+
+// How many samples after its note-on a note from silence is first heard
+// (the oscillator starts at a zero crossing), measured with a score.
+std::int64_t onsetDelay(const RenderDir& dir) {
+    const RunResult r = renderScore(dir, "render 1000\nnoteon 57\nrender 1000\n", "delay.raw", {"--raw"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<std::int64_t> o = onsets(samplesOf(dir.read("delay.raw")));
+    EXPECT_EQ(o.size(), 1u);
+    return o.empty() ? 0 : o[0] - 1000;
+}
+
+std::vector<std::int16_t> renderMidi(const RenderDir& dir, std::vector<std::string> args, RunResult* run = nullptr) {
+    args.insert(args.end(), {"--raw", "-o", "out.raw"});
+    const RunResult r = runRenderer(dir, args);
+    if (run != nullptr) *run = r;
+    EXPECT_EQ(r.status, 0) << r.err;
+    return samplesOf(dir.read("out.raw"));
+}
+
+// Two notes on channel 1 around a tempo change: 120 quarter notes a minute
+// for the first two quarters, then 400,000 us a quarter.
+//   tick  480: 0.5 s                                    -> sample 22050
+//   tick 1441: 1 s + 481 x 400000 / 480 us = 1.4008333 s -> 61776.75 -> 61776
+//   end, tick 1920: 1 s + 0.8 s                          -> 79380
+SmfBytes tempoChangeFile() {
+    return smf(0, kDivision,
+               {Track()
+                    .event(480, {0x90, 69, 100})
+                    .event(120, {0x80, 69, 0})
+                    .tempo(360, 400000)
+                    .event(481, {0x90, 72, 100})
+                    .event(120, {0x90, 72, 0})
+                    .end(359)});
+}
+
+TEST(MidiRender, OnsetsLandOnTheSamplesOfTheTempoMapAndTheTailFollowsTheEnd) {
+    RenderDir dir;
+    const std::int64_t delay = onsetDelay(dir);
+    writeMidi(dir, "song.mid", tempoChangeFile());
+    struct TailCase {
+        std::vector<std::string> args;
+        std::size_t samples;
+    };
+    const TailCase cases[] = {
+        {{}, 79380 + 2 * 44100},
+        {{"--tail", "0.5"}, 79380 + 22050},
+        {{"--tail", "0"}, 79380},
+    };
+    for (const TailCase& c : cases) {
+        std::vector<std::string> args = {"--midi", "song.mid"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const std::vector<std::int16_t> s = renderMidi(dir, args);
+        EXPECT_EQ(s.size(), c.samples);
+        EXPECT_EQ(onsets(s), (std::vector<std::int64_t>{22050 + delay, 61776 + delay}));
+    }
+}
+
+TEST(MidiRender, ChannelChoosesTheNotesThatPlay) {
+    RenderDir dir;
+    const std::int64_t delay = onsetDelay(dir);
+    // Channel 1 at 0.5 s, channel 2 at 1.5 s, in two tracks of a format 1 file.
+    writeMidi(dir, "two.mid",
+              smf(1, kDivision,
+                  {Track().event(480, {0x90, 60, 100}).event(240, {0x80, 60, 0}).end(),
+                   Track().event(1440, {0x91, 64, 100}).event(240, {0x81, 64, 0}).end(480)}));
+    const std::vector<std::int64_t> channel1{22050 + delay}, channel2{66150 + delay};
+    EXPECT_EQ(onsets(renderMidi(dir, {"--midi", "two.mid"})),
+              (std::vector<std::int64_t>{22050 + delay, 66150 + delay}));
+    EXPECT_EQ(onsets(renderMidi(dir, {"--midi", "two.mid", "--midi-channel", "1"})), channel1);
+    EXPECT_EQ(onsets(renderMidi(dir, {"--midi", "two.mid", "--midi-channel", "2"})), channel2);
+    // The end counts every track: the second ends at tick 2160, 2.25 s.
+    EXPECT_EQ(renderMidi(dir, {"--midi", "two.mid", "--tail", "0"}).size(), 99225u);
+}
+
+TEST(MidiRender, ProgramChangesSelectSlotsOnlyOnRequest) {
+    RenderDir dir;
+    // Slot 1 is silent: volume all the way down.
+    ASSERT_EQ(renderScore(dir, "program 1\nknob 37 0\nsave\n", "setup.raw", {"--raw"}).status, 0);
+    writeMidi(dir, "prog.mid",
+              smf(0, kDivision, {Track().event(0, {0xC0, 1}).event(0, {0x90, 60, 100}).event(480, {0x80, 60, 0}).end()}));
+    EXPECT_EQ(onsets(renderMidi(dir, {"--midi", "prog.mid", "--tail", "0.1"})).size(), 1u) << "ignored by default";
+    EXPECT_TRUE(onsets(renderMidi(dir, {"--midi", "prog.mid", "--tail", "0.1", "--midi-programs"})).empty())
+        << "slot 1 selected";
+}
+
+TEST(MidiRender, AScoreSetsUpTheSoundAndTheMidiCommandPlaysFromWhereTheScoreIs) {
+    RenderDir dir;
+    const std::int64_t delay = onsetDelay(dir);
+    writeMidi(dir, "song.mid", tempoChangeFile());
+    // A score before --midi: volume down, so nothing is heard.
+    dir.writeText("quiet.txt", "knob 37 0\nrender 100\n");
+    EXPECT_TRUE(onsets(renderMidi(dir, {"--midi", "song.mid", "--tail", "0", "quiet.txt"})).empty());
+    // The command: the file's events from sample 1000 on, then the score goes on.
+    dir.writeText("score.txt", "render 1000\nmidi song.mid\nnoteon 57\nrender 500\n");
+    const std::vector<std::int16_t> s = renderMidi(dir, {"score.txt"});
+    EXPECT_EQ(s.size(), 1000u + 79380u + 500u);
+    EXPECT_EQ(onsets(s), (std::vector<std::int64_t>{1000 + 22050 + delay, 1000 + 61776 + delay, 1000 + 79380 + delay}));
+}
+
+TEST(MidiRender, TheArpeggiatorPlaysInRendersTheSameEveryTime) {
+    RenderDir dir;
+    writeMidi(dir, "long.mid",
+              smf(0, kDivision, {Track().event(0, {0x90, 60, 100}).event(1920, {0x80, 60, 0}).end()}));
+    // Mode 5: each voice to its own random octave every 50 ms.
+    dir.writeText("arp.txt", "player arpMode 5\nplayer arpStepMs 50\nplayer arpRange 2\n");
+    dir.writeText("plain.txt", "player arpMode 0\n");
+    const std::vector<std::string> common = {"--midi", "long.mid", "--tail", "0.1"};
+    std::vector<std::string> arp = common, plain = common;
+    arp.push_back("arp.txt");
+    plain.push_back("plain.txt");
+    const std::vector<std::int16_t> first = renderMidi(dir, arp);
+    EXPECT_EQ(renderMidi(dir, arp), first) << "the renderer's random numbers are fixed";
+    EXPECT_NE(renderMidi(dir, plain), first) << "the arpeggio changed nothing";
+}
+
+TEST(MidiRender, DamagedFilesExitTwoWithTheOffsetAndWriteNothing) {
+    RenderDir dir;
+    const SmfBytes good = tempoChangeFile();
+    struct Damage {
+        const char* name;
+        SmfBytes bytes;
+    };
+    SmfBytes truncated(good.begin(), good.end() - 5);
+    SmfBytes longChunk = good;
+    longChunk[21] = 0x7F;  // the track's length, far beyond the file
+    const SmfBytes noStatus = smf(0, kDivision, {Track().event(0, {60, 100}).end()});
+    const SmfBytes smpte = smf(0, 0xE728, {Track().end()});
+    const Damage cases[] = {
+        {"ends early", truncated},
+        {"chunk length beyond the file", longChunk},
+        {"running status with no status", noStatus},
+        {"SMPTE division", smpte},
+    };
+    dir.writeText("out.raw", "before");
+    dir.writeText("score.txt", "render 10\nmidi bad.mid\n");
+    for (const Damage& d : cases) {
+        SCOPED_TRACE(d.name);
+        writeMidi(dir, "bad.mid", d.bytes);
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"--midi", "bad.mid"}, std::vector<std::string>{"score.txt"}}) {
+            std::vector<std::string> all = args;
+            all.insert(all.end(), {"--raw", "-o", "out.raw"});
+            const RunResult r = runRenderer(dir, all);
+            EXPECT_EQ(r.status, 2);
+            EXPECT_TRUE(std::regex_match(r.err, std::regex("bad\\.mid: offset [0-9]+: [^\n]+\n"))) << r.err;
+            EXPECT_EQ(dir.readText("out.raw"), "before");
+        }
+    }
+}
+
+TEST(MidiRender, HelpShowsTheOptionsAndTheControllerMapAndBadValuesAreUsageErrors) {
+    RenderDir dir;
+    const RunResult help = runRenderer(dir, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* text : {"--midi FILE", "--midi-channel N", "--tail SECONDS", "--midi-programs", "midi PATH",
+                             "CC 74          cutoff", "CC 64          sustain pedal"})
+        EXPECT_NE(help.out.find(text), std::string::npos) << text;
+
+    writeMidi(dir, "song.mid", tempoChangeFile());
+    const std::vector<std::vector<std::string>> bad = {
+        {"--midi", "song.mid", "--midi-channel", "0"}, {"--midi", "song.mid", "--midi-channel", "17"},
+        {"--midi", "song.mid", "--midi-channel", "x"}, {"--midi", "song.mid", "--tail", "-1"},
+        {"--midi", "song.mid", "--tail", "3601"},      {"--midi", "song.mid", "--tail"},
+        {"--midi", "missing.mid"},
+    };
+    for (std::vector<std::string> args : bad) {
+        SCOPED_TRACE(args.back());
+        args.insert(args.end(), {"-o", "out.wav"});
+        const RunResult r = runRenderer(dir, args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_FALSE(r.err.empty());
+        EXPECT_FALSE(dir.exists("out.wav"));
+    }
+}
+
+}  // namespace
