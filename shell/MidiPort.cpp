@@ -18,8 +18,8 @@ void jackError(const char* text) { std::fprintf(stderr, "JACK: %s\n", text); }
 
 // Whether a JACK server answers: a client opened and closed at once. JACK
 // reports a missing server in several lines of its own, which say nothing
-// here, so they are kept quiet while it looks; its later errors are ours to
-// show, one line each.
+// here, so they are kept quiet while it looks; what JACK reports later is
+// shown, one line each.
 bool jackServerRunning(const std::string& clientName) {
     jack_set_error_function(quiet);
     jack_set_info_function(quiet);
@@ -45,8 +45,8 @@ bool chooseSystem(const std::string& clientName, MidiPort::System* system, RtMid
         *system = MidiPort::System::Jack;
         return true;
     }
-    // Looked for first, as ALSA's library writes lines of its own when it
-    // fails to open the device.
+    // The device is looked for before RtMidi opens it, as ALSA's library
+    // writes lines of its own when the open fails.
     if (access(kSequencerDevice, R_OK | W_OK) == 0) {
         *api = RtMidi::LINUX_ALSA;
         *system = MidiPort::System::Alsa;
