@@ -7,6 +7,9 @@
 
 #include "engine/FlushDenormals.h"
 #include "shell/ConsoleMenu.h"
+#if SYNTH_MIDI
+#include "player/MidiControl.h"
+#endif
 
 namespace shell {
 
@@ -19,6 +22,10 @@ PaletteEntry shownPalette[kPaletteSize];
 NotePlayerSettings notePlayerSettings;
 SdlInputPlatform inputPlatform(kScreenWidth, kScreenHeight);
 NotePlayer* notePlayer = nullptr;
+#if SYNTH_MIDI
+MidiPort* midiPort = nullptr;
+MidiControl* midiControl = nullptr;
+#endif
 
 void createPanel() {
     // Program slots live in the working directory, as on the console.
@@ -122,7 +129,12 @@ void setBrightness(int level) {
 
 void showPointer() { SDL_ShowCursor(1); }
 
-int pollInput() { return notePlayer->pass(); }
+int pollInput() {
+#if SYNTH_MIDI
+    drainMidiInput();
+#endif
+    return notePlayer->pass();
+}
 
 bool drawPanelOn(SDL_Surface* surface, int (*lock)(SDL_Surface*)) {
     // The panel draws rows of 320 bytes. The console's surface is exactly
@@ -168,8 +180,52 @@ void exitToMenu() {
 }
 
 void shutDown() {
+#if SYNTH_MIDI
+    stopMidiInput();  // the layer holds the panel
+#endif
     stopAudioAndDestroyPanel();
     exitToMenu();
 }
+
+#if SYNTH_MIDI
+void startMidiInput(const CommandLine& options) {
+    midiControl = new MidiControl(*panel, *notePlayer, options.midiChannel());
+    std::string why;
+    midiPort = MidiPort::open(kProgramName, &why).release();
+    if (midiPort == nullptr) {
+        std::fprintf(stderr, "%s: %s\n", kProgramName, why.c_str());
+        return;
+    }
+    for (const std::string& part : options.midiSources()) {
+        if (midiPort->connectSources(part).empty())
+            std::fprintf(stderr, "%s: no %s MIDI port's name contains '%s'\n", kProgramName, midiPort->systemName(),
+                         part.c_str());
+    }
+}
+
+void drainMidiInput() {
+    if (midiPort != nullptr) midiPort->drain(applyMidiMessage);
+}
+
+void applyMidiMessage(const midi::MidiMessage& message) { midiControl->apply(message); }
+
+void stopMidiInput() {
+    delete midiPort;
+    midiPort = nullptr;
+    delete midiControl;
+    midiControl = nullptr;
+}
+
+int listMidiPorts() {
+    std::vector<std::string> names;
+    std::string why;
+    if (!MidiPort::listSources(kProgramName, &names, &why)) {
+        std::fprintf(stderr, "%s: %s\n", kProgramName, why.c_str());
+        return 0;
+    }
+    for (const std::string& name : names) std::printf("%s\n", name.c_str());
+    return 0;
+}
+#endif
 
 }  // namespace shell

@@ -13,12 +13,21 @@
 #include "shell/AudioBlock.h"
 #include "shell/Palette.h"
 #include "shell/SdlInputPlatform.h"
+#if SYNTH_MIDI
+#include "midi/MidiMessage.h"
+#include "shell/CommandLine.h"
+#include "shell/MidiPort.h"
+
+class MidiControl;
+#endif
 
 namespace shell {
 
 inline constexpr int kScreenWidth = 320;
 inline constexpr int kScreenHeight = 240;
 inline constexpr int kAudioFrequency = 44100;
+// The program's name, which its MIDI client carries.
+inline constexpr const char* kProgramName = SYNTH_FIXED ? "synth-fixed" : "synth-float";
 
 // One instance each, from start-up until the process is replaced.
 extern SynthGUI* panel;             // set right after construction; read by the callback and the pass
@@ -79,7 +88,32 @@ void stopAudioAndDestroyPanel();
 // as soon as a step fails (it has written its message on standard error);
 // the steps after it are not taken, and the program exits with status 1.
 bool startUp(AudioCallback callback = audioCallback);
-// The program's shutdown: stopAudioAndDestroyPanel, then exitToMenu.
+// The program's shutdown: (with MIDI) stopMidiInput, then
+// stopAudioAndDestroyPanel, then exitToMenu.
 [[noreturn]] void shutDown();
+
+#if SYNTH_MIDI
+// Live MIDI input, in a build with it. Both null until startMidiInput.
+extern MidiPort* midiPort;        // the program's input port, when a MIDI system is there
+extern MidiControl* midiControl;  // applies the messages to the panel and the note player
+
+// After startUp: the program's MIDI port, connected to the sources
+// options names, its messages played on options' channel. Without a MIDI
+// system one line on standard error says so, and the program goes on
+// without MIDI.
+void startMidiInput(const CommandLine& options);
+// The messages received since the last pass, applied in order; pollInput
+// calls it before each pass, so that every call into the synth stays on
+// the main thread.
+void drainMidiInput();
+// One message through the MIDI layer: the one place where MIDI reaches
+// the synth.
+void applyMidiMessage(const midi::MidiMessage& message);
+// Closes the port (RtMidi's thread stops) and drops the MIDI layer.
+void stopMidiInput();
+// --midi-list: the ports one a line on standard output; status 0, also
+// when there is no MIDI system (then one line on standard error).
+int listMidiPorts();
+#endif
 
 }  // namespace shell

@@ -46,7 +46,7 @@ tools/arm-sysroot.sh "$build/sysroot"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/arm-linux-gnueabi.cmake" \
-  -DSYNTH_ARM_SYSROOT="$build/sysroot" -DSYNTH_HOST_BUILD_DIR="$host" \
+  -DSYNTH_ARM_SYSROOT="$build/sysroot" -DSYNTH_HOST_BUILD_DIR="$host" -DSYNTH_MIDI=OFF \
   "${extra[@]}" >/dev/null
 
 if [ "$all" -eq 1 ]; then

@@ -10,6 +10,7 @@ packages=(
   clang
   xvfb xdotool x11-utils imagemagick
   sox
+  librtmidi-dev jackd2
 )
 
 exec "$(dirname "$0")/install-packages.sh" "${packages[@]}"

@@ -5,7 +5,10 @@
 // silence, the slot must be saved in the working directory, and the program
 // must end with status 0. A slot whose file is damaged shows "Err" on the
 // LCD for two seconds, then its number. Also the two start-up failures and
-// their messages.
+// their messages. In a build with MIDI, a MIDI keyboard on a JACK server of
+// the test's own holds note 36 and then changes the program: the file must
+// hold note 24 while it is held and silence after it, and the LCD the new
+// slot.
 //
 // Every step waits for what it needs (the window, the audio written so far,
 // the slot file) within a generous bound, never for a fixed time, so a busy
@@ -40,6 +43,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#if SYNTH_TEST_MIDI
+#include <jack/jack.h>
+#endif
 
 #include "gui/PaletteEntry.h"
 #include "panel/SynthGUI.h"
@@ -47,6 +53,9 @@
 
 #ifndef SYNTH_PROGRAM
 #error "SYNTH_PROGRAM must name the program under test"
+#endif
+#if SYNTH_TEST_MIDI && !defined(SYNTH_MIDI_SENDER)
+#error "SYNTH_MIDI_SENDER must name the MIDI keyboard of the test"
 #endif
 
 namespace {
@@ -638,5 +647,153 @@ TEST_F(ProgramEndToEnd, WithoutAnAudioDeviceItSaysWhyAndStops) {
     EXPECT_GT(message.size(), at + start.size() + 1) << "SDL's reason is missing: " << message;
     EXPECT_EQ(message.back(), '\n');
 }
+
+#if SYNTH_TEST_MIDI
+// A JACK server of the test's own, on the dummy driver (no sound card), named
+// after the test's process and flavour so that tests running side by side
+// never share one: every JACK client of this process and of its children
+// finds it through JACK_DEFAULT_SERVER.
+class JackServer {
+public:
+    ~JackServer() {
+        if (server_) server_->stop(SIGTERM);  // lets it take down its shared memory
+    }
+
+    bool start(const std::string& logFile, std::string* why) {
+        name_ = "synth-e2e-" + programName() + "-" + std::to_string(getpid());
+        setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
+        server_.emplace(std::vector<std::string>{"jackd", "--no-realtime", "-d", "dummy", "-r", "44100", "-p", "512"},
+                        std::vector<std::string>{}, "", logFile);
+        // Ready when a client can open; JACK's own lines about a server not
+        // yet there are kept quiet while the test looks.
+        jack_set_error_function([](const char*) {});
+        jack_set_info_function([](const char*) {});
+        const bool ready = waitFor(20s, [] {
+            jack_client_t* client = jack_client_open("e2e-probe", JackNoStartServer, nullptr);
+            if (client != nullptr) jack_client_close(client);
+            return client != nullptr;
+        }, 50ms);
+        if (!ready) *why = "no JACK server " + name_ + " 20 s after it was started:\n" + readTextFile(logFile);
+        return ready;
+    }
+
+private:
+    std::optional<Child> server_;
+    std::string name_;
+};
+
+// The options end the program before SDL comes up: help and the port list
+// with status 0, bad usage with 2 and the reason. No JACK server has the
+// name set here, so the list comes from the ALSA sequencer or from none.
+TEST_F(ProgramEndToEnd, OptionsThatEndTheProgramAtOnce) {
+    setenv("JACK_DEFAULT_SERVER", ("synth-e2e-none-" + std::to_string(getpid())).c_str(), 1);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out, err;  // parts of standard output and standard error
+    };
+    const bool noSequencer = access("/dev/snd/seq", F_OK) != 0;
+    const Case cases[] = {
+        {{"--help"}, 0, "--midi-channel N", ""},
+        {{"--help"}, 0, "CC 74", ""},
+        {{"--midi-list"}, 0, "", noSequencer ? programName() + ": no MIDI input: no JACK server" : ""},
+        {{"--midi-channel", "0"}, 2, "", "--midi-channel takes a channel from 1 to 16"},
+        {{"--no-such-option"}, 2, "", "unknown option --no-such-option\nTry '" + programName() + " --help'.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        std::vector<std::string> argv{kProgram};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        // Standard output into a file of its own, by way of the kept descriptor.
+        const int out = open(dir.file("stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(out, 0);
+        std::fflush(stdout);
+        const int saved = dup(1);
+        dup2(out, 1);
+        Child child(argv, programEnvironment({"SDL_VIDEODRIVER=no-such-driver"}), dir.path(), dir.file("stderr.txt"), 1);
+        dup2(saved, 1);
+        close(saved);
+        close(out);
+        const std::optional<int> status = child.wait(20s);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(*status, c.status);
+        const std::string printed = readTextFile(dir.file("stdout.txt")), said = readTextFile(dir.file("stderr.txt"));
+        EXPECT_NE(printed.find(c.out), std::string::npos) << printed;
+        EXPECT_NE(said.find(c.err), std::string::npos) << said;
+        if (c.err.empty()) {
+            EXPECT_EQ(said, "");
+        }
+    }
+}
+
+TEST_F(ProgramEndToEnd, PlaysNote36FromAJackMidiKeyboardAndSelectsTheProgramItChangesTo) {
+    if (!onPath("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed (tools/setup-machine.sh installs it): no X display to run on";
+    if (!onPath("jackd"))
+        GTEST_SKIP() << "jackd is not installed (tools/setup-machine.sh installs jackd2): no MIDI system to run on";
+    std::string why;
+    JackServer jack;
+    ASSERT_TRUE(jack.start(dir.file("jackd.txt"), &why)) << why;
+    ASSERT_TRUE(display.start(&why)) << why;
+    startOnDisplay();
+
+    TempDir empty;
+    int differing = 0;
+    ASSERT_TRUE(waitUntilShown(expectedPanel(empty.path()), "start", &differing))
+        << differing << " pixels of the window unlike the panel";
+    constexpr std::uintmax_t kLeadBytes = kRate / 10 * 2 * 2;
+    std::error_code noFile;
+    ASSERT_TRUE(waitFor(20s, [&] { return std::filesystem::file_size(audioFile(), noFile) >= kLeadBytes && !noFile; }))
+        << "the audio file stays below " << kLeadBytes << " bytes";
+
+    // The keyboard finds the program's port by its name, holds key 36 for
+    // 0.8 s, then changes to program 5.
+    constexpr int kProgramSent = 5;
+    Child keyboard({SYNTH_MIDI_SENDER, programName() + ":midi-in", "36", "800", std::to_string(kProgramSent), "20"},
+                   {}, dir.path(), dir.file("sender.txt"));
+    const std::optional<int> sent = keyboard.wait(60s);
+    ASSERT_TRUE(sent) << "the MIDI keyboard still runs after 60 s";
+    ASSERT_EQ(*sent, 0) << readTextFile(dir.file("sender.txt")) << readTextFile(dir.file("stderr.txt"));
+
+    // The note sounded and has sounded out: a quarter of a second of silence
+    // after its end.
+    GrowingAudio audio(audioFile());
+    int channels = 0;
+    ASSERT_TRUE(waitFor(30s, [&] {
+        audio.update();
+        const std::size_t first = audio.firstSounding();
+        if (first == kNone) return false;
+        if (channels == 0) channels = channelsOf(audio.samples(), first, audio.lastSounding() + 1);
+        return channels != 0 &&
+               audio.size() >= audio.lastSounding() + static_cast<std::size_t>(channels) * (kRate / 4 + 64);
+    })) << "no note, or one that does not end, 30 s after the keyboard let key 36 go";
+
+    // The panel as the program shows slot 5 of a directory without slots.
+    SynthGUI twin(320, 240, nullptr, empty.path().c_str());
+    twin.selectProgram(kProgramSent);
+    EXPECT_TRUE(waitUntilShown(panelColours(twin), "program", &differing))
+        << differing << " pixels of the window unlike the panel with slot " << kProgramSent << " selected";
+
+    quit();
+
+    audio.update();
+    const std::vector<std::int16_t> s = firstChannel(audio.samples(), channels);
+    const std::size_t first = audio.firstSounding() / channels, last = audio.lastSounding() / channels;
+    const double toneSeconds = static_cast<double>(last - first) / kRate;
+    // Held 0.8 s of the clock; SDL's disk driver writes about as fast.
+    EXPECT_GE(toneSeconds, 0.3);
+    EXPECT_LE(toneSeconds, 10.0);
+    EXPECT_GT(s.size() - last, static_cast<std::size_t>(kRate / 5)) << "no silence after the note-off";
+    int peak = 0;
+    for (std::size_t i = first; i <= last; ++i) peak = std::max(peak, std::abs(int{s[i]}));
+    EXPECT_GT(peak, 4000);
+    const std::size_t span = kRate / 8, window1 = first + kRate / 10;
+    ASSERT_LT(window1 + span + kRate / 30, last);
+    const double hz = fundamentalHz(s, window1, span);
+    std::printf("%s over JACK MIDI: tone of %.3f s at %.2f Hz, peak %d, %.3f s of silence after it\n",
+                programName().c_str(), toneSeconds, hz, peak, static_cast<double>(s.size() - last) / kRate);
+    EXPECT_NEAR(hz, kNote24Hz, kNote24Hz * 0.005) << "key 36 does not play note 24";
+}
+#endif
 
 }  // namespace

@@ -1,0 +1,41 @@
+// The programs' arguments. Without any the program starts as it always
+// has; the options only concern live MIDI input, so they exist in a build
+// with MIDI (SYNTH_MIDI) and the console's programs take none.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace shell {
+
+class CommandLine {
+public:
+    enum class Action {
+        Run,        // start the synthesizer
+        Help,       // --help: the usage on standard output, status 0
+        ListPorts,  // --midi-list: the MIDI ports on standard output, status 0
+    };
+    // What exits with this status: usage the program does not understand.
+    static constexpr int kUsageStatus = 2;
+
+    // Reads argv[1 .. argc). False with *error (one line, no newline) for
+    // an unknown option, a missing or bad value, or a stray argument.
+    bool parse(int argc, const char* const* argv, std::string* error);
+
+    Action action() const { return action_; }
+    // --midi-in NAME, each time given: connect to the ports whose names
+    // contain NAME.
+    const std::vector<std::string>& midiSources() const { return midiSources_; }
+    // --midi-channel N: 1 .. 16, or 0 for every channel (the default).
+    int midiChannel() const { return midiChannel_; }
+
+    // The usage text for program (its name), ending in a newline.
+    static std::string usage(const std::string& program);
+
+private:
+    Action action_ = Action::Run;
+    std::vector<std::string> midiSources_;
+    int midiChannel_ = 0;
+};
+
+}  // namespace shell

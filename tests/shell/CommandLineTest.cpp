@@ -1,0 +1,103 @@
+// The programs' options: what each command line asks for, and the ones
+// refused with the reason given.
+#include "shell/CommandLine.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using shell::CommandLine;
+
+struct Parsed {
+    bool ok = false;
+    CommandLine options;
+    std::string error;
+};
+
+Parsed parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "synth-float");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    Parsed p;
+    p.ok = p.options.parse(static_cast<int>(argv.size()), argv.data(), &p.error);
+    return p;
+}
+
+TEST(CommandLine, NoArgumentsRunsOnEveryChannelConnectingNothing) {
+    const Parsed p = parse({});
+    ASSERT_TRUE(p.ok);
+    EXPECT_EQ(p.options.action(), CommandLine::Action::Run);
+    EXPECT_EQ(p.options.midiChannel(), 0);
+    EXPECT_TRUE(p.options.midiSources().empty());
+}
+
+TEST(CommandLine, AcceptedCommandLines) {
+    struct Case {
+        std::vector<std::string> args;
+        CommandLine::Action action;
+        int channel;
+        std::vector<std::string> sources;
+    };
+    const Case cases[] = {
+        {{"--help"}, CommandLine::Action::Help, 0, {}},
+        {{"-h"}, CommandLine::Action::Help, 0, {}},
+        {{"--midi-list"}, CommandLine::Action::ListPorts, 0, {}},
+        {{"--midi-list", "--help"}, CommandLine::Action::Help, 0, {}},
+        {{"--help", "--midi-list"}, CommandLine::Action::Help, 0, {}},
+        {{"--midi-channel", "1"}, CommandLine::Action::Run, 1, {}},
+        {{"--midi-channel=16"}, CommandLine::Action::Run, 16, {}},
+        {{"--midi-channel", "3", "--midi-channel", "9"}, CommandLine::Action::Run, 9, {}},
+        {{"--midi-in", "Keystation"}, CommandLine::Action::Run, 0, {"Keystation"}},
+        {{"--midi-in=a b", "--midi-in", "c"}, CommandLine::Action::Run, 0, {"a b", "c"}},
+        {{"--midi-in", "--midi-list"}, CommandLine::Action::Run, 0, {"--midi-list"}},  // a value, not an option
+    };
+    for (const Case& c : cases) {
+        const Parsed p = parse(c.args);
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        ASSERT_TRUE(p.ok) << p.error;
+        EXPECT_EQ(p.options.action(), c.action);
+        EXPECT_EQ(p.options.midiChannel(), c.channel);
+        EXPECT_EQ(p.options.midiSources(), c.sources);
+    }
+}
+
+TEST(CommandLine, RefusedCommandLinesSayWhy) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"--midi"}, "unknown option --midi"},
+        {{"-x"}, "unknown option -x"},
+        {{"slot3"}, "unexpected argument 'slot3'"},
+        {{"--midi-in"}, "--midi-in needs a value"},
+        {{"--midi-in="}, "--midi-in needs a non-empty part of a port's name"},
+        {{"--midi-channel"}, "--midi-channel needs a value"},
+        {{"--midi-channel", "0"}, "--midi-channel takes a channel from 1 to 16, not '0'"},
+        {{"--midi-channel", "17"}, "--midi-channel takes a channel from 1 to 16, not '17'"},
+        {{"--midi-channel", "+5"}, "--midi-channel takes a channel from 1 to 16, not '+5'"},
+        {{"--midi-channel", "5x"}, "--midi-channel takes a channel from 1 to 16, not '5x'"},
+        {{"--midi-channel", ""}, "--midi-channel takes a channel from 1 to 16, not ''"},
+        {{"--help=yes"}, "--help takes no value"},
+        {{"--midi-list=all"}, "--midi-list takes no value"},
+    };
+    for (const Case& c : cases) {
+        const Parsed p = parse(c.args);
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        EXPECT_FALSE(p.ok);
+        EXPECT_EQ(p.error, c.error);
+    }
+}
+
+TEST(CommandLine, UsageNamesTheProgramItsPortAndEveryOption) {
+    const std::string usage = CommandLine::usage("synth-fixed");
+    for (const char* part : {"usage: synth-fixed", "synth-fixed:midi-in", "--midi-in NAME", "--midi-channel N",
+                             "--midi-list", "--help", "JACK", "ALSA"})
+        EXPECT_NE(usage.find(part), std::string::npos) << part;
+    EXPECT_EQ(usage.back(), '\n');
+}
+
+}  // namespace
