@@ -16,20 +16,12 @@
 #include "player/MidiControl.h"
 #include "player/NotePlayer.h"
 #include "programs/NotePlayerSettings.h"
-#include "tests/player/FakePlatform.h"
-#include "tests/support/TempDirectory.h"
+#include "tests/player/PlayerFixture.h"
 
 namespace {
 
 using midi::MessageKind;
 using midi::MidiMessage;
-
-class TempDir : public testsupport::TempDirectory {
-public:
-    TempDir() : TempDirectory("midi-control-test-") {}
-};
-
-constexpr int kSamplesPerPass = 44;
 
 MidiMessage on(int key, int channel = 0) {
     return {MessageKind::NoteOn, static_cast<std::uint8_t>(channel), static_cast<std::uint8_t>(key), 100};
@@ -46,29 +38,14 @@ MidiMessage realTime(MessageKind kind) { return {kind, 0, 0, 0}; }
 const MidiMessage kPedalDown = cc(64, 127);
 const MidiMessage kPedalUp = cc(64, 0);
 
-class MidiControlTest : public ::testing::Test {
+class MidiControlTest : public PlayerFixture {
 protected:
-    MidiControlTest() {
-        player.setStartValues();
-        player.startTimers(platform.clock);
-    }
+    MidiControlTest() : PlayerFixture("midi-control-test-") {}
 
-    // Passes with the audio running between them, as the program runs.
-    void playPasses(int n) {
-        for (int i = 0; i < n; ++i) {
-            ASSERT_EQ(player.pass(), 0);
-            synth().render(audio, kSamplesPerPass);
-        }
-    }
+    // A click with the audio running, as the program runs.
     void click(ConsoleButton b) {
         platform.letGo(b);
         playPasses(1);
-    }
-    void setVoices(int octave0, int note0, int octave1, int note1) {
-        settings.voiceOctave[0] = octave0;
-        settings.voiceNote[0] = note0;
-        settings.voiceOctave[1] = octave1;
-        settings.voiceNote[1] = note1;
     }
     // A user's turn: the pointer over the knob, then a nudge.
     void turnOnPanel(ControlId id, int position) {
@@ -76,18 +53,11 @@ protected:
         panel.pointerMove(w->x() + 8, w->y() + 8);
         panel.nudgeAtPointer(position - w->value());
     }
-    engine::Synth& synth() { return *panel.synth(); }
     int knob(ControlId id) const { return panel.widgetById(controlNumber(id))->value(); }
     bool sounding() { return synth().gateOpen(0) && synth().gateOpen(1); }
     bool silent() { return !synth().gateOpen(0) && !synth().gateOpen(1); }
 
-    TempDir dir;
-    NotePlayerSettings settings;
-    SynthGUI panel{320, 240, &settings, dir.path().c_str()};
-    FakePlatform platform;
-    NotePlayer player{panel, settings, platform};
     MidiControl midi{panel, player};
-    Sample audio[kSamplesPerPass];
 };
 
 struct StackCase {

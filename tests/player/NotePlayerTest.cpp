@@ -17,42 +17,16 @@
 #include "gui/GUIWidgetLCD.h"
 #include "panel/SynthGUI.h"
 #include "player/NotePlayer.h"
-#include "tests/player/FakePlatform.h"
-#include "tests/support/TempDirectory.h"
+#include "tests/player/PlayerFixture.h"
 
 namespace {
 
-// The panel's program directory, new and empty: no slot has a file.
-class TempDir : public testsupport::TempDirectory {
-public:
-    TempDir() : TempDirectory("player-test-") {}
-};
-
 constexpr int kLcd = SynthGUI::kLcdId;
-constexpr int kSamplesPerPass = 44;  // about the audio of one 1 ms pass
 
-class NotePlayerTest : public ::testing::Test {
+class NotePlayerTest : public PlayerFixture {
 protected:
-    NotePlayerTest() {
-        player.setStartValues();
-        player.startTimers(platform.clock);
-    }
+    NotePlayerTest() : PlayerFixture("player-test-") {}
 
-    void passes(int n) {
-        for (int i = 0; i < n; ++i) ASSERT_EQ(player.pass(), 0) << "pass " << i << " asked to quit";
-    }
-    // Passes with the audio running between them.
-    void playPasses(int n) {
-        for (int i = 0; i < n; ++i) {
-            ASSERT_EQ(player.pass(), 0);
-            synth().render(audio, kSamplesPerPass);
-        }
-    }
-    // A press and release of the button, seen by one pass.
-    void click(ConsoleButton b) {
-        platform.letGo(b);
-        passes(1);
-    }
     // The pointer over the middle of a control, seen by the panel.
     void pointAt(int id) {
         const GUIWidget* w = panel.widgetById(id);
@@ -73,21 +47,7 @@ protected:
 
     int lcd() const { return panel.widgetById(kLcd)->value(); }
     int value(int id) const { return panel.widgetById(id)->value(); }
-    engine::Synth& synth() { return *panel.synth(); }
     int stage(unsigned voice) { return synth().envelope(voice)->stage(); }
-    void setVoices(int octave0, int note0, int octave1, int note1) {
-        settings.voiceOctave[0] = octave0;
-        settings.voiceNote[0] = note0;
-        settings.voiceOctave[1] = octave1;
-        settings.voiceNote[1] = note1;
-    }
-
-    TempDir dir;  // no program files: the panel starts at the synth defaults
-    NotePlayerSettings settings;
-    SynthGUI panel{320, 240, &settings, dir.path().c_str()};
-    FakePlatform platform;
-    NotePlayer player{panel, settings, platform};
-    Sample audio[kSamplesPerPass];
 };
 
 TEST_F(NotePlayerTest, StartThenSelectQuitsBeforeAnyReleaseAction) {
@@ -216,7 +176,7 @@ TEST_F(NotePlayerTest, BAndADirectionEditNotesAndOctavesWithinTheirRange) {
     for (const EditCase& c : cases) {
         SCOPED_TRACE(c.name);
         NotePlayerSettings s;
-        TempDir d;
+        testsupport::TempDirectory d("player-test-");
         SynthGUI p(320, 240, &s, d.path().c_str());
         FakePlatform f;
         NotePlayer n(p, s, f);
