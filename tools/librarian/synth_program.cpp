@@ -250,7 +250,7 @@ int runList(const std::vector<std::string>& paths, std::optional<ProgramSampleFo
     }
     int status = kSuccess;
     for (int slot = 0; slot < kSlotCount; ++slot) {
-        char name[16];
+        char name[24];  // room for any int, so that no build warns of truncation
         std::snprintf(name, sizeof name, "PRG%02d.QRB", slot);
         const std::string path = dir + (dir.back() == '/' ? "" : "/") + name;
         std::string line;
