@@ -1,0 +1,23 @@
+# The browser build, with emscripten (tools/web-build.sh). For now its
+# programs are the tools that run under node: the offline renderers and the
+# librarian, reading and writing the real files through node's file system
+# (NODERAWFS), so that a render there can be compared byte for byte with the
+# PC's.
+#
+# - WASM_ASYNC_COMPILATION=0: the module is compiled synchronously at start-up.
+#   Asynchronously, Debian's emscripten (3.1.6) hands the .wasm's path to
+#   fetch() wherever there is one, and node's since version 18 takes only URLs.
+# - EXIT_RUNTIME=1: the C library's streams are flushed and closed when main
+#   returns or exit() is called, as on the PC; emscripten's default keeps the
+#   runtime alive for a browser's callbacks and would lose buffered output.
+# - ALLOW_MEMORY_GROWTH=1: a long render's audio and a score's events are
+#   held in vectors that can outgrow the 16 MiB it starts with.
+#
+# - web/node-system-calls.js: two system calls that emscripten answers
+#   wrongly under node (a copy of a descriptor, isatty), replaced.
+#
+# The lookup tables and the panel artwork are generated on the build machine
+# (cmake/SynthCrossBuild.cmake, which every cross build includes), so they are
+# the PC's data.
+add_link_options(-sNODERAWFS=1 -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0 -sEXIT_RUNTIME=1
+                 -sALLOW_MEMORY_GROWTH=1 "--js-library=${PROJECT_SOURCE_DIR}/web/node-system-calls.js")
