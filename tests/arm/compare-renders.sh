@@ -58,9 +58,11 @@ for name in $pc_files; do
   if [ "$name" = audio.raw ] && [ "$(stat -c %s "$work/arm/audio.raw")" -ne "$bytes" ]; then
     echo "audio differs in length: PC $bytes bytes, ARM $(stat -c %s "$work/arm/audio.raw") bytes" >&2
   elif [ "$name" = audio.raw ]; then
-    first=$(cmp "$work/pc/audio.raw" "$work/arm/audio.raw" | sed -n 's/.* byte \([0-9]*\),.*/\1/p')
+    # cmp exits 1 on a difference, which pipefail would turn into the end
+    # of the script before the message below.
+    first=$( (cmp "$work/pc/audio.raw" "$work/arm/audio.raw" || true) | sed -n 's/.* byte \([0-9]*\),.*/\1/p')
     index=$(((first - 1) / 2))
-    count=$(cmp -l "$work/pc/audio.raw" "$work/arm/audio.raw" | awk '{ print int(($1 - 1) / 2) }' | uniq | wc -l)
+    count=$( (cmp -l "$work/pc/audio.raw" "$work/arm/audio.raw" || true) | awk '{ print int(($1 - 1) / 2) }' | uniq | wc -l)
     echo "audio differs in $count of $((bytes / 2)) samples; the first is sample $index" \
          "(PC $(sample "$work/pc/audio.raw" "$index"), ARM $(sample "$work/arm/audio.raw" "$index"))" >&2
   else
