@@ -26,17 +26,15 @@ struct RunResult {
     std::string err;  // standard error
 };
 
-// Runs exe with args, in dir as its working directory and with our
-// environment; standard input from the file stdinName in dir, or empty.
-// Standard output and error go through the files .stdout and .stderr in
-// dir, which are gone again when it returns.
-inline RunResult runProgram(const TempDirectory& dir, const std::string& exe, const std::vector<std::string>& args,
-                            const std::string& stdinName = "") {
-    const std::string in = stdinName.empty() ? "/dev/null" : dir.file(stdinName);
-    const std::string out = dir.file(".stdout"), err = dir.file(".stderr");
+// Starts exe with args in the directory workDir, with our environment and
+// its standard streams from and to the files given (created or truncated
+// for output). Returns its process id, or 0 (and a test failure) when it
+// cannot be started.
+inline pid_t spawnProgram(const std::string& workDir, const std::string& exe, const std::vector<std::string>& args,
+                          const std::string& in, const std::string& out, const std::string& err) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
+    posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
     posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -47,14 +45,27 @@ inline RunResult runProgram(const TempDirectory& dir, const std::string& exe, co
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    RunResult result;
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         ADD_FAILURE() << "cannot start " << exe;
-        return result;
+        return 0;
     }
+    return pid;
+}
+
+// Runs exe with args, in dir as its working directory and with our
+// environment; standard input from the file stdinName in dir, or empty.
+// Standard output and error go through the files .stdout and .stderr in
+// dir, which are gone again when it returns.
+inline RunResult runProgram(const TempDirectory& dir, const std::string& exe, const std::vector<std::string>& args,
+                            const std::string& stdinName = "") {
+    const std::string in = stdinName.empty() ? "/dev/null" : dir.file(stdinName);
+    const std::string out = dir.file(".stdout"), err = dir.file(".stderr");
+    RunResult result;
+    const pid_t pid = spawnProgram(dir.path(), exe, args, in, out, err);
+    if (pid == 0) return result;
     int status = 0;
     waitpid(pid, &status, 0);
     if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
