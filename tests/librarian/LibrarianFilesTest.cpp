@@ -15,6 +15,7 @@
 
 #include "ProgramFixtures.h"
 #include "platform/FileReplacement.h"
+#include "tests/support/FileInspection.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDirectory.h"
 #include "tests/support/Unprivileged.h"
@@ -24,6 +25,10 @@
 #endif
 
 namespace {
+
+using testsupport::modeOf;
+using testsupport::linkOf;
+using testsupport::Umask;
 
 namespace fs = std::filesystem;
 using testsupport::RunResult;
@@ -51,26 +56,6 @@ std::vector<char> converted() {
     EXPECT_EQ(bytes.size(), 208u);
     return bytes;
 }
-
-unsigned modeOf(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_mode & 07777) : 0u;
-}
-
-std::string linkOf(const std::string& path) {
-    std::error_code e;
-    const fs::path to = fs::read_symlink(path, e);
-    return e ? std::string("(not a link)") : to.string();
-}
-
-class Umask {
-public:
-    explicit Umask(mode_t mask) : saved_(::umask(mask)) {}
-    ~Umask() { ::umask(saved_); }
-
-private:
-    mode_t saved_;
-};
 
 TEST(LibrarianFiles, AWriteProtectedOutIsRefusedWithTheReason) {
     std::string whyNot;

@@ -79,7 +79,7 @@ inline TimedRun runProgramWithin(double seconds, const TestDir& dir, const std::
     const std::string in = stdinName.empty() ? "/dev/null" : dir.file(stdinName);
     const std::string out = dir.file(".stdout"), err = dir.file(".stderr");
     TimedRun result;
-    const pid_t pid = testsupport::spawnProgram(dir.path(), exe, args, in, out, err);
+    const pid_t pid = testsupport::spawnProgramWithFiles(dir.path(), exe, args, in, out, err);
     if (pid == 0) return result;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     int status = 0;

@@ -22,11 +22,17 @@
 #include <gtest/gtest.h>
 
 #include "platform/FileReplacement.h"
+#include "tests/support/FileInspection.h"
 #include "tests/support/ProgramSpawn.h"
 #include "tests/support/TempDirectory.h"
 #include "tests/support/Unprivileged.h"
 
 namespace {
+
+using testsupport::modeOf;
+using testsupport::linkOf;
+using testsupport::temporariesIn;
+using testsupport::Umask;
 
 namespace fs = std::filesystem;
 using platform::FileReplacement;
@@ -39,39 +45,10 @@ public:
 
 int put(const std::string& path, const std::string& text) { return replaceFile(path, text.data(), text.size()); }
 
-unsigned modeOf(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_mode & 07777) : 0u;
-}
-
-std::string linkOf(const std::string& path) {
-    std::error_code e;
-    const fs::path to = fs::read_symlink(path, e);
-    return e ? std::string("(not a link)") : to.string();
-}
-
 std::string errorName(int e) { return e == 0 ? "success" : std::strerror(e); }
 
 // Sets the umask for a scope.
-class Umask {
-public:
-    explicit Umask(mode_t mask) : saved_(::umask(mask)) {}
-    ~Umask() { ::umask(saved_); }
-
-private:
-    mode_t saved_;
-};
-
 // The names in dir that look like our temporaries ("NAME.partXXXXXX").
-std::vector<std::string> temporariesIn(const std::string& dir) {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() > 11 && name.compare(name.size() - 11, 5, ".part") == 0) found.push_back(name);
-    }
-    return found;
-}
-
 TEST(FileReplacement, NewFilesTakeTheUmaskAndReplacedOnesKeepTheirMode) {
     const struct {
         mode_t umask;

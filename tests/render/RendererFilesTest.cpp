@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/FileInspection.h"
 #include "tests/support/ProgramSpawn.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDirectory.h"
@@ -28,6 +29,11 @@
 #endif
 
 namespace {
+
+using testsupport::modeOf;
+using testsupport::linkOf;
+using testsupport::temporariesIn;
+using testsupport::Umask;
 
 namespace fs = std::filesystem;
 using testsupport::RunResult;
@@ -55,36 +61,6 @@ RunResult renderAs(const std::vector<std::string>& asUser, const FilesDir& dir, 
     all.insert(all.end(), args.begin(), args.end());
     return testsupport::runProgram(dir, asUser[0], all);
 }
-
-unsigned modeOf(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_mode & 07777) : 0u;
-}
-
-std::string linkOf(const std::string& path) {
-    std::error_code e;
-    const fs::path to = fs::read_symlink(path, e);
-    return e ? std::string("(not a link)") : to.string();
-}
-
-// Names in dir that are temporaries of ours: "NAME.part" and six characters.
-std::vector<std::string> temporariesIn(const std::string& dir) {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() > 11 && name.compare(name.size() - 11, 5, ".part") == 0) found.push_back(name);
-    }
-    return found;
-}
-
-class Umask {
-public:
-    explicit Umask(mode_t mask) : saved_(::umask(mask)) {}
-    ~Umask() { ::umask(saved_); }
-
-private:
-    mode_t saved_;
-};
 
 // What the renderer writes for kScore to a file of its own: what standard
 // output must receive.

@@ -29,7 +29,7 @@ RunResult runWithOutput(const OutputDir& dir, const std::string& exe, const std:
                         const std::string& outPath) {
     const std::string err = dir.file(".stderr");
     RunResult result;
-    const pid_t pid = testsupport::spawnProgram(dir.path(), exe, args, "/dev/null", outPath, err);
+    const pid_t pid = testsupport::spawnProgramWithFiles(dir.path(), exe, args, "/dev/null", outPath, err);
     if (pid == 0) return result;
     int status = 0;
     waitpid(pid, &status, 0);

@@ -27,10 +27,11 @@ struct RunResult {
 };
 
 // Starts exe with args in the directory workDir, with our environment and
+// (unlike spawnProgram of ProgramSpawn.h, which takes open descriptors)
 // its standard streams from and to the files given (created or truncated
 // for output). Returns its process id, or 0 (and a test failure) when it
 // cannot be started.
-inline pid_t spawnProgram(const std::string& workDir, const std::string& exe, const std::vector<std::string>& args,
+inline pid_t spawnProgramWithFiles(const std::string& workDir, const std::string& exe, const std::vector<std::string>& args,
                           const std::string& in, const std::string& out, const std::string& err) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -64,7 +65,7 @@ inline RunResult runProgram(const TempDirectory& dir, const std::string& exe, co
     const std::string in = stdinName.empty() ? "/dev/null" : dir.file(stdinName);
     const std::string out = dir.file(".stdout"), err = dir.file(".stderr");
     RunResult result;
-    const pid_t pid = spawnProgram(dir.path(), exe, args, in, out, err);
+    const pid_t pid = spawnProgramWithFiles(dir.path(), exe, args, in, out, err);
     if (pid == 0) return result;
     int status = 0;
     waitpid(pid, &status, 0);
