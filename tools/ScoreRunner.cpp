@@ -83,12 +83,13 @@ ScoreRunner::Outcome ScoreRunner::run(const Score& score, const midi::MidiFile* 
         case OpProgram: panel_.selectProgram(c.a); break;
         case OpSave:
             if (panel_.saveCurrentProgram() != 0) {
+                const int why = errno;  // the writer leaves its reason there
                 char name[SynthGUI::kFileNameSize];
                 SynthGUI::programFileName(name, panel_.program());
                 std::string path = panel_.programDirectory();
                 if (!path.empty() && path.back() != '/') path += '/';
                 return fail(c, "cannot write the file of program " + std::to_string(panel_.program()) + ", " +
-                                   printableText(path + name));
+                                   printableText(path + name) + ": " + std::strerror(why));
             }
             break;
         case OpLoad: {
@@ -107,8 +108,9 @@ ScoreRunner::Outcome ScoreRunner::run(const Score& score, const midi::MidiFile* 
         }
         case OpSaveFile: {
             const ProgramImage image = synth.programImage(*panel_.notePlayer());
-            if (writeProgramFile(c.path.c_str(), image.bytes(), kProgramFileSize) != 0)
-                return fail(c, "cannot write " + printableText(c.path));
+            int why = 0;
+            if (writeProgramFile(c.path.c_str(), image.bytes(), kProgramFileSize, &why) != 0)
+                return fail(c, "cannot write " + printableText(c.path) + ": " + std::strerror(why));
             break;
         }
         case OpDefaults:

@@ -192,9 +192,9 @@ TEST(RendererFiles, WriteProtectedOutputsAndSlotsAreRefusedWithTheReason) {
         {"the snapshot", kScore, {"--snapshot", "panel.png", "-o", "new.wav", "score.txt"}, "panel.png",
          "panel.png: Permission denied"},
         {"a slot saved by the panel", kScore + "save\n", {"-o", "new.wav", "score.txt"}, "PRG00.QRB",
-         "cannot write the file of program 0"},
+         "cannot write the file of program 0, PRG00.QRB: Permission denied"},
         {"a program saved to a file", kScore + "savefile saved.qrb\n", {"-o", "new.wav", "score.txt"}, "saved.qrb",
-         "cannot write saved.qrb"},
+         "cannot write saved.qrb: Permission denied"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -138,10 +138,10 @@ TEST(ScoreProgramFiles, AFileThatCannotBeWrittenOrReadStopsTheRunWithStatusOne) 
         const char* message;  // after "score.txt:2: "
     };
     const Case cases[] = {
-        {"savefile missing/a.qrb", "cannot write missing/a.qrb"},
-        {"savefile sub", "cannot write sub"},
-        {"savefile missing/\x1b[2J.qrb", "cannot write missing/\\x1b[2J.qrb"},
-        {"save", "cannot write the file of program 0, PRG00.QRB"},  // a directory in its place
+        {"savefile missing/a.qrb", "cannot write missing/a.qrb: No such file or directory"},
+        {"savefile sub", "cannot write sub: Is a directory"},
+        {"savefile missing/\x1b[2J.qrb", "cannot write missing/\\x1b[2J.qrb: No such file or directory"},
+        {"save", "cannot write the file of program 0, PRG00.QRB: Is a directory"},  // a directory in its place
         {"load missing.qrb", "cannot load missing.qrb: No such file or directory"},
         {"load sub", "cannot load sub: it is a directory"},
         {"load fifo", "cannot load fifo: it is not a regular file"},  // without waiting for a writer
@@ -170,7 +170,7 @@ TEST(ScoreProgramFiles, AFileThatCannotBeWrittenOrReadStopsTheRunWithStatusOne) 
     const RunResult r = renderScore(dir, "program 3\nsave\n", "out.wav", {"--dir", slots.path() + "/"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "score.txt:2: cannot write the file of program 3, " + slots.path() +
-                         "/PRG03.QRB; stopped there, out.wav not written\n");
+                         "/PRG03.QRB: Is a directory; stopped there, out.wav not written\n");
 }
 
 }  // namespace
