@@ -16,10 +16,10 @@ import {
 } from './browser-session.mjs';
 
 const kNote24Hz = 65.406;  // C2: Space plays both voices at octave 2, note 0
-// The panel pixels of the controls the tests use (controls/PanelControls.h:
-// each control's top-left corner; knobs are 16 x 16).
+// The middles of the controls the tests use, in panel pixels: their
+// top-left corners in controls/PanelControls.h, knobs 16 x 16, buttons 16 x 8.
 const kCutoffKnob = { x: 158 + 8, y: 64 + 8 };
-const kSaveButton = { x: 258, y: 232 };
+const kSaveButton = { x: 250 + 8, y: 228 + 4 };
 
 // The panel of a first visit: the factory bank, slot 0 shown.
 const firstVisit = renderOnPc('');
@@ -71,11 +71,10 @@ test('Space held for half a second plays note 24, then silence', { timeout: 5 * 
   await withSession('space', async (session) => {
     const page = session.page;
     await session.start();
-    await page.evaluate(() => {
-      const canvas = document.getElementById('canvas');
-      if (canvas.tabIndex < 0) canvas.tabIndex = 0;
-      canvas.focus();
-    });
+    // The keys go to the canvas when it takes the focus, else to the
+    // document; either way the page hands them to the program.
+    await page.bringToFront();
+    await page.evaluate(() => document.getElementById('canvas').focus());
     // A tenth of a second of silence first, so that the note's start stands
     // clear of the recording's.
     const recorded = () => page.evaluate(() => Array.from(window.synthTest.recording()));
