@@ -1,8 +1,11 @@
-# The browser build, with emscripten (tools/web-build.sh). For now its
-# programs are the tools that run under node: the offline renderers and the
-# librarian, reading and writing the real files through node's file system
-# (NODERAWFS), so that a render there can be compared byte for byte with the
-# PC's.
+# The browser build, with emscripten (tools/web-build.sh). Its programs are
+# the tools that run under node (the offline renderers and the librarian,
+# reading and writing the real files through node's file system, NODERAWFS,
+# so that a render there can be compared byte for byte with the PC's) and
+# synth-float for the browser page (shell/CMakeLists.txt, web/).
+#
+# The options below are the node tools'. A target with the property
+# SYNTH_BROWSER_PROGRAM set gets none of them and brings its own.
 #
 # - WASM_ASYNC_COMPILATION=0: the module is compiled synchronously at start-up.
 #   Asynchronously, Debian's emscripten (3.1.6) hands the .wasm's path to
@@ -19,5 +22,8 @@
 # The lookup tables and the panel artwork are generated on the build machine
 # (cmake/SynthCrossBuild.cmake, which every cross build includes), so they are
 # the PC's data.
-add_link_options(-sNODERAWFS=1 -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0 -sEXIT_RUNTIME=1
-                 -sALLOW_MEMORY_GROWTH=1 "--js-library=${PROJECT_SOURCE_DIR}/web/node-system-calls.js")
+set(synth_node_program "$<NOT:$<BOOL:$<TARGET_PROPERTY:SYNTH_BROWSER_PROGRAM>>>")
+foreach(option -sNODERAWFS=1 -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0 -sEXIT_RUNTIME=1
+               -sALLOW_MEMORY_GROWTH=1 "--js-library=${PROJECT_SOURCE_DIR}/web/node-system-calls.js")
+  add_link_options("$<${synth_node_program}:${option}>")
+endforeach()

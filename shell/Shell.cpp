@@ -31,7 +31,9 @@ void createPanel() {
     // Program slots live in the working directory, as on the console.
     panel = new SynthGUI(kScreenWidth, kScreenHeight, &notePlayerSettings);
     // SDL_LockAudio does nothing until the device is open, so the hook can
-    // be in place from the start.
+    // be in place from the start. In the browser (WebMain.cpp) it does
+    // nothing at all: emscripten calls the audio callback on the main
+    // thread, between the page's frames, never during a pass.
     panel->setSynthLock(SDL_LockAudio, SDL_UnlockAudio);
 }
 

@@ -1,0 +1,151 @@
+// synth-float in a browser page (web/): the desktop's start-up, passes and
+// audio callback under emscripten, run from the browser's frame loop, since
+// a page's main thread must not block in a loop of its own. The page calls
+// main when its start button is clicked (browsers start audio only after a
+// user's gesture), with the slot directory already loaded from the
+// browser's storage and made the working directory.
+//
+// Each frame runs one input pass per millisecond since the last frame (the
+// desktop runs one about every millisecond, and the pointer's speed, the
+// button queue and the repeat timing are counted in passes), then redraws
+// the panel if it changed. emscripten plays SDL's audio with Web Audio and
+// calls the audio callback on this same thread, between frames, so the
+// audio lock is a no-op here and nothing runs at the same time as a pass.
+#include <emscripten.h>
+
+#include <cstdint>
+#include <string>
+
+#include "midi/MidiParser.h"
+#include "player/MidiControl.h"
+#include "shell/AudioRecording.h"
+#include "shell/Shell.h"
+#include "shell/WebInputPlatform.h"
+#include "shell/WebSlots.h"
+
+namespace {
+
+// Where the build puts the factory bank's float programs in the program's
+// file system.
+constexpr const char* kFactoryDirectory = "/factory";
+// A frame after a long pause (a tab in the background) does not catch up
+// on more passes than this.
+constexpr std::uint32_t kMostPassesPerFrame = 100;
+// Separate running status for each of the page's MIDI inputs.
+constexpr int kMidiInputs = 16;
+
+// The page's side (web/page.js) of what the program tells it.
+// saves: how many of the writes were saves of a slot (the factory bank's
+// first copy is none).
+EM_JS(void, pageSlotsWritten, (int saves), { if (Module.synthSlotsWritten) Module.synthSlotsWritten(saves); });
+EM_JS(void, pageFrameShown, (), { if (Module.synthFrameShown) Module.synthFrameShown(); });
+EM_JS(void, pageStopped, (), { if (Module.synthStopped) Module.synthStopped(); });
+EM_JS(void, pagePadPointer, (int x, int y), { if (Module.synthPadPointer) Module.synthPadPointer(x, y); });
+// emscripten's SDL would read the canvas back on every lock (and cannot
+// for a palettised screen); the panel redraws all of it each time.
+EM_JS(void, drawWithoutReadingBack, (), {
+    SDL.defaults.copyOnLock = false;
+    SDL.defaults.discardOnLock = true;
+    SDL.defaults.opaqueFrontBuffer = false;
+});
+
+WebInputPlatform webPlatform(shell::kScreenWidth, shell::kScreenHeight, pagePadPointer);
+WebSlots slots("");
+AudioRecording recording;
+MidiControl* midiControl = nullptr;
+midi::MidiParser midiParsers[kMidiInputs];
+std::uint32_t lastFrame = 0;
+bool frameShown = false;
+std::string lastMessage;
+
+void recordingAudioCallback(void* userData, Uint8* stream, int length) {
+    shell::audioCallback(userData, stream, length);
+    recording.append(stream, length);
+}
+
+void stop() {
+    emscripten_cancel_main_loop();
+    delete midiControl;
+    midiControl = nullptr;
+    shell::stopAudio();
+    pageStopped();
+}
+
+void frame() {
+    const std::uint32_t now = SDL_GetTicks();
+    std::uint32_t passes = now - lastFrame;
+    if (passes < 1) passes = 1;
+    if (passes > kMostPassesPerFrame) passes = kMostPassesPerFrame;
+    lastFrame = now;
+    for (std::uint32_t i = 0; i < passes; ++i) {
+        // START and SELECT held together: the desktop's quit. A page has no
+        // menu to go back to; the program stops and the page says so.
+        if (shell::pollInput() < 0) {
+            stop();
+            return;
+        }
+    }
+    if (shell::panel->isDirty()) {
+        shell::redrawPanel();
+        if (!frameShown) {
+            frameShown = true;
+            pageFrameShown();
+        }
+    }
+    // Only the current slot can have been saved by the panel.
+    if (slots.changedSince(shell::panel->program())) pageSlotsWritten(1);
+}
+
+}  // namespace
+
+// The page's calls (web/page.js).
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void synthStartRecording() { recording.start(); }
+EMSCRIPTEN_KEEPALIVE int synthRecordedSamples() { return recording.size(); }
+EMSCRIPTEN_KEEPALIVE const std::int16_t* synthRecording() { return recording.samples(); }
+
+// One MIDI message (or a part of the stream) from the page's input `input`.
+EMSCRIPTEN_KEEPALIVE void synthMidiBytes(int input, const std::uint8_t* bytes, int size) {
+    if (midiControl == nullptr || size <= 0) return;
+    midiParsers[static_cast<unsigned>(input) % kMidiInputs].feed(
+        bytes, static_cast<std::size_t>(size), [](const midi::MidiMessage& m) { midiControl->apply(m); });
+}
+
+// A file from the user's disk into slot n: checked first; a damaged file
+// replaces nothing. Then the slot plays, as when it is selected. 0 on
+// success; otherwise 1 and synthMessage() says why.
+EMSCRIPTEN_KEEPALIVE int synthLoadSlot(int n, const std::uint8_t* data, int size) {
+    if (!slots.store(n, data, size, &lastMessage)) return 1;
+    slots.changedSince(n);
+    pageSlotsWritten(1);
+    if (shell::panel != nullptr) shell::panel->selectProgram(n);
+    return 0;
+}
+EMSCRIPTEN_KEEPALIVE const char* synthMessage() { return lastMessage.c_str(); }
+
+}  // extern "C"
+
+int main() {
+    if (slots.installFactoryBank(kFactoryDirectory) > 0) pageSlotsWritten(0);
+    slots.noteFiles();
+
+    drawWithoutReadingBack();
+    // A step that fails has said why on the console; the page stays as it is.
+    if (!shell::startUp(recordingAudioCallback)) return 1;
+
+    // The pass reads the page's platform: the same keyboard and pointer, with
+    // the warp and the pacing a page needs.
+    delete shell::notePlayer;
+    shell::notePlayer = new NotePlayer(*shell::panel, shell::notePlayerSettings, webPlatform);
+    shell::notePlayer->setSynthLock(SDL_LockAudio, SDL_UnlockAudio);
+    shell::notePlayer->setStartValues();
+    webPlatform.useJoystick(shell::joystick);
+    midiControl = new MidiControl(*shell::panel, *shell::notePlayer, MidiControl::kAllChannels);
+
+    lastFrame = SDL_GetTicks();
+    shell::notePlayer->startTimers(lastFrame);
+    // requestAnimationFrame pacing; never returns.
+    emscripten_set_main_loop(frame, 0, 1);
+    return 0;
+}

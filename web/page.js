@@ -1,0 +1,259 @@
+// The page around synth-float (built from shell/WebMain.cpp): it loads the
+// program slots from the browser's storage before the program starts,
+// stores them again after each save, starts the program on the first click,
+// scales the screen, connects Web MIDI and offers the hooks the browser
+// tests use (window.synthTest).
+'use strict';
+
+const SCREEN_WIDTH = 320;
+const SCREEN_HEIGHT = 240;
+const SLOT_COUNT = 16;
+const SLOT_DIRECTORY = '/slots';
+
+const page = {
+  canvas: document.getElementById('canvas'),
+  start: document.getElementById('start'),
+  status: document.getElementById('status'),
+  slot: document.getElementById('slot'),
+  download: document.getElementById('download'),
+  load: document.getElementById('load'),
+  slotMessage: document.getElementById('slot-message'),
+  midi: document.getElementById('midi'),
+  padPointer: document.getElementById('pad-pointer'),
+};
+
+const state = {
+  runtimeReady: false,
+  running: false,      // main has been called
+  frameShown: false,   // ... and its first frame is on the canvas
+  stopped: false,
+  scale: 2,
+  savesWritten: 0,     // saves the program made (in its file system)
+  savesStored: 0,      // ... of which IndexedDB holds the result
+  storing: false,
+  storeAgain: false,
+};
+
+function showStatus(text, isError) {
+  page.status.textContent = text;
+  page.status.classList.toggle('error', !!isError);
+}
+
+function showSlotMessage(text, isError) {
+  page.slotMessage.textContent = text;
+  page.slotMessage.classList.toggle('error', !!isError);
+}
+
+function slotPath(n) {
+  return SLOT_DIRECTORY + '/PRG' + String(n).padStart(2, '0') + '.QRB';
+}
+
+function slotFile(n) {
+  if (!state.runtimeReady || !Number.isInteger(n) || n < 0 || n >= SLOT_COUNT) return null;
+  try {
+    return FS.readFile(slotPath(n));  // a copy of the file's bytes
+  } catch (e) {
+    return null;
+  }
+}
+
+// The program's file system into IndexedDB. One store at a time; a write
+// that comes during one is stored by the next, which starts when it ends.
+function storeSlots() {
+  if (state.storing) {
+    state.storeAgain = true;
+    return;
+  }
+  state.storing = true;
+  const covered = state.savesWritten;
+  FS.syncfs(false, (error) => {
+    state.storing = false;
+    if (error) {
+      showStatus('The slots could not be stored in this browser (' + error + ').', true);
+    } else {
+      state.savesStored = covered;
+    }
+    if (state.storeAgain) {
+      state.storeAgain = false;
+      storeSlots();
+    }
+  });
+}
+
+// The largest whole scale that fits the window beside the key table
+// (or above it on a narrow window), at least 2.
+function scaleScreen() {
+  const wide = window.innerWidth >= 2 * SCREEN_WIDTH + 480;
+  const width = window.innerWidth - (wide ? 480 : 40);
+  const height = window.innerHeight - 150;
+  state.scale = Math.max(2, Math.floor(Math.min(width / SCREEN_WIDTH, height / SCREEN_HEIGHT)));
+  // A style sheet's variable, not the canvas's own style, which emscripten's
+  // SDL clears when it sets the video mode.
+  document.documentElement.style.setProperty('--scale', String(state.scale));
+}
+
+// Web MIDI: every input, and those connected later, through the program's
+// MIDI layer (one parser for each input, so running status stays apart).
+const midi = { inputs: new Map(), buffer: 0, bufferSize: 0 };
+
+function midiBytes(index, data) {
+  if (!state.running || state.stopped || data.length === 0) return;
+  if (midi.bufferSize < data.length) {
+    if (midi.buffer) Module._free(midi.buffer);
+    midi.bufferSize = Math.max(256, data.length);
+    midi.buffer = Module._malloc(midi.bufferSize);
+  }
+  Module.HEAPU8.set(data, midi.buffer);
+  Module._synthMidiBytes(index, midi.buffer, data.length);
+}
+
+function showMidiInputs() {
+  const names = [];
+  for (const [input] of midi.inputs) if (input.state === 'connected') names.push(input.name || input.id);
+  page.midi.textContent = names.length ? 'MIDI inputs: ' + names.join(', ') + '.' : 'MIDI: no input connected.';
+}
+
+function connectMidiInput(input) {
+  if (!midi.inputs.has(input)) midi.inputs.set(input, midi.inputs.size);
+  const index = midi.inputs.get(input);
+  input.onmidimessage = (event) => midiBytes(index, event.data);
+}
+
+function startMidi() {
+  if (!navigator.requestMIDIAccess) {
+    page.midi.textContent = 'MIDI: this browser has no Web MIDI.';
+    return;
+  }
+  navigator.requestMIDIAccess().then((access) => {
+    access.inputs.forEach(connectMidiInput);
+    access.onstatechange = (event) => {
+      if (event.port.type === 'input' && event.port.state === 'connected') connectMidiInput(event.port);
+      showMidiInputs();
+    };
+    showMidiInputs();
+  }, (error) => {
+    page.midi.textContent = 'MIDI: not allowed (' + (error && error.message ? error.message : error) + ').';
+  });
+}
+
+function startProgram() {
+  if (state.running || !state.runtimeReady) return;
+  state.running = true;
+  page.start.remove();
+  page.canvas.focus();
+  showStatus('Starting\u2026');
+  // main runs the browser's frame loop and returns at once.
+  Module.callMain([]);
+  startMidi();
+}
+
+function downloadSlot() {
+  const n = Number(page.slot.value);
+  const bytes = slotFile(n);
+  if (!bytes) {
+    showSlotMessage('Slot ' + n + ' has no program file yet.', true);
+    return;
+  }
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+  link.download = 'PRG' + String(n).padStart(2, '0') + '.QRB';
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  showSlotMessage('Slot ' + n + ': ' + link.download + ' (' + bytes.length + ' bytes).');
+}
+
+function loadSlot() {
+  const file = page.load.files[0];
+  if (!file) return;
+  const n = Number(page.slot.value);
+  file.arrayBuffer().then((buffer) => {
+    const bytes = new Uint8Array(buffer);
+    const p = Module._malloc(Math.max(1, bytes.length));
+    Module.HEAPU8.set(bytes, p);
+    const failed = Module._synthLoadSlot(n, p, bytes.length);
+    Module._free(p);
+    if (failed) {
+      showSlotMessage(file.name + ': ' + UTF8ToString(Module._synthMessage()), true);
+    } else {
+      showSlotMessage(file.name + ' is now slot ' + n + (state.running ? ' and plays.' : '.'));
+    }
+  }, (error) => showSlotMessage(file.name + ' could not be read (' + error + ').', true))
+    .finally(() => { page.load.value = ''; });
+}
+
+var Module = {
+  canvas: page.canvas,
+  noInitialRun: true,
+  print: (text) => console.log(text),
+  printErr: (text) => console.warn(text),
+  preRun: [() => {
+    // The slots live in IndexedDB; the program finds them in its working
+    // directory, as on the desktop. They are loaded before main can run.
+    FS.mkdir(SLOT_DIRECTORY);
+    FS.mount(IDBFS, {}, SLOT_DIRECTORY);
+    FS.chdir(SLOT_DIRECTORY);
+    addRunDependency('slots');
+    FS.syncfs(true, (error) => {
+      if (error) showStatus('The stored slots could not be read (' + error + '); starting without them.', true);
+      removeRunDependency('slots');
+    });
+  }],
+  onRuntimeInitialized: () => {
+    state.runtimeReady = true;
+    page.start.disabled = false;
+    page.start.textContent = 'Start';
+    page.download.disabled = false;
+    page.load.disabled = false;
+    showStatus('Click Start to play (the browser starts sound only after a click).');
+  },
+  // Called by the program (shell/WebMain.cpp).
+  synthSlotsWritten: (saves) => {
+    state.savesWritten += saves;
+    storeSlots();
+  },
+  synthFrameShown: () => {
+    state.frameShown = true;
+    showStatus('Playing. Keys and mouse as in the table; the slots are kept in this browser.');
+  },
+  synthStopped: () => {
+    state.stopped = true;
+    page.padPointer.style.display = 'none';
+    showStatus('The synth has stopped: START + SELECT (Return + Backspace) ends it, as on the console. ' +
+               'Reload the page to play again.', true);
+  },
+  synthPadPointer: (x, y) => {
+    page.padPointer.style.left = x * state.scale + 'px';
+    page.padPointer.style.top = y * state.scale + 'px';
+    page.padPointer.style.display = 'block';
+  },
+};
+
+// The mouse's own pointer takes over from the pad's as soon as it moves.
+page.canvas.addEventListener('mousemove', () => { page.padPointer.style.display = 'none'; });
+
+for (let n = 0; n < SLOT_COUNT; ++n) {
+  const option = document.createElement('option');
+  option.value = String(n);
+  option.textContent = String(n).padStart(2, '0');
+  page.slot.appendChild(option);
+}
+page.start.addEventListener('click', startProgram);
+page.download.addEventListener('click', downloadSlot);
+page.load.addEventListener('change', loadSlot);
+window.addEventListener('resize', scaleScreen);
+scaleScreen();
+
+window.synthTest = {
+  ready: () => state.frameShown,
+  startRecording: () => { if (state.runtimeReady) Module._synthStartRecording(); },
+  recording: () => {
+    if (!state.runtimeReady) return new Int16Array(0);
+    const count = Module._synthRecordedSamples();
+    const first = Module._synthRecording() >> 1;
+    return Module.HEAP16.slice(first, first + count);
+  },
+  savesStored: () => state.savesStored,
+  slotFile: (n) => slotFile(n),
+};
