@@ -118,9 +118,13 @@ test('Space held for half a second plays note 24, then silence', { timeout: 5 * 
 });
 
 test('a knob turned with the mouse and SAVE clicked keep slot 0 across a reload', { timeout: 5 * kBound }, async () => {
-  // The cutoff knob dragged 30 pixels up from factory slot 0's 50, as the
-  // PC renderer has it turned and saved.
-  const turned = renderOnPc('knob 33 80\nsave\n');
+  // The cutoff knob dragged 30 pixels up from factory slot 0's 50, the LCD
+  // showing its value, then the SAVE button (46) clicked, as the PC renderer
+  // does it. A program file holds some of the engine's running state too
+  // (the oscillators' and filters' current values), which is the page's
+  // only once audio has run: the renderer's runs before and after the turn.
+  const turning = renderOnPc('render 44100\nknob 33 80\nrender 4410\n');
+  const turned = renderOnPc('render 44100\nknob 33 80\nrender 44100\npress 46\n');
   assert.ok(!sameImage(turned.panel, firstVisit.panel), 'the turned knob does not show on the panel');
 
   await withSession('save', async (session) => {
@@ -129,6 +133,7 @@ test('a knob turned with the mouse and SAVE clicked keep slot 0 across a reload'
     await session.waitForCanvas(firstVisit.panel, 'save-first-visit');
 
     await session.drag(kCutoffKnob.x, kCutoffKnob.y, 0, -30);
+    await session.waitForCanvas(turning.panel, 'save-turning');
     const saves = await page.evaluate(() => window.synthTest.savesStored());
     await session.click(kSaveButton.x, kSaveButton.y);
     await waitFor(async () => (await page.evaluate(() => window.synthTest.savesStored())) > saves,
@@ -142,7 +147,8 @@ test('a knob turned with the mouse and SAVE clicked keep slot 0 across a reload'
     };
     const saved = await session.slotFile(0);
     assert.ok(saved && saved.equals(turned.slots[0]),
-      `slot 0 after SAVE unlike the PC renderer's (kept as ${keep('save-slot0.QRB', saved ?? Buffer.alloc(0))})`);
+      `slot 0 after SAVE unlike the PC renderer's (kept as ${keep('save-slot0.QRB', saved ?? Buffer.alloc(0))}, ` +
+      `the renderer's as ${keep('save-slot0-expected.QRB', turned.slots[0])})`);
 
     await session.start({ reload: true });
     const after = await session.waitForCanvas(before, 'save-reloaded');
