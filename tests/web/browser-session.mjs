@@ -46,7 +46,9 @@ export async function waitFor(check, what, bound = kBound, step = 50) {
   for (;;) {
     const result = await check();
     if (result !== undefined && result !== false) return result;
-    if (Date.now() >= end) throw new Error(`${typeof what === 'function' ? await what() : what} (after ${bound / 1000} s)`);
+    if (Date.now() >= end) {
+      throw new Error(`${typeof what === 'function' ? await what() : what} (after ${bound / 1000} s)`);
+    }
     await sleep(step);
   }
 }
@@ -124,7 +126,8 @@ export class BrowserSession {
     else await page.goto(pageUrl, { timeout: kBound });
     await page.waitForFunction(() => typeof window.synthTest === 'object', null, { timeout: kBound });
     await page.click('#start', { timeout: kBound });
-    await waitFor(() => page.evaluate(() => window.synthTest.ready()), 'synthTest.ready() is still false after the click on #start');
+    await waitFor(() => page.evaluate(() => window.synthTest.ready()),
+      'synthTest.ready() is still false after the click on #start');
     await waitFor(async () => !(await page.isVisible('#start')), '#start is still shown after the program started');
   }
 
@@ -234,7 +237,8 @@ export function renderOnPc(score) {
     for (let n = 0; n < 16; ++n) fs.copyFileSync(factoryBankFile(n), path.join(dir, path.basename(factoryBankFile(n))));
     fs.writeFileSync(path.join(dir, 'score'), score);
     execFileSync(path.join(pcBuild, 'tools', 'synth-render-float'),
-      ['--dir', dir, '--raw', '--snapshot', path.join(dir, 'panel.png'), '-o', path.join(dir, 'out.raw'), path.join(dir, 'score')],
+      ['--dir', dir, '--raw', '--snapshot', path.join(dir, 'panel.png'), '-o', path.join(dir, 'out.raw'),
+        path.join(dir, 'score')],
       { stdio: ['ignore', 'ignore', 'inherit'] });
     const slots = [];
     for (let n = 0; n < 16; ++n) slots.push(fs.readFileSync(path.join(dir, path.basename(factoryBankFile(n)))));
@@ -290,7 +294,8 @@ export function decodePng(file) {
     at += 12 + length;
   }
   const channels = { 0: 1, 2: 3, 3: 1, 6: 4 }[type];
-  assert.ok(depth === 8 && channels && interlace === 0, `unsupported PNG: depth ${depth}, colour type ${type}, interlace ${interlace}`);
+  assert.ok(depth === 8 && channels && interlace === 0,
+    `unsupported PNG: depth ${depth}, colour type ${type}, interlace ${interlace}`);
   const raw = zlib.inflateSync(Buffer.concat(idat));
   const stride = width * channels;
   const rows = Buffer.alloc(stride * height);
@@ -316,8 +321,10 @@ export function decodePng(file) {
   for (let p = 0; p < width * height; ++p) {
     const s = rows.subarray(p * channels, (p + 1) * channels);
     let rgba;
-    if (type === 3) rgba = [palette[s[0] * 3], palette[s[0] * 3 + 1], palette[s[0] * 3 + 2], s[0] < alpha.length ? alpha[s[0]] : 255];
-    else if (type === 0) rgba = [s[0], s[0], s[0], 255];
+    if (type === 3) {
+      const i = s[0];
+      rgba = [palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2], i < alpha.length ? alpha[i] : 255];
+    } else if (type === 0) rgba = [s[0], s[0], s[0], 255];
     else if (type === 2) rgba = [s[0], s[1], s[2], 255];
     else rgba = [s[0], s[1], s[2], s[3]];
     data.set(rgba, p * 4);

@@ -21,10 +21,24 @@ const kNote24Hz = 65.406;  // C2: Space plays both voices at octave 2, note 0
 const kCutoffKnob = { x: 158 + 8, y: 64 + 8 };
 const kSaveButton = { x: 250 + 8, y: 228 + 4 };
 
+// Fails unless file (null for none) holds expected's bytes; then both are
+// kept in the results as NAME.QRB and NAME-expected.QRB.
+function expectSameFile(file, expected, name, what) {
+  if (file && file.equals(expected)) return;
+  fs.mkdirSync(resultsDir, { recursive: true });
+  const kept = path.join(resultsDir, name);
+  fs.writeFileSync(`${kept}.QRB`, file ?? Buffer.alloc(0));
+  fs.writeFileSync(`${kept}-expected.QRB`, expected);
+  assert.fail(`${what}: ${file ? `${file.length} bytes` : 'no file'}, kept as ${kept}.QRB and -expected.QRB`);
+}
+
+// A test that hangs ends after its waits could all have run out.
+const bounded = { timeout: 5 * kBound };
+
 // The panel of a first visit: the factory bank, slot 0 shown.
 const firstVisit = renderOnPc('');
 
-test('the page loads and starts with no console error, page error or failed request', { timeout: 5 * kBound }, async () => {
+test('the page loads and starts with no console error, page error or failed request', bounded, async () => {
   await withSession('load', async (session) => {
     await session.start();
     await session.runAWhile();
@@ -32,7 +46,7 @@ test('the page loads and starts with no console error, page error or failed requ
   });
 });
 
-test('the canvas shows the first visit\'s panel pixel for pixel as the PC renderer draws it', { timeout: 5 * kBound }, async () => {
+test('the canvas shows the first visit\'s panel pixel for pixel as the PC renderer draws it', bounded, async () => {
   await withSession('panel', async (session) => {
     await session.start();
     const size = await session.page.evaluate(() => {
@@ -44,7 +58,7 @@ test('the canvas shows the first visit\'s panel pixel for pixel as the PC render
   });
 });
 
-test('every request the page makes goes to its own server', { timeout: 5 * kBound }, async () => {
+test('every request the page makes goes to its own server', bounded, async () => {
   await withSession('offline', async (session) => {
     await session.start();
     await session.runAWhile();
@@ -53,7 +67,7 @@ test('every request the page makes goes to its own server', { timeout: 5 * kBoun
   });
 });
 
-test('a first visit has the factory bank in slots 0 .. 15', { timeout: 5 * kBound }, async () => {
+test('a first visit has the factory bank in slots 0 .. 15', bounded, async () => {
   await withSession('bank', async (session) => {
     await session.start();
     const wrong = [];
@@ -67,7 +81,7 @@ test('a first visit has the factory bank in slots 0 .. 15', { timeout: 5 * kBoun
   });
 });
 
-test('Space held for half a second plays note 24, then silence', { timeout: 5 * kBound }, async () => {
+test('Space held for half a second plays note 24, then silence', bounded, async () => {
   await withSession('space', async (session) => {
     const page = session.page;
     await session.start();
@@ -93,7 +107,8 @@ test('Space held for half a second plays note 24, then silence', { timeout: 5 * 
       s = await recorded();
       const last = lastSounding(s);
       return last >= 0 && s.length >= last + kRate / 4;
-    }, () => (firstSounding(s) < 0 ? 'no sound in the recording after Space' : 'the note goes on after Space was let go'));
+    }, () => (firstSounding(s) < 0 ? 'no sound in the recording after Space'
+      : 'the note goes on after Space was let go'));
 
     const first = firstSounding(s), last = lastSounding(s);
     const toneSeconds = (last - first) / kRate;
@@ -117,7 +132,7 @@ test('Space held for half a second plays note 24, then silence', { timeout: 5 * 
   });
 });
 
-test('a knob turned with the mouse and SAVE clicked keep slot 0 across a reload', { timeout: 5 * kBound }, async () => {
+test('a knob turned with the mouse and SAVE clicked keep slot 0 across a reload', bounded, async () => {
   // The cutoff knob dragged 30 pixels up from factory slot 0's 50, the LCD
   // showing its value, then the SAVE button (46) clicked, as the PC renderer
   // does it. A program file holds some of the engine's running state too
@@ -140,22 +155,14 @@ test('a knob turned with the mouse and SAVE clicked keep slot 0 across a reload'
       'synthTest.savesStored() did not grow after the click on SAVE');
     const before = await session.waitForCanvas(turned.panel, 'save-turned');
 
-    const keep = (name, bytes) => {
-      fs.mkdirSync(resultsDir, { recursive: true });
-      fs.writeFileSync(path.join(resultsDir, name), bytes);
-      return path.join(resultsDir, name);
-    };
-    const saved = await session.slotFile(0);
-    assert.ok(saved && saved.equals(turned.slots[0]),
-      `slot 0 after SAVE unlike the PC renderer's (kept as ${keep('save-slot0.QRB', saved ?? Buffer.alloc(0))}, ` +
-      `the renderer's as ${keep('save-slot0-expected.QRB', turned.slots[0])})`);
+    expectSameFile(await session.slotFile(0), turned.slots[0], 'save-slot0',
+      'slot 0 after SAVE unlike the PC renderer\'s');
 
     await session.start({ reload: true });
     const after = await session.waitForCanvas(before, 'save-reloaded');
     assert.ok(!sameImage(after, firstVisit.panel), 'the reloaded panel is the first visit\'s');
-    const reloaded = await session.slotFile(0);
-    assert.ok(reloaded && reloaded.equals(turned.slots[0]),
-      `slot 0 after the reload unlike the one saved (kept as ${keep('reloaded-slot0.QRB', reloaded ?? Buffer.alloc(0))})`);
+    expectSameFile(await session.slotFile(0), turned.slots[0], 'reloaded-slot0',
+      'slot 0 after the reload unlike the one saved');
   });
 });
 
