@@ -27,3 +27,17 @@ foreach(option -sNODERAWFS=1 -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0 -sEXI
                -sALLOW_MEMORY_GROWTH=1 "--js-library=${PROJECT_SOURCE_DIR}/web/node-system-calls.js")
   add_link_options("$<${synth_node_program}:${option}>")
 endforeach()
+
+# What a plain build here makes (tools/web-build.sh): the page's synth-float
+# with the float factory bank, and the node renderers. The librarian under
+# node, the artwork generator compiled to WebAssembly (the build machine's
+# is the one that runs) and the fixed shell library are built only when
+# named (cmake --build build-web --target synth-program). Called at the end
+# of the top-level CMakeLists.txt, once every target exists.
+function(synth_web_default_targets)
+  foreach(target synth-program librarian librarian-fields generate-art art-painter shell-core-fixed)
+    if(TARGET ${target})
+      set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+    endif()
+  endforeach()
+endfunction()
