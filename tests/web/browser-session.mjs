@@ -8,6 +8,7 @@
 //   SYNTH_PC_BUILD          the PC build (tools/synth-render-float, presets/float)
 //   SYNTH_WEB_RESULTS       where a failing test keeps its images and files
 //   SYNTH_WEB_NODE_MODULES  the directory that npm ci installed playwright-core in
+//   SYNTH_CHROMIUM          the Chromium to run (default /usr/bin/chromium, Debian's)
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';

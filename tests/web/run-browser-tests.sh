@@ -27,12 +27,15 @@ done
 [ -x "$pc_build/tools/synth-render-float" ] || fail "no $pc_build/tools/synth-render-float: build the PC tree first"
 [ -f "$pc_build/presets/float/PRG15.QRB" ] || fail "no factory bank in $pc_build/presets/float: build the PC tree first"
 
-# The dependency, installed again only when the lock file has changed.
+# The dependency, installed again only when the lock file has changed
+# since the last install that completed (installed.lock records it).
 deps=$web_build/browser-tests
-if ! cmp -s "$here/package-lock.json" "$deps/package-lock.json" || [ ! -d "$deps/node_modules/playwright-core" ]; then
+if ! cmp -s "$here/package-lock.json" "$deps/installed.lock"; then
+  rm -f "$deps/installed.lock"
   mkdir -p "$deps"
   cp "$here/package.json" "$here/package-lock.json" "$deps/"
   (cd "$deps" && npm ci --no-audit --no-fund --loglevel=error >/dev/null) || fail "npm ci in $deps failed"
+  cp "$here/package-lock.json" "$deps/installed.lock"
 fi
 results=$deps/results
 rm -rf "$results"
@@ -65,7 +68,7 @@ done
 status=0
 echo "browser tests: the page at $url in $(chromium --version 2>/dev/null | head -n 1)"
 SYNTH_WEB_URL=$url SYNTH_PC_BUILD=$pc_build SYNTH_WEB_RESULTS=$results SYNTH_WEB_NODE_MODULES=$deps \
-  node --test --test-reporter=spec "$here/page.test.mjs" || status=1
+  SYNTH_CHROMIUM=$(command -v chromium) node --test --test-reporter=spec "$here/page.test.mjs" || status=1
 stop_server
 [ "$status" -eq 0 ] || echo "browser tests: the page FAILED in Chromium (what it saw is in $results)" >&2
 
