@@ -132,7 +132,8 @@ function startMidi() {
     };
     showMidiInputs();
   }, (error) => {
-    page.midi.textContent = 'MIDI: not allowed (' + (error && error.message ? error.message : error) + ').';
+    const why = String(error && error.message ? error.message : error).replace(/\.$/, '');
+    page.midi.textContent = 'MIDI: not allowed (' + why + ').';
   });
 }
 

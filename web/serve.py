@@ -29,7 +29,12 @@ def main():
     directory, port = sys.argv[1], int(sys.argv[2])
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
     handler = functools.partial(Handler, directory=directory)
-    with http.server.ThreadingHTTPServer(("127.0.0.1", port), handler) as server:
+    try:
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
+    except OSError as e:
+        print(f"web-serve: cannot listen on 127.0.0.1:{port}: {e.strerror}", file=sys.stderr)
+        sys.exit(1)
+    with server:
         print(f"Serving {directory} at http://127.0.0.1:{server.server_address[1]}/", file=sys.stderr, flush=True)
         try:
             server.serve_forever()
