@@ -11,8 +11,8 @@ import path from 'node:path';
 import { test } from 'node:test';
 
 import {
-  factoryBankFile, firstSounding, fundamentalHz, kBound, kRate, lastSounding, renderOnPc, resultsDir,
-  sameImage, sleep, waitFor, withSession,
+  decodePng, encodePng, factoryBankFile, firstSounding, fundamentalHz, imageDifference, kBound, kHeight, kRate,
+  kWidth, lastSounding, renderOnPc, resultsDir, sameImage, sleep, waitFor, withSession,
 } from './browser-session.mjs';
 
 const kNote24Hz = 65.406;  // C2: Space plays both voices at octave 2, note 0
@@ -51,10 +51,35 @@ test('the canvas shows the first visit\'s panel pixel for pixel as the PC render
     await session.start();
     const size = await session.page.evaluate(() => {
       const canvas = document.getElementById('canvas');
-      return { width: canvas.width, height: canvas.height };
+      return [canvas.width, canvas.height];
     });
-    assert.deepEqual(size, { width: 320, height: 240 }, 'the canvas\'s own size');
-    await session.waitForCanvas(firstVisit.panel, 'first-visit');
+    assert.deepEqual(size, [320, 240], 'the canvas\'s own size');
+    const canvas = await session.waitForCanvas(firstVisit.panel, 'first-visit');
+
+    // On the page, scaled by a whole factor without smoothing: each screen
+    // pixel a square of its own colour.
+    const box = await session.page.locator('#canvas').boundingBox();
+    const scale = box.width / kWidth;
+    assert.ok(Number.isInteger(scale) && scale >= 1 && box.height === kHeight * scale,
+      `the canvas shows as ${box.width} x ${box.height}`);
+    // Its box may begin between two device pixels; it is drawn from the
+    // nearest one.
+    const shot = decodePng(await session.page.screenshot({
+      clip: { x: Math.round(box.x), y: Math.round(box.y), width: box.width, height: box.height } }));
+    const scaled = { width: shot.width, height: shot.height, data: Buffer.alloc(shot.data.length) };
+    for (let y = 0; y < shot.height; ++y) {
+      for (let x = 0; x < shot.width; ++x) {
+        const from = (Math.floor(y / scale) * kWidth + Math.floor(x / scale)) * 4;
+        canvas.data.copy(scaled.data, (y * shot.width + x) * 4, from, from + 4);
+      }
+    }
+    if (!sameImage(shot, scaled)) {
+      fs.mkdirSync(resultsDir, { recursive: true });
+      fs.writeFileSync(path.join(resultsDir, 'scaled-shown.png'), encodePng(shot));
+      fs.writeFileSync(path.join(resultsDir, 'scaled-expected.png'), encodePng(scaled));
+      assert.fail(`the scaled canvas is not the screen's pixels ${scale} times: ${imageDifference(shot, scaled)} ` +
+        `(kept as scaled-shown.png and scaled-expected.png in ${resultsDir})`);
+    }
   });
 });
 
