@@ -151,7 +151,7 @@ test('Space held for half a second plays note 24, then silence', bounded, async 
     // Half a second held; the audio may run a block or two behind the keys
     // on a loaded machine, and the envelope's release adds a little.
     assert.ok(toneSeconds >= 0.4 && toneSeconds < 2, `a tone of ${toneSeconds} s for half a second of Space`);
-    assert.ok(peak > 4000, `the tone peaks at ${peak} only`);
+    assert.ok(peak > 16000, `the tone peaks at ${peak} only`);  // as loud as the desktop end-to-end test asks
     assert.ok(Math.abs(hzEarly - kNote24Hz) <= kNote24Hz * 0.005, `${hzEarly} Hz, not note 24's ${kNote24Hz} Hz`);
     assert.ok(Math.abs(hzLate - kNote24Hz) <= kNote24Hz * 0.005, `the pitch drifted to ${hzLate} Hz`);
   });
