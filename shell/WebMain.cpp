@@ -40,6 +40,8 @@ constexpr int kMidiInputs = 16;
 EM_JS(void, pageSlotsWritten, (int saves), { if (Module.synthSlotsWritten) Module.synthSlotsWritten(saves); });
 EM_JS(void, pageFrameShown, (), { if (Module.synthFrameShown) Module.synthFrameShown(); });
 EM_JS(void, pageStopped, (), { if (Module.synthStopped) Module.synthStopped(); });
+EM_JS(void, pageFailed, (), { if (Module.synthFailed) Module.synthFailed(); });
+EM_JS(void, pageSlotSelected, (int n), { if (Module.synthSlotSelected) Module.synthSlotSelected(n); });
 EM_JS(void, pagePadPointer, (int x, int y), { if (Module.synthPadPointer) Module.synthPadPointer(x, y); });
 // emscripten's SDL would read the canvas back on every lock (and cannot
 // for a palettised screen); the panel redraws all of it each time.
@@ -56,6 +58,7 @@ MidiControl* midiControl = nullptr;
 midi::MidiParser midiParsers[kMidiInputs];
 std::uint32_t lastFrame = 0;
 bool frameShown = false;
+int slotShown = -1;  // the current slot as the page last heard of it
 std::string lastMessage;
 
 void recordingAudioCallback(void* userData, Uint8* stream, int length) {
@@ -93,7 +96,12 @@ void frame() {
         }
     }
     // Only the current slot can have been saved by the panel.
-    if (slots.changedSince(shell::panel->program())) pageSlotsWritten(1);
+    const int slot = shell::panel->program();
+    if (slots.changedSince(slot)) pageSlotsWritten(1);
+    if (slot != slotShown) {
+        slotShown = slot;
+        pageSlotSelected(slot);  // the page's slot controls follow the panel
+    }
 }
 
 }  // namespace
@@ -131,8 +139,11 @@ int main() {
     slots.noteFiles();
 
     drawWithoutReadingBack();
-    // A step that fails has said why on the console; the page stays as it is.
-    if (!shell::startUp(recordingAudioCallback)) return 1;
+    // A step that fails has said why on the browser's console.
+    if (!shell::startUp(recordingAudioCallback)) {
+        pageFailed();
+        return 1;
+    }
 
     // The pass reads the page's platform: the same keyboard and pointer, with
     // the warp and the pacing a page needs.

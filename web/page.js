@@ -224,6 +224,11 @@ var Module = {
     showStatus('The synth has stopped: START + SELECT (Return + Backspace) ends it, as on the console. ' +
                'Reload the page to play again.', true);
   },
+  synthFailed: () => {
+    state.stopped = true;
+    showStatus('The synth could not start (the browser\'s console says why).', true);
+  },
+  synthSlotSelected: (n) => { page.slot.value = String(n); },
   synthPadPointer: (x, y) => {
     page.padPointer.style.left = x * state.scale + 'px';
     page.padPointer.style.top = y * state.scale + 'px';
