@@ -4,7 +4,8 @@
 # sdl12-compat (the SDL 1.2 of current distributions, over SDL2), then the
 # whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer, the
 # note player, the shell with its audio thread, and the MIDI queue under
-# ThreadSanitizer, then the ARM cross build and its tests in emulation.
+# ThreadSanitizer, then the browser build with its tests in headless Chromium
+# and under node, then the ARM cross build and its tests in emulation.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup-machine.sh
@@ -40,6 +41,15 @@ cmake --build build-tsan -j"$jobs" --target player-tests-float player-tests-fixe
   shell-tests-float shell-tests-fixed shell-sdl-tests-float shell-sdl-tests-fixed e2e-tests-float e2e-tests-fixed \
   midi-queue-tests
 ctest --test-dir build-tsan -j"$jobs" --output-on-failure --timeout 900 -L 'shell|player|e2e|midi-threads'
+
+# ---- browser ------------------------------------------------------------
+# synth-float as a web page and the offline renderers for node, built with
+# Debian's emscripten from the same source (generators and tables from the
+# normal build); the page in headless Chromium, and the WebAssembly
+# renderers' bit identity with the PC's. See README "In a browser".
+echo "== build-web (emscripten: the page in headless Chromium, the renderers under node)" >&2
+tools/web-build.sh build-web --host-build build
+tests/web/run-browser-tests.sh build build-web
 
 # ---- ARM ----------------------------------------------------------------
 # The armel cross build (Debian's toolchain, ARMv5TE soft float; generators

@@ -8,7 +8,7 @@
 # tools/web-build.sh needs. Quiet and quick when it is already there.
 set -euo pipefail
 
-packages=(emscripten chromium)
+packages=(emscripten chromium python3)  # python3: the static server of tools/web-serve.sh
 # A node that comes with its own npm (as NodeSource's does) needs no
 # package for it, and Debian's npm would not install beside that node.
 command -v npm >/dev/null 2>&1 || packages+=(npm)
