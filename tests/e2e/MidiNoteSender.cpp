@@ -4,9 +4,20 @@
 // change to PROGRAM, all on channel 1. Status 0 when everything was sent,
 // 1 when the port never appeared or JACK refused, 2 on bad usage.
 //
+// A message reaches the port only in a JACK cycle that runs after the
+// connection is in the server's graph, and RtMidi hands what was sent to
+// JACK only in its next cycles (on close it waits a second of the clock at
+// most, then drops what is left). On a busy machine cycles come late, so the
+// sender counts them with a client of its own: it sends once the connection
+// has been in place for a few cycles, and closes once a few cycles have run
+// since the last message.
+//
 //   midi-note-sender PORT KEY HOLD_MS PROGRAM [WAIT_SECONDS]
+#include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +39,49 @@ int findPort(RtMidiOut& out, const std::string& part) {
 
 void send(RtMidiOut& out, std::vector<unsigned char> bytes) { out.sendMessage(&bytes); }
 
+// Counts the server's process cycles.
+class CycleCounter {
+public:
+    explicit CycleCounter(const std::string& name) {
+        client_ = jack_client_open(name.c_str(), JackNoStartServer, nullptr);
+        if (client_ == nullptr) return;
+        jack_set_process_callback(client_, count, this);
+        if (jack_activate(client_) != 0) {
+            jack_client_close(client_);
+            client_ = nullptr;
+        }
+    }
+    ~CycleCounter() {
+        if (client_ != nullptr) jack_client_close(client_);
+    }
+    CycleCounter(const CycleCounter&) = delete;
+    CycleCounter& operator=(const CycleCounter&) = delete;
+
+    jack_client_t* client() const { return client_; }
+
+    // True once n more cycles have run; false when end comes first.
+    bool waitCycles(unsigned long n, Clock::time_point end) const {
+        const unsigned long until = cycles_.load() + n;
+        while (cycles_.load() < until)
+            if (Clock::now() >= end) return false;
+            else std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return true;
+    }
+
+private:
+    static int count(jack_nframes_t, void* self) {
+        static_cast<CycleCounter*>(self)->cycles_.fetch_add(1);
+        return 0;
+    }
+
+    jack_client_t* client_ = nullptr;
+    std::atomic<unsigned long> cycles_{0};
+};
+
+// A message or a connection has surely passed after this many cycles: the
+// one that was running, the one that takes the change, and one to spare.
+constexpr unsigned long kSettleCycles = 3;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -40,8 +94,17 @@ int main(int argc, char** argv) {
     const int holdMs = std::atoi(argv[3]);
     const auto program = static_cast<unsigned char>(std::atoi(argv[4]) & 0x7F);
     const int waitSeconds = argc == 6 ? std::atoi(argv[5]) : 20;
+    // Client names of this process's own: JACK's clients of the same name
+    // on different servers would share their sockets.
+    const std::string name = "e2e-midi-sender-" + std::to_string(getpid());
+    CycleCounter cycles(name + "-cycles");
+    if (cycles.client() == nullptr) {
+        std::fprintf(stderr, "cannot open a JACK client to count the server's cycles\n");
+        return 1;
+    }
+    const auto bound = [waitSeconds] { return Clock::now() + std::chrono::seconds(waitSeconds); };
     try {
-        RtMidiOut out(RtMidi::UNIX_JACK, "e2e-midi-sender");
+        RtMidiOut out(RtMidi::UNIX_JACK, name);
         int port = -1;
         for (const auto end = Clock::now() + std::chrono::seconds(waitSeconds);
              (port = findPort(out, part)) < 0 && Clock::now() < end;)
@@ -52,12 +115,29 @@ int main(int argc, char** argv) {
             return 1;
         }
         out.openPort(static_cast<unsigned>(port), "out");
+        const std::string ours = name + ":out";
+        jack_port_t* sending = jack_port_by_name(cycles.client(), ours.c_str());
+        const auto connectedBy = bound();
+        while (sending == nullptr || jack_port_connected(sending) < 1) {
+            if (Clock::now() >= connectedBy) {
+                std::fprintf(stderr, "%s is not connected after %d s\n", ours.c_str(), waitSeconds);
+                return 1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (sending == nullptr) sending = jack_port_by_name(cycles.client(), ours.c_str());
+        }
+        if (!cycles.waitCycles(kSettleCycles, bound())) {
+            std::fprintf(stderr, "the JACK server ran no cycle for %d s\n", waitSeconds);
+            return 1;
+        }
         send(out, {0x90, key, 100});
         std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
         send(out, {0x80, key, 0});
         send(out, {0xC0, program});
-        // RtMidi hands JACK the messages in its next cycles; closing waits
-        // for them to go out.
+        if (!cycles.waitCycles(kSettleCycles, bound())) {
+            std::fprintf(stderr, "the JACK server ran no cycle for %d s\n", waitSeconds);
+            return 1;
+        }
         out.closePort();
     } catch (const RtMidiError& error) {
         std::fprintf(stderr, "%s\n", error.what());

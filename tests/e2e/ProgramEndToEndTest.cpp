@@ -668,8 +668,11 @@ public:
         // yet there are kept quiet while the test looks.
         jack_set_error_function([](const char*) {});
         jack_set_info_function([](const char*) {});
-        const bool ready = waitFor(20s, [] {
-            jack_client_t* client = jack_client_open("e2e-probe", JackNoStartServer, nullptr);
+        // The probe's name is the process's own: JACK's clients of one name
+        // on different servers would share their sockets.
+        const std::string probe = "e2e-probe-" + std::to_string(getpid());
+        const bool ready = waitFor(20s, [&probe] {
+            jack_client_t* client = jack_client_open(probe.c_str(), JackNoStartServer, nullptr);
             if (client != nullptr) jack_client_close(client);
             return client != nullptr;
         }, 50ms);
