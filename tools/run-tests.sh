@@ -10,14 +10,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup-machine.sh
 
-# What the later stages fetch and install (the sdl12-compat libraries, the
-# ARM cross compilers and QEMU, the armel sysroot) waits on the network and
-# apt, not on the processor: it runs in the background while the first build
-# compiles, one step after the other, as apt takes one user at a time. Each
-# step is quick when done, so the stages that run it again only check it.
+# What the later stages fetch and install (the sdl12-compat libraries,
+# emscripten and Chromium, the ARM cross compilers and QEMU, the armel
+# sysroot) waits on the network and apt, not on the processor: it runs in the
+# background while the first build compiles, one step after the other, as apt
+# takes one user at a time. Each step is quick when done, so the stages that
+# run it again only check it.
 prefetch_log=$(mktemp)
 (
   tools/sdl12-compat.sh "$PWD/build/sdl12-compat" >/dev/null
+  tools/setup-web.sh
   tools/setup-arm.sh
   tools/arm-sysroot.sh "$PWD/build-arm/sysroot"  # where tools/arm-build.sh keeps it
 ) >"$prefetch_log" 2>&1 &
