@@ -10,11 +10,39 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup-machine.sh
 
+# What the later stages fetch and install (the sdl12-compat libraries,
+# emscripten and Chromium, the ARM cross compilers and QEMU, the armel
+# sysroot) waits on the network and apt, not on the processor: it runs in the
+# background while the first build compiles, one step after the other, as apt
+# takes one user at a time. Each step is quick when done, so the stages that
+# run it again only check it.
+prefetch_log=$(mktemp)
+(
+  tools/sdl12-compat.sh "$PWD/build/sdl12-compat" >/dev/null
+  tools/setup-web.sh
+  tools/setup-arm.sh
+  tools/arm-sysroot.sh "$PWD/build-arm/sysroot"  # where tools/arm-build.sh keeps it
+) >"$prefetch_log" 2>&1 &
+prefetch=$!
+trap 'wait; rm -f "$prefetch_log"' EXIT  # never leave apt running behind us
+prefetched() {
+  local status=0
+  wait "$prefetch" || status=$?
+  cat "$prefetch_log" >&2
+  [ "$status" -eq 0 ] || { echo "fetching what the later stages need failed" >&2; exit 1; }
+}
+
 jobs=$(nproc)
+# lld links the machine's trees in about half the time of the default linker.
 configure() {  # build-dir, extra cmake arguments...
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld "$@" >/dev/null
 }
+# The sanitizer trees optimise at -O1 (with debug information for the
+# reports), the level the sanitizers are made for: their code compiles in
+# about two thirds of the time of -O2 and every check stays. The engine keeps
+# its -O3 and the tests their -O0.
+sanitized=("-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG")
 
 echo "== build (RelWithDebInfo)" >&2
 configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -25,18 +53,19 @@ ctest --test-dir build -j"$jobs" --output-on-failure --timeout 900
 # stays the one the build links); the tests hand its directories to the
 # programs they start as LD_LIBRARY_PATH and check that they run on it.
 echo "== build: the end-to-end tests on sdl12-compat" >&2
+prefetched
 sdl12_compat=$(tools/sdl12-compat.sh build/sdl12-compat)
 SYNTH_TEST_SDL_LIBRARY_PATH=$sdl12_compat \
   ctest --test-dir build -j"$jobs" --output-on-failure --timeout 900 -L e2e
 
 echo "== build-asan (address, undefined)" >&2
-configure build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSYNTH_SANITIZE=address,undefined -DSYNTH_BUILD_BENCH=OFF \
+configure build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo "${sanitized[@]}" -DSYNTH_SANITIZE=address,undefined -DSYNTH_BUILD_BENCH=OFF \
   -DSYNTH_SOAK_SECONDS=600  # ten minutes of audio: the hour runs in the first stage
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan -j"$jobs" --output-on-failure --timeout 900
 
 echo "== build-tsan (thread): the note player, the shell, its audio thread, the programs and the MIDI queue" >&2
-configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSYNTH_SANITIZE=thread -DSYNTH_BUILD_BENCH=OFF
+configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo "${sanitized[@]}" -DSYNTH_SANITIZE=thread -DSYNTH_BUILD_BENCH=OFF
 cmake --build build-tsan -j"$jobs" --target player-tests-float player-tests-fixed \
   shell-tests-float shell-tests-fixed shell-sdl-tests-float shell-sdl-tests-fixed e2e-tests-float e2e-tests-fixed \
   midi-queue-tests

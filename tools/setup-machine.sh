@@ -7,7 +7,7 @@ packages=(
   cmake g++ ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl1.2-dev libpng-dev
-  clang
+  clang lld
   xvfb xdotool x11-utils imagemagick
   sox
   librtmidi-dev jackd2
