@@ -2,9 +2,10 @@
 // uses it: the page loads and starts from a click on #start, the canvas
 // shows the panel exactly as the PC's renderer draws it, Space plays note
 // 24, the mouse turns a knob and clicks SAVE and the slot survives a
-// reload, nothing is fetched from anywhere but the page's own server, and a
-// first visit has the factory bank. Each test has a Chromium profile of its
-// own, so IndexedDB starts empty. Run by tests/web/run-browser-tests.sh.
+// reload, nothing is fetched from anywhere but the page's own server, a
+// first visit has the factory bank, and Web MIDI inputs play the synth.
+// Each test has a Chromium profile of its own, so IndexedDB starts empty.
+// Run by tests/web/run-browser-tests.sh.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -191,3 +192,68 @@ test('a knob turned with the mouse and SAVE clicked keep slot 0 across a reload'
   });
 });
 
+
+// A stand-in for the browser's MIDI access, put in place before the page's
+// script runs: Chromium headless has no MIDI device to offer, and the test
+// must decide what the inputs send. An input present at the start and one
+// plugged in later, as the page must take both.
+function fakeMidiAccess() {
+  const inputs = new Map();
+  const access = { inputs, outputs: new Map(), onstatechange: null, sysexEnabled: false };
+  window.testMidi = {
+    plug(id, name) {
+      const input = { id, name, type: 'input', state: 'connected', manufacturer: 'test', onmidimessage: null };
+      inputs.set(id, input);
+      if (access.onstatechange) access.onstatechange({ port: input });
+    },
+    connected(id) { return typeof inputs.get(id)?.onmidimessage === 'function'; },
+    send(id, bytes) { inputs.get(id).onmidimessage({ data: new Uint8Array(bytes) }); },
+  };
+  window.testMidi.plug('keys', 'Test keyboard');
+  navigator.requestMIDIAccess = () => Promise.resolve(access);
+}
+
+test('Web MIDI inputs play key 36 as note 24 and change the program, one plugged in later too', bounded, async () => {
+  const slot5 = renderOnPc('program 5\n');
+  const slot7 = renderOnPc('program 7\n');
+  await withSession('midi', async (session) => {
+    const page = session.page;
+    await session.context.addInitScript(fakeMidiAccess);
+    await session.start();
+    await waitFor(() => page.evaluate(() => window.testMidi.connected('keys')),
+      'the page did not connect the MIDI input it was offered');
+    await waitFor(async () => (await page.textContent('#midi')).includes('Test keyboard'),
+      'the page does not name the connected MIDI input');
+
+    const recorded = () => page.evaluate(() => Array.from(window.synthTest.recording()));
+    await page.evaluate(() => window.synthTest.startRecording());
+    await waitFor(async () => (await page.evaluate(() => window.synthTest.recording().length)) >= kRate / 10,
+      'the recording stays below a tenth of a second');
+    // Key 36 down, held half a second, then up as a note-on of velocity 0
+    // in running status.
+    await page.evaluate(() => window.testMidi.send('keys', [0x90, 36, 100]));
+    await sleep(500);
+    await page.evaluate(() => window.testMidi.send('keys', [36, 0]));
+    let s = [];
+    await waitFor(async () => {
+      s = await recorded();
+      const last = lastSounding(s);
+      return last >= 0 && s.length >= last + kRate / 4;
+    }, () => (firstSounding(s) < 0 ? 'no sound after key 36 went down' : 'the note goes on after key 36 went up'));
+    const first = firstSounding(s);
+    const hz = fundamentalHz(s, first + Math.floor(kRate / 10), Math.floor(kRate / 8));
+    assert.ok(Math.abs(hz - kNote24Hz) <= kNote24Hz * 0.005, `key 36 plays ${hz} Hz, not note 24's ${kNote24Hz} Hz`);
+
+    // A program change selects the slot as the panel's buttons do.
+    await page.evaluate(() => window.testMidi.send('keys', [0xC0, 5]));
+    await session.waitForCanvas(slot5.panel, 'midi-program-5');
+
+    // An input that appears while the page runs plays as well.
+    await page.evaluate(() => window.testMidi.plug('pads', 'Test pads'));
+    await waitFor(() => page.evaluate(() => window.testMidi.connected('pads')),
+      'the page did not connect the MIDI input plugged in later');
+    await page.evaluate(() => window.testMidi.send('pads', [0xC3, 7]));
+    await session.waitForCanvas(slot7.panel, 'midi-program-7');
+    assert.deepEqual(session.problems, [], 'the page reported problems');
+  });
+});
