@@ -1,6 +1,7 @@
 #include "shell/Shell.h"
 
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -206,7 +207,17 @@ void startMidiInput(const CommandLine& options) {
 }
 
 void drainMidiInput() {
-    if (midiPort != nullptr) midiPort->drain(applyMidiMessage);
+    if (midiPort == nullptr) return;
+    midiPort->drain(applyMidiMessage);
+    // A full queue drops what comes in rather than stall the port's thread;
+    // the player should know that notes or controllers went missing.
+    static std::uint32_t reported = 0;
+    const std::uint32_t drops = midiPort->drops();
+    if (drops != reported) {
+        std::fprintf(stderr, "%s: %u MIDI messages lost so far: the program fell behind its MIDI input\n",
+                     kProgramName, static_cast<unsigned>(drops));
+        reported = drops;
+    }
 }
 
 void applyMidiMessage(const midi::MidiMessage& message) { midiControl->apply(message); }
