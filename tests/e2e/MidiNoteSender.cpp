@@ -6,11 +6,11 @@
 //
 // A message reaches the port only in a JACK cycle that runs after the
 // connection is in the server's graph, and RtMidi hands what was sent to
-// JACK only in its next cycles (on close it waits a second of the clock at
-// most, then drops what is left). On a busy machine cycles come late, so the
-// sender counts them with a client of its own: it sends once the connection
-// has been in place for a few cycles, and closes once a few cycles have run
-// since the last message.
+// JACK only in its next cycles. On a busy machine cycles come late, and a
+// note sent right after connecting, or right before closing, went missing.
+// So the sender counts the cycles with a client of its own: it sends once
+// the connection has been in place for a few cycles, and closes once a few
+// cycles have run since the last message.
 //
 //   midi-note-sender PORT KEY HOLD_MS PROGRAM [WAIT_SECONDS]
 #include <jack/jack.h>
