@@ -38,9 +38,9 @@ void createPanel() {
     panel->setSynthLock(SDL_LockAudio, SDL_UnlockAudio);
 }
 
-bool startUp(AudioCallback callback) {
+bool startUp(AudioCallback callback, SdlInputPlatform* platform) {
     createPanel();
-    if (!initVideoAndInput()) return false;
+    if (!initVideoAndInput(platform)) return false;
     if (!startAudio(callback)) return false;
     loadPanelPalette();
     setBrightness(kNormalBrightness);
@@ -48,9 +48,12 @@ bool startUp(AudioCallback callback) {
     return true;
 }
 
-bool initVideoAndInput() {
-    inputPlatform = SdlInputPlatform(kScreenWidth, kScreenHeight);  // no key held, no joystick
-    notePlayer = new NotePlayer(*panel, notePlayerSettings, inputPlatform);
+bool initVideoAndInput(SdlInputPlatform* platform) {
+    if (platform == nullptr) {
+        inputPlatform = SdlInputPlatform(kScreenWidth, kScreenHeight);  // no key held, no joystick
+        platform = &inputPlatform;
+    }
+    notePlayer = new NotePlayer(*panel, notePlayerSettings, *platform);
     notePlayer->setSynthLock(SDL_LockAudio, SDL_UnlockAudio);
     notePlayer->setStartValues();
 
@@ -75,7 +78,7 @@ bool initVideoAndInput() {
         SDL_JoystickClose(joystick);
         joystick = nullptr;
     }
-    inputPlatform.useJoystick(joystick);
+    platform->useJoystick(joystick);
 
     notePlayer->startTimers(SDL_GetTicks());
     std::srand(static_cast<unsigned>(std::time(nullptr)));

@@ -37,7 +37,7 @@ extern Sample audioBuffer[kAudioBufferSamples];  // the callback's render buffer
 extern PaletteEntry basePalette[kPaletteSize];   // the panel's colours
 extern PaletteEntry shownPalette[kPaletteSize];  // after brightness, as given to SDL
 extern NotePlayerSettings notePlayerSettings;    // the note player's program values, shared with the panel
-extern SdlInputPlatform inputPlatform;
+extern SdlInputPlatform inputPlatform;  // the machine the input pass reads, unless start-up is given another
 extern NotePlayer* notePlayer;      // the input pass; made by initVideoAndInput
 
 using AudioCallback = void (*)(void* userData, Uint8* stream, int length);
@@ -46,9 +46,11 @@ using AudioCallback = void (*)(void* userData, Uint8* stream, int length);
 // its synth calls serialised with the audio thread.
 void createPanel();
 // The input state's start values, SDL, the video mode, the pointer at the
-// centre, joystick 0, the timers and the random seed. False, with a message
-// on standard error, when SDL or the video mode cannot be had.
-bool initVideoAndInput();
+// centre, joystick 0, the timers and the random seed. The note player
+// reads platform, or inputPlatform (set back to its start values) when it
+// is null. False, with a message on standard error, when SDL or the video
+// mode cannot be had.
+bool initVideoAndInput(SdlInputPlatform* platform = nullptr);
 // Opens the audio device (44,100 Hz, signed 16-bit little-endian, mono,
 // 512-sample buffers) with callback, then starts it; false, with a message
 // on standard error, when it cannot be opened.
@@ -83,11 +85,11 @@ void stopAudioAndDestroyPanel();
 [[noreturn]] void exitToMenu();
 
 // The program's start-up, shared with the tests, in this order:
-// createPanel, initVideoAndInput, startAudio with callback,
+// createPanel, initVideoAndInput with platform, startAudio with callback,
 // loadPanelPalette, setBrightness at normal brightness, showPointer. False
 // as soon as a step fails (it has written its message on standard error);
 // the steps after it are not taken, and the program exits with status 1.
-bool startUp(AudioCallback callback = audioCallback);
+bool startUp(AudioCallback callback = audioCallback, SdlInputPlatform* platform = nullptr);
 // The program's shutdown: (with MIDI) stopMidiInput, then
 // stopAudioAndDestroyPanel, then exitToMenu.
 [[noreturn]] void shutDown();

@@ -139,23 +139,16 @@ int main() {
     slots.noteFiles();
 
     drawWithoutReadingBack();
-    // A step that fails has said why on the browser's console.
-    if (!shell::startUp(recordingAudioCallback)) {
+    // The pass reads the page's platform: the same keyboard and pointer, with
+    // the warp and the pacing a page needs. A step that fails has said why
+    // on the browser's console.
+    if (!shell::startUp(recordingAudioCallback, &webPlatform)) {
         pageFailed();
         return 1;
     }
-
-    // The pass reads the page's platform: the same keyboard and pointer, with
-    // the warp and the pacing a page needs.
-    delete shell::notePlayer;
-    shell::notePlayer = new NotePlayer(*shell::panel, shell::notePlayerSettings, webPlatform);
-    shell::notePlayer->setSynthLock(SDL_LockAudio, SDL_UnlockAudio);
-    shell::notePlayer->setStartValues();
-    webPlatform.useJoystick(shell::joystick);
     midiControl = new MidiControl(*shell::panel, *shell::notePlayer, MidiControl::kAllChannels);
 
     lastFrame = SDL_GetTicks();
-    shell::notePlayer->startTimers(lastFrame);
     // requestAnimationFrame pacing; never returns.
     emscripten_set_main_loop(frame, 0, 1);
     return 0;
