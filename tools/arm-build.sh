@@ -19,22 +19,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build-arm
+usage="[BUILD_DIR] [--all] [--host-build DIR] [-- CMAKE_ARGS...]"
+flags=(all)
 all=0
-host=""
-extra=()
-while [ $# -gt 0 ]; do
-  case $1 in
-    --all) all=1 ;;
-    --host-build) host=$2; shift ;;
-    --) shift; extra=("$@"); break ;;
-    -*) echo "usage: $0 [BUILD_DIR] [--all] [--host-build DIR] [-- CMAKE_ARGS...]" >&2; exit 2 ;;
-    *) build=$1 ;;
-  esac
-  shift
-done
-build=$(realpath -m "$build")
-[ -n "$host" ] || host=$build/host
-host=$(realpath -m "$host")
+source tools/cross-build-options.sh
 
 tools/setup-machine.sh
 tools/setup-arm.sh

@@ -22,20 +22,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build-web
-host=""
-extra=()
-while [ $# -gt 0 ]; do
-  case $1 in
-    --host-build) host=$2; shift ;;
-    --) shift; extra=("$@"); break ;;
-    -*) echo "usage: $0 [BUILD_DIR] [--host-build DIR] [-- CMAKE_ARGS...]" >&2; exit 2 ;;
-    *) build=$1 ;;
-  esac
-  shift
-done
-build=$(realpath -m "$build")
-[ -n "$host" ] || host=$build/host
-host=$(realpath -m "$host")
+usage="[BUILD_DIR] [--host-build DIR] [-- CMAKE_ARGS...]"
+flags=()
+source tools/cross-build-options.sh
 
 tools/setup-machine.sh
 tools/setup-web.sh
