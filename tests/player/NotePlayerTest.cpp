@@ -44,6 +44,17 @@ protected:
     }
     // From now on the first repeat tick comes 25 ms on, the next 26 ms later.
     void restartTimers() { player.startTimers(platform.clock); }
+    // An arpeggio set up from nothing: B clicked with the arpeggiator off
+    // clears the offsets, then the mode, range and both voices' octave, a
+    // step every 20 ms. The timers are the caller's to restart.
+    void setUpArpeggio(int mode, int range, int octave) {
+        settings.arpMode = 0;
+        click(ButtonB);
+        settings.arpMode = mode;
+        settings.arpRange = range;
+        settings.arpStepMs = 20;
+        settings.voiceOctave[0] = settings.voiceOctave[1] = octave;
+    }
 
     int lcd() const { return panel.widgetById(kLcd)->value(); }
     int value(int id) const { return panel.widgetById(id)->value(); }
@@ -404,11 +415,7 @@ TEST_F(NotePlayerTest, ArpeggiatorModesOneToThreeStepTheOffsets) {
     };
     for (const ArpSequence& s : sequences) {
         SCOPED_TRACE(s.name);
-        click(ButtonB);  // offsets back to 0, with the arpeggiator off
-        settings.arpMode = s.mode;
-        settings.arpRange = s.range;
-        settings.arpStepMs = 20;
-        settings.voiceOctave[0] = settings.voiceOctave[1] = s.octave;
+        setUpArpeggio(s.mode, s.range, s.octave);
         restartTimers();
         std::vector<std::pair<int, int>> seen;
         std::pair<int, int> last{player.arpOffset(0), player.arpOffset(1)};
@@ -419,7 +426,6 @@ TEST_F(NotePlayerTest, ArpeggiatorModesOneToThreeStepTheOffsets) {
             last = now;
         }
         EXPECT_EQ(seen, s.offsets);
-        settings.arpMode = 0;
     }
 }
 
@@ -459,11 +465,7 @@ TEST_F(NotePlayerTest, RandomModesDrawFromTheGenerator) {
     };
     for (const ArpRandomCase& c : cases) {
         SCOPED_TRACE(c.name);
-        click(ButtonB);  // offsets back to 0, with the arpeggiator off
-        settings.arpMode = c.mode;
-        settings.arpRange = c.range;
-        settings.arpStepMs = 20;
-        settings.voiceOctave[0] = settings.voiceOctave[1] = c.octave;
+        setUpArpeggio(c.mode, c.range, c.octave);
         settings.voiceNote[0] = settings.voiceNote[1] = 5;
         platform.randoms.assign(c.randoms.begin(), c.randoms.end());
         restartTimers();
@@ -474,7 +476,6 @@ TEST_F(NotePlayerTest, RandomModesDrawFromTheGenerator) {
         EXPECT_EQ(settings.voiceNote[0], c.note0);
         EXPECT_EQ(settings.voiceNote[1], c.note1);
         EXPECT_EQ(settings.arpStepMs, c.stepMs);
-        settings.arpMode = 0;
     }
 }
 
