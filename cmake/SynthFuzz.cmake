@@ -56,3 +56,22 @@ function(synth_fuzz_library_sources var)
   endforeach()
   set(${var} ${sources} PARENT_SCOPE)
 endfunction()
+
+# Adds NAME, a target of the default build that makes the fuzz executable
+# FUZZER from SOURCES with clang++, libFuzzer and both sanitizers. FLAGS
+# are added to the common ones; DEPENDS are files (headers, objects) whose
+# change makes it again.
+function(synth_fuzz_executable name fuzzer)
+  cmake_parse_arguments(ARG "" "COMMENT" "SOURCES;FLAGS;DEPENDS" ${ARGN})
+  get_filename_component(fuzzer_dir ${fuzzer} DIRECTORY)
+  add_custom_command(
+    OUTPUT ${fuzzer}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${fuzzer_dir}
+    COMMAND ${SYNTH_FUZZ_CLANG} -std=c++20 -O1 -g -fno-omit-frame-pointer
+            -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -Wall -Wextra
+            ${ARG_FLAGS} -I${PROJECT_SOURCE_DIR} ${ARG_SOURCES} -o ${fuzzer}
+    DEPENDS ${ARG_SOURCES} ${ARG_DEPENDS}
+    COMMENT "${ARG_COMMENT}"
+    VERBATIM)
+  add_custom_target(${name} ALL DEPENDS ${fuzzer})
+endfunction()
