@@ -43,24 +43,22 @@ foreach(kind TABLE ART)
   set(SYNTH_HOST_${kind}_DEFAULT "${host_${lower}_generator}" CACHE INTERNAL "")
 endforeach()
 
+include(SynthHostTree)
 if(NOT EXISTS "${host_dir}/CMakeCache.txt")
   message(STATUS "Configuring the build machine's tools in ${host_dir}")
-  # The host compiler, not this build's: no toolchain file, no CC or CXX.
-  execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env --unset=CC --unset=CXX --unset=CMAKE_TOOLCHAIN_FILE
-            --unset=CFLAGS --unset=CXXFLAGS --unset=LDFLAGS
-            ${CMAKE_COMMAND} -S "${PROJECT_SOURCE_DIR}" -B "${host_dir}" -G "${CMAKE_GENERATOR}"
-            -DCMAKE_BUILD_TYPE=${SYNTH_HOST_BUILD_TYPE} -DSYNTH_BUILD_TESTS=OFF -DSYNTH_BUILD_BENCH=OFF
-    RESULT_VARIABLE host_result
-    OUTPUT_QUIET)
+  synth_configure_host_tree("${PROJECT_SOURCE_DIR}" "${host_dir}" "${CMAKE_GENERATOR}" "${SYNTH_HOST_BUILD_TYPE}"
+                            host_result)
   if(NOT host_result EQUAL 0)
     message(FATAL_ERROR "Could not configure the build machine's tools in ${host_dir}")
   endif()
 endif()
 
+# Building may configure the host tree again (after a change to a
+# CMakeLists.txt), so it too runs without the cross environment.
+synth_host_command(host_build ${CMAKE_COMMAND} --build "${host_dir}" --target ${host_targets})
 message(STATUS "Building the build machine's tools in ${host_dir}")
 execute_process(
-  COMMAND ${CMAKE_COMMAND} --build "${host_dir}" --target ${host_targets}
+  COMMAND ${host_build}
   RESULT_VARIABLE host_result
   OUTPUT_QUIET)
 if(NOT host_result EQUAL 0)
@@ -70,7 +68,7 @@ endif()
 # Brought up to date before anything that runs them; restat keeps what
 # depends on an unchanged generator from being rebuilt.
 add_custom_target(synth-host-tools ALL
-  COMMAND ${CMAKE_COMMAND} --build "${host_dir}" --target ${host_targets}
+  COMMAND ${host_build}
   BYPRODUCTS "${host_table_generator}" "${host_art_generator}"
              "${SYNTH_HOST_RENDER_float}" "${SYNTH_HOST_RENDER_fixed}"
   COMMENT "Building the build machine's generators and renderers"
