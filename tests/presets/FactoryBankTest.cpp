@@ -3,12 +3,14 @@
 // librarian, the sound of each program's demo, and the copy step with
 // which tools/run-synth.sh gives a new directory the bank.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iomanip>
 #include <string>
 #include <vector>
 
@@ -217,6 +219,103 @@ TEST(FactoryDemos, NoTwoProgramsSoundAlike) {
             EXPECT_GT(d, kLeastDistanceDb) << "slots " << a << " and " << b;
         }
     std::printf("closest pair of demos: %.2f dB apart\n", closest);
+}
+
+// The phrase every program plays besides its demo: three notes held one
+// after the other, each on both oscillators (noteon), without a release
+// between them: note 36 for a second, then 48 and 60 for half a second each.
+// Low notes and a held start are where synth-fixed's filter differs most
+// from synth-float's at a low cutoff.
+std::string phraseScore(int slot) {
+    return "program " + std::to_string(slot) +
+           "\nnoteon 36\nrender 44100\nnoteon 48\nrender 22050\nnoteon 60\nrender 22050\n";
+}
+
+// A score run by one renderer on the build's bank.
+std::vector<std::int16_t> renderWithBank(const Flavour& f, const std::string& score) {
+    BankDir dir;
+    dir.writeText("phrase.score", score);
+    const RunResult r = testsupport::runProgram(dir, f.renderer, {"--dir", bankDir(f), "-o", "out.wav", "phrase.score"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return wavSamples(dir.file("out.wav"));
+}
+
+// The program's name: the first line of its score, "# Slow Pad".
+std::string programName(const fs::path& score) {
+    const std::string text = testsupport::readTextFile(score.string());
+    const std::string first = text.substr(0, text.find('\n'));
+    return first.rfind("# ", 0) == 0 ? first.substr(2) : score.stem().string();
+}
+
+// Every program, in its demo and in the phrase, as loud in synth-fixed as in
+// synth-float and starting at the same time: the fixed filter takes in no
+// input where its feed-forward coefficients shift to 0 (the bottom of the
+// cutoff range) and too little just above, so a program that sweeps or sits
+// there is silent, late or quieter in synth-fixed.
+class ProgramInBothNumberTypes : public testing::TestWithParam<int> {};
+
+TEST_P(ProgramInBothNumberTypes, DemoAndPhraseAreAsLoudAndStartTogether) {
+    constexpr double kMostLevelApartDb = 3.0;
+    constexpr int kMostOnsetApartMs = 10;
+    const int slot = GetParam();
+    const std::vector<fs::path> scores = scoresIn(SYNTH_PRESET_DIR), demos = scoresIn(fs::path(SYNTH_PRESET_DIR) / "demos");
+    ASSERT_EQ(scores.size(), static_cast<std::size_t>(kSlots));
+    ASSERT_EQ(demos.size(), static_cast<std::size_t>(kSlots));
+    const std::string name = programName(scores[slot]);
+    struct Piece {
+        const char* what;
+        std::string score;
+    };
+    const Piece pieces[] = {{"demo", testsupport::readTextFile(demos[slot].string())}, {"phrase", phraseScore(slot)}};
+    for (const Piece& piece : pieces) {
+        const std::vector<std::int16_t> inFloat = renderWithBank(kFlavours[0], piece.score),
+                                        inFixed = renderWithBank(kFlavours[1], piece.score);
+        const double floatDb = dbfs(rmsOf(inFloat)), fixedDb = dbfs(rmsOf(inFixed));
+        EXPECT_LE(std::fabs(floatDb - fixedDb), kMostLevelApartDb)
+            << std::fixed << std::setprecision(1) << name << "'s " << piece.what << ": RMS " << floatDb
+            << " dBFS in synth-float, " << fixedDb << " dBFS in synth-fixed";
+        const int floatOnset = onsetMs(inFloat), fixedOnset = onsetMs(inFixed);
+        EXPECT_GE(floatOnset, 0) << name << "'s " << piece.what << " never rises above -40 dBFS in synth-float";
+        EXPECT_GE(fixedOnset, 0) << name << "'s " << piece.what << " never rises above -40 dBFS in synth-fixed";
+        EXPECT_LE(std::abs(floatOnset - fixedOnset), kMostOnsetApartMs)
+            << name << "'s " << piece.what << ": starts at " << floatOnset << " ms in synth-float, " << fixedOnset
+            << " ms in synth-fixed";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FactoryBank, ProgramInBothNumberTypes, testing::Range(0, kSlots),
+                         [](const testing::TestParamInfo<int>& info) {
+                             // 08_slow_pad: the score's name, as a test name may spell it.
+                             std::string name = scoresIn(SYNTH_PRESET_DIR).at(static_cast<std::size_t>(info.param)).stem();
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return "slot" + name;
+                         });
+
+TEST(FactoryDemos, TheOnsetIsTheFirstTenMillisecondFrameAboveMinus40Dbfs) {
+    // A square wave of 441 Hz (one cycle of 100 samples), 0.5 s long, at
+    // the amplitude given, starting at the sample given.
+    const auto tone = [](int amplitude, int start) {
+        std::vector<std::int16_t> s(22050, 0);
+        for (int i = start; i < 22050; ++i) s[i] = static_cast<std::int16_t>((i - start) % 100 < 50 ? amplitude : -amplitude);
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::int16_t> samples;
+        int onset;
+    };
+    // -40 dBFS is an amplitude of 327.68 for a square wave.
+    const Case cases[] = {
+        {"silence", std::vector<std::int16_t>(22050, 0), -1},
+        {"a tone just below -40 dBFS throughout", tone(327, 0), -1},
+        {"a tone just above it from the start", tone(328, 0), 0},
+        {"a loud tone from 0.1 s", tone(10000, 4410), 100},
+        // 10 of the frame's 441 samples at 10000 are -27 dBFS over it.
+        {"a loud tone from 10 samples before 0.1 s", tone(10000, 4400), 90},
+        {"a shorter render than a frame", std::vector<std::int16_t>(440, 10000), -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(onsetMs(c.samples), c.onset) << c.what;
 }
 
 TEST(FactoryDemos, TheDistanceTellsASoundFromItsOwnLevelButNotFromAnother) {
