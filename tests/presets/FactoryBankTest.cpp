@@ -383,6 +383,51 @@ TEST(RenderDemos, BadUsageAndAMissingBankExitTwoWithAMessage) {
     EXPECT_EQ(dir.names(), std::vector<std::string>{});
 }
 
+TEST(CutoffLevels, ShowsTheFixedFilterSilentBelowWhereItsInputCoefficientsReach) {
+    if (std::system("command -v sox >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox is missing (tools/setup-machine.sh installs it)";
+    // A build tree of links only, as for render-demos above.
+    BankDir build;
+    fs::create_directories(build.file("tools"));
+    fs::create_symlink(SYNTH_RENDER_FLOAT_EXE, build.file("tools/synth-render-float"));
+    fs::create_symlink(SYNTH_RENDER_FIXED_EXE, build.file("tools/synth-render-fixed"));
+    fs::create_symlink(SYNTH_FILTER_REACH_EXE, build.file("tools/synth-filter-reach"));
+    const RunResult r = testsupport::runProgram(build, SYNTH_CUTOFF_LEVELS, {"--build", build.path(), "0", "127"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string expected[] = {
+        // The lowest table columns whose k1, and k0 and k2, survive the
+        // shift: 219 up to the resonance rows near the top, 523 in the top one.
+        "| 0 (0) | -0.5718, 219, 28 | -0.4702, 271, 34 |\n",
+        "| 127 (127) | +0.0225, 523, 65 | +0.2219, 625, 78 |\n",
+        // Knob 24: the float filter passes the note, the fixed one nothing.
+        "| 24 | -10.1 / silent | -12.1 / silent | 0 0 0 | 0.36 0.71 0.36 | no input |\n",
+        // Knob 28: k1 alone, a quarter of the input in one section.
+        "| 28 | -9.4 / -19.8 | -10.9 / -32.1 | 0 1 0 | 0.55 1.09 0.55 | -12.0 dB |\n",
+        // Fully open the two agree.
+        "| 127 | -6.9 / -6.9 | -6.9 / -6.9 | 608 1216 608 | 608.06 1216.12 608.06 | -0.0 dB |\n",
+    };
+    for (const std::string& line : expected) EXPECT_NE(r.out.find(line), std::string::npos) << line << "not in\n" << r.out;
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case bad[] = {
+        {{"--bogus"}, "cutoff-levels: unknown option --bogus (try --help)\n"},
+        {{"128"}, "cutoff-levels: 128 is not a resonance knob position 0..127\n"},
+        {{"--note", "96"}, "cutoff-levels: 96 is not a note 0..95\n"},
+        {{"--build", build.file("none")},
+         "cutoff-levels: no " + build.file("none") + "/tools/synth-render-float (configure and build " + build.file("none") +
+             " first)\n"},
+    };
+    for (const Case& c : bad) {
+        const RunResult b = testsupport::runProgram(build, SYNTH_CUTOFF_LEVELS, c.args);
+        EXPECT_EQ(b.status, 2);
+        EXPECT_EQ(b.err, c.message);
+        EXPECT_EQ(b.out, "");
+    }
+}
+
 TEST(RunSynthBank, TheBankGoesOnlyIntoADirectoryWithoutSlotFiles) {
     const Flavour& f = kFlavours[0];
     struct Case {
