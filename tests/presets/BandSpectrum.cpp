@@ -51,6 +51,19 @@ double rmsOf(const std::vector<std::int16_t>& samples) {
     return std::sqrt(sum / static_cast<double>(samples.size()));
 }
 
+double dbfs(double level) { return 20.0 * std::log10(level / 32768.0); }
+
+int onsetMs(const std::vector<std::int16_t>& samples) {
+    constexpr std::size_t kOnsetFrame = 441;
+    const double threshold = 32768.0 * std::pow(10.0, -40.0 / 20.0);
+    for (std::size_t start = 0; start + kOnsetFrame <= samples.size(); start += kOnsetFrame) {
+        const std::vector<std::int16_t> frame(samples.begin() + static_cast<std::ptrdiff_t>(start),
+                                              samples.begin() + static_cast<std::ptrdiff_t>(start + kOnsetFrame));
+        if (rmsOf(frame) > threshold) return static_cast<int>(start / kOnsetFrame) * 10;
+    }
+    return -1;
+}
+
 int clippedSamples(const std::vector<std::int16_t>& samples) {
     return static_cast<int>(std::count_if(samples.begin(), samples.end(),
                                           [](std::int16_t s) { return s == 32767 || s == -32768; }));

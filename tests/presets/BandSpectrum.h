@@ -1,6 +1,6 @@
-// How a render sounds in a few numbers: its level, its clipped samples and
-// the share of its energy in each third of an octave, so that tests can
-// tell sounds apart without anyone listening.
+// How a render sounds in a few numbers: its level, where it starts, its
+// clipped samples and the share of its energy in each third of an octave,
+// so that tests can tell sounds apart without anyone listening.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,16 @@
 
 // Root mean square of the samples, in units of the 16-bit range (32768 is 0 dBFS).
 double rmsOf(const std::vector<std::int16_t>& samples);
+
+// A level in units of the 16-bit range in dBFS (-inf for 0).
+double dbfs(double level);
+
+// Where a sound starts, in milliseconds: the start of the first frame of
+// 10 ms (441 samples, counted from the first sample) whose RMS level is
+// above -40 dBFS; -1 when none is. A 10 ms frame is short enough to place
+// a note's start and long enough that one cycle of the lowest note in it
+// counts as a level, not a single sample.
+int onsetMs(const std::vector<std::int16_t>& samples);
 
 // Samples at either end of the 16-bit range: where the conversion clipped.
 int clippedSamples(const std::vector<std::int16_t>& samples);

@@ -3,12 +3,14 @@
 // librarian, the sound of each program's demo, and the copy step with
 // which tools/run-synth.sh gives a new directory the bank.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iomanip>
 #include <string>
 #include <vector>
 
@@ -219,6 +221,103 @@ TEST(FactoryDemos, NoTwoProgramsSoundAlike) {
     std::printf("closest pair of demos: %.2f dB apart\n", closest);
 }
 
+// The phrase every program plays besides its demo: three notes held one
+// after the other, each on both oscillators (noteon), without a release
+// between them: note 36 for a second, then 48 and 60 for half a second each.
+// Low notes and a held start are where synth-fixed's filter differs most
+// from synth-float's at a low cutoff.
+std::string phraseScore(int slot) {
+    return "program " + std::to_string(slot) +
+           "\nnoteon 36\nrender 44100\nnoteon 48\nrender 22050\nnoteon 60\nrender 22050\n";
+}
+
+// A score run by one renderer on the build's bank.
+std::vector<std::int16_t> renderWithBank(const Flavour& f, const std::string& score) {
+    BankDir dir;
+    dir.writeText("phrase.score", score);
+    const RunResult r = testsupport::runProgram(dir, f.renderer, {"--dir", bankDir(f), "-o", "out.wav", "phrase.score"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return wavSamples(dir.file("out.wav"));
+}
+
+// The program's name: the first line of its score, "# Slow Pad".
+std::string programName(const fs::path& score) {
+    const std::string text = testsupport::readTextFile(score.string());
+    const std::string first = text.substr(0, text.find('\n'));
+    return first.rfind("# ", 0) == 0 ? first.substr(2) : score.stem().string();
+}
+
+// Every program, in its demo and in the phrase, as loud in synth-fixed as in
+// synth-float and starting at the same time: the fixed filter takes in no
+// input where its feed-forward coefficients shift to 0 (the bottom of the
+// cutoff range) and too little just above, so a program that sweeps or sits
+// there is silent, late or quieter in synth-fixed.
+class ProgramInBothNumberTypes : public testing::TestWithParam<int> {};
+
+TEST_P(ProgramInBothNumberTypes, DemoAndPhraseAreAsLoudAndStartTogether) {
+    constexpr double kMostLevelApartDb = 3.0;
+    constexpr int kMostOnsetApartMs = 10;
+    const int slot = GetParam();
+    const std::vector<fs::path> scores = scoresIn(SYNTH_PRESET_DIR), demos = scoresIn(fs::path(SYNTH_PRESET_DIR) / "demos");
+    ASSERT_EQ(scores.size(), static_cast<std::size_t>(kSlots));
+    ASSERT_EQ(demos.size(), static_cast<std::size_t>(kSlots));
+    const std::string name = programName(scores[slot]);
+    struct Piece {
+        const char* what;
+        std::string score;
+    };
+    const Piece pieces[] = {{"demo", testsupport::readTextFile(demos[slot].string())}, {"phrase", phraseScore(slot)}};
+    for (const Piece& piece : pieces) {
+        const std::vector<std::int16_t> inFloat = renderWithBank(kFlavours[0], piece.score),
+                                        inFixed = renderWithBank(kFlavours[1], piece.score);
+        const double floatDb = dbfs(rmsOf(inFloat)), fixedDb = dbfs(rmsOf(inFixed));
+        EXPECT_LE(std::fabs(floatDb - fixedDb), kMostLevelApartDb)
+            << std::fixed << std::setprecision(1) << name << "'s " << piece.what << ": RMS " << floatDb
+            << " dBFS in synth-float, " << fixedDb << " dBFS in synth-fixed";
+        const int floatOnset = onsetMs(inFloat), fixedOnset = onsetMs(inFixed);
+        EXPECT_GE(floatOnset, 0) << name << "'s " << piece.what << " never rises above -40 dBFS in synth-float";
+        EXPECT_GE(fixedOnset, 0) << name << "'s " << piece.what << " never rises above -40 dBFS in synth-fixed";
+        EXPECT_LE(std::abs(floatOnset - fixedOnset), kMostOnsetApartMs)
+            << name << "'s " << piece.what << ": starts at " << floatOnset << " ms in synth-float, " << fixedOnset
+            << " ms in synth-fixed";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FactoryBank, ProgramInBothNumberTypes, testing::Range(0, kSlots),
+                         [](const testing::TestParamInfo<int>& info) {
+                             // 08_slow_pad: the score's name, as a test name may spell it.
+                             std::string name = scoresIn(SYNTH_PRESET_DIR).at(static_cast<std::size_t>(info.param)).stem();
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return "slot" + name;
+                         });
+
+TEST(FactoryDemos, TheOnsetIsTheFirstTenMillisecondFrameAboveMinus40Dbfs) {
+    // A square wave of 441 Hz (one cycle of 100 samples), 0.5 s long, at
+    // the amplitude given, starting at the sample given.
+    const auto tone = [](int amplitude, int start) {
+        std::vector<std::int16_t> s(22050, 0);
+        for (int i = start; i < 22050; ++i) s[i] = static_cast<std::int16_t>((i - start) % 100 < 50 ? amplitude : -amplitude);
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::int16_t> samples;
+        int onset;
+    };
+    // -40 dBFS is an amplitude of 327.68 for a square wave.
+    const Case cases[] = {
+        {"silence", std::vector<std::int16_t>(22050, 0), -1},
+        {"a tone just below -40 dBFS throughout", tone(327, 0), -1},
+        {"a tone just above it from the start", tone(328, 0), 0},
+        {"a loud tone from 0.1 s", tone(10000, 4410), 100},
+        // 10 of the frame's 441 samples at 10000 are -27 dBFS over it.
+        {"a loud tone from 10 samples before 0.1 s", tone(10000, 4400), 90},
+        {"a shorter render than a frame", std::vector<std::int16_t>(440, 10000), -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(onsetMs(c.samples), c.onset) << c.what;
+}
+
 TEST(FactoryDemos, TheDistanceTellsASoundFromItsOwnLevelButNotFromAnother) {
     // A saw-like ramp of 220.5 Hz, the same at a quarter of its level, and a
     // triangle of the same pitch.
@@ -282,6 +381,51 @@ TEST(RenderDemos, BadUsageAndAMissingBankExitTwoWithAMessage) {
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("tools/render-demos.sh [--build DIR] [--fixed] [OUTDIR]"), std::string::npos) << help.out;
     EXPECT_EQ(dir.names(), std::vector<std::string>{});
+}
+
+TEST(CutoffLevels, ShowsTheFixedFilterSilentBelowWhereItsInputCoefficientsReach) {
+    if (std::system("command -v sox >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox is missing (tools/setup-machine.sh installs it)";
+    // A build tree of links only, as for render-demos above.
+    BankDir build;
+    fs::create_directories(build.file("tools"));
+    fs::create_symlink(SYNTH_RENDER_FLOAT_EXE, build.file("tools/synth-render-float"));
+    fs::create_symlink(SYNTH_RENDER_FIXED_EXE, build.file("tools/synth-render-fixed"));
+    fs::create_symlink(SYNTH_FILTER_REACH_EXE, build.file("tools/synth-filter-reach"));
+    const RunResult r = testsupport::runProgram(build, SYNTH_CUTOFF_LEVELS, {"--build", build.path(), "0", "127"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string expected[] = {
+        // The lowest table columns whose k1, and k0 and k2, survive the
+        // shift: 219 up to the resonance rows near the top, 523 in the top one.
+        "| 0 (0) | -0.5718, 219, 28 | -0.4702, 271, 34 |\n",
+        "| 127 (127) | +0.0225, 523, 65 | +0.2219, 625, 78 |\n",
+        // Knob 24: the float filter passes the note, the fixed one nothing.
+        "| 24 | -10.1 / silent | -12.1 / silent | 0 0 0 | 0.36 0.71 0.36 | no input |\n",
+        // Knob 28: k1 alone, a quarter of the input in one section.
+        "| 28 | -9.4 / -19.8 | -10.9 / -32.1 | 0 1 0 | 0.55 1.09 0.55 | -12.0 dB |\n",
+        // Fully open the two agree.
+        "| 127 | -6.9 / -6.9 | -6.9 / -6.9 | 608 1216 608 | 608.06 1216.12 608.06 | -0.0 dB |\n",
+    };
+    for (const std::string& line : expected) EXPECT_NE(r.out.find(line), std::string::npos) << line << "not in\n" << r.out;
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case bad[] = {
+        {{"--bogus"}, "cutoff-levels: unknown option --bogus (try --help)\n"},
+        {{"128"}, "cutoff-levels: 128 is not a resonance knob position 0..127\n"},
+        {{"--note", "96"}, "cutoff-levels: 96 is not a note 0..95\n"},
+        {{"--build", build.file("none")},
+         "cutoff-levels: no " + build.file("none") + "/tools/synth-render-float (configure and build " + build.file("none") +
+             " first)\n"},
+    };
+    for (const Case& c : bad) {
+        const RunResult b = testsupport::runProgram(build, SYNTH_CUTOFF_LEVELS, c.args);
+        EXPECT_EQ(b.status, 2);
+        EXPECT_EQ(b.err, c.message);
+        EXPECT_EQ(b.out, "");
+    }
 }
 
 TEST(RunSynthBank, TheBankGoesOnlyIntoADirectoryWithoutSlotFiles) {
