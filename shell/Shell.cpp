@@ -217,12 +217,12 @@ bool startAudio(AudioCallback callback) {
     wanted.callback = callback;
     wanted.userdata = nullptr;
     // No second spec: SDL converts to this format where the hardware differs.
+    // SDL looks for an audio device when it starts, and where it found
+    // none it has no driver, and fails to open without saying anything more.
+    char driver[32];
+    const bool noDriver = SDL_AudioDriverName(driver, sizeof driver) == nullptr;
     SDL_ClearError();
     if (SDL_OpenAudio(&wanted, nullptr) < 0) {
-        // SDL looks for an audio device when it starts, and where it found
-        // none it fails here without saying anything more.
-        char driver[32];
-        const bool noDriver = SDL_AudioDriverName(driver, sizeof driver) == nullptr;
         std::fprintf(stderr, "Couldn't start audio: %s\n",
                      sdlReason(noDriver ? "no audio device available (SDL found none that it can use)"
                                         : "SDL gave no reason"));
