@@ -488,12 +488,14 @@ protected:
     }
     // The program started under the X server with args, with its audio
     // going to out.raw; its window is to be width x height.
-    void startOnDisplay(const std::vector<std::string>& args = {}, int width = 320, int height = 240) {
+    // extra: more of its environment.
+    void startOnDisplay(const std::vector<std::string>& args = {}, int width = 320, int height = 240,
+                        std::vector<std::string> extra = {}) {
         std::vector<std::string> argv{kProgram};
         argv.insert(argv.end(), args.begin(), args.end());
-        program.emplace(argv,
-                        programEnvironment({"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audioFile(),
-                                            "SDL_DISKAUDIODELAY=10"}),
+        for (const char* e : {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIODELAY=10"}) extra.push_back(e);
+        extra.push_back("SDL_DISKAUDIOFILE=" + audioFile());
+        program.emplace(argv, programEnvironment(extra),
                         dir.path(), dir.file("stderr.txt"));
         window = waitForWindow(width, height);
         ASSERT_TRUE(window) << "no window of class " << programName() << " shown at " << width << " x " << height
@@ -775,7 +777,10 @@ TEST_F(ProgramEndToEnd, F11AndAltReturnSwitchToAFullScreenCentredOnBlackAndBackW
         GTEST_SKIP() << "Xvfb is not installed (tools/setup-machine.sh installs it): no X display to run on";
     std::string why;
     ASSERT_TRUE(display.start(&why, "1920x1080x24")) << why;
-    startOnDisplay({"--scale", "2"}, 640, 480);
+    // With no window manager to make a full screen fill the display, SDL2
+    // (under sdl12-compat) leaves it where the window was, which it would
+    // centre: the window goes to the corner.
+    startOnDisplay({"--scale", "2"}, 640, 480, {"SDL_VIDEO_WINDOW_POS=0,0"});
     TempDir empty;
     const std::vector<std::uint8_t> panel = expectedPanel(empty.path());
     // The whole screen: the panel at 4 (1280 x 960) at 320, 60.
