@@ -35,7 +35,7 @@ bool CommandLine::parse(int argc, const char* const* argv, std::string* error) {
         }
         const bool midiOption = option == "--midi-in" || option == "--midi-channel" || option == "--midi-list";
         if (midiOption && !midi_) {
-            *error = option + " needs MIDI, which this build of the program has not";
+            *error = option + " needs MIDI: this program is built without it";
             return false;
         }
         const bool takesValue = option == "--midi-in" || option == "--midi-channel" || option == "--scale";

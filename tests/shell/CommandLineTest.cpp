@@ -73,7 +73,7 @@ TEST(CommandLine, WithoutMidiItsOptionsAreRefusedAsAbsent) {
         SCOPED_TRACE(::testing::PrintToString(args));
         const Parsed p = parse(args, false);
         EXPECT_FALSE(p.ok);
-        EXPECT_EQ(p.error, args[0].substr(0, args[0].find('=')) + " needs MIDI, which this build of the program has not");
+        EXPECT_EQ(p.error, args[0].substr(0, args[0].find('=')) + " needs MIDI: this program is built without it");
     }
     const std::string usage = CommandLine::usage("synth-float", false);
     EXPECT_NE(usage.find("--scale N"), std::string::npos);
