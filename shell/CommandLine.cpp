@@ -2,18 +2,21 @@
 
 #include <cstdlib>
 
+#include "shell/ScreenLayout.h"
+
 namespace shell {
 
 namespace {
 
-// "1" .. "16" and nothing else: no sign, no spaces, no trailing text.
-bool parseChannel(const std::string& text, int* channel) {
+// A whole number from low to high (at most two digits) and nothing else:
+// no sign, no spaces, no trailing text.
+bool parseSmallNumber(const std::string& text, int low, int high, int* number) {
     if (text.empty() || text.size() > 2) return false;
     for (char c : text)
         if (c < '0' || c > '9') return false;
     const int n = std::atoi(text.c_str());
-    if (n < 1 || n > 16) return false;
-    *channel = n;
+    if (n < low || n > high) return false;
+    *number = n;
     return true;
 }
 
@@ -30,7 +33,12 @@ bool CommandLine::parse(int argc, const char* const* argv, std::string* error) {
             option.resize(equals);
             hasValue = true;
         }
-        const bool takesValue = option == "--midi-in" || option == "--midi-channel";
+        const bool midiOption = option == "--midi-in" || option == "--midi-channel" || option == "--midi-list";
+        if (midiOption && !midi_) {
+            *error = option + " needs MIDI: this program is built without it";
+            return false;
+        }
+        const bool takesValue = option == "--midi-in" || option == "--midi-channel" || option == "--scale";
         if (!takesValue && hasValue) {
             *error = option + " takes no value";
             return false;
@@ -53,8 +61,14 @@ bool CommandLine::parse(int argc, const char* const* argv, std::string* error) {
             }
             midiSources_.push_back(value);
         } else if (option == "--midi-channel") {
-            if (!parseChannel(value, &midiChannel_)) {
+            if (!parseSmallNumber(value, 1, 16, &midiChannel_)) {
                 *error = "--midi-channel takes a channel from 1 to 16, not '" + value + "'";
+                return false;
+            }
+        } else if (option == "--scale") {
+            if (!parseSmallNumber(value, ScreenLayout::kMinScale, ScreenLayout::kMaxScale, &scale_)) {
+                *error = "--scale takes a whole factor from " + std::to_string(ScreenLayout::kMinScale) + " to " +
+                         std::to_string(ScreenLayout::kMaxScale) + ", not '" + value + "'";
                 return false;
             }
         } else if (option.rfind("-", 0) == 0) {
@@ -68,9 +82,24 @@ bool CommandLine::parse(int argc, const char* const* argv, std::string* error) {
     return true;
 }
 
-std::string CommandLine::usage(const std::string& program) {
+std::string CommandLine::usage(const std::string& program, bool midi) {
+    const std::string window =
+        "\n"
+        "The window shows the panel at a whole factor, by default the largest at\n"
+        "which it fits the desktop; F11 or Alt+Return switches between the window\n"
+        "and full screen. Closing the window, Ctrl-C, SIGTERM and SIGHUP quit as\n"
+        "START + SELECT (Return + Backspace) do.\n"
+        "\n"
+        "  --scale N            the window at factor N (1 .. 8): every panel pixel\n"
+        "                       a square of N x N screen pixels\n";
+    if (!midi)
+        return "usage: " + program + " [--scale N]\n       " + program +
+               " --help\n"
+               "\n"
+               "The synthesizer, played from the keyboard or a joystick.\n" +
+               window + "  --help               this text, then exit\n";
     return "usage: " + program +
-           " [--midi-in NAME]... [--midi-channel N]\n"
+           " [--scale N] [--midi-in NAME]... [--midi-channel N]\n"
            "       " +
            program +
            " --midi-list | --help\n"
@@ -80,8 +109,8 @@ std::string CommandLine::usage(const std::string& program) {
            program +
            ":midi-in on a running JACK server, or else\n"
            "on the ALSA sequencer, for other programs to connect to. Without either it\n"
-           "says so in one line and plays without MIDI.\n"
-           "\n"
+           "says so in one line and plays without MIDI.\n" +
+           window +
            "  --midi-in NAME       also connect every MIDI port whose name contains NAME\n"
            "                       (may be given more than once)\n"
            "  --midi-channel N     play MIDI channel N only (1 .. 16; default: all)\n"

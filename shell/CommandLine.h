@@ -1,6 +1,7 @@
-// The programs' arguments. Without any the program starts as it always
-// has; the options only concern live MIDI input, so they exist in a build
-// with MIDI (SYNTH_MIDI) and the console's programs take none.
+// The desktop programs' arguments. Without any the program starts as it
+// always has: the window's scale fitted to the desktop, every MIDI channel.
+// The MIDI options exist only in a build with MIDI (SYNTH_MIDI); the
+// console's programs take no arguments at all.
 #pragma once
 
 #include <string>
@@ -18,6 +19,9 @@ public:
     // What exits with this status: usage the program does not understand.
     static constexpr int kUsageStatus = 2;
 
+    // midi: whether the MIDI options exist (a build with MIDI).
+    explicit CommandLine(bool midi = true) : midi_(midi) {}
+
     // Reads argv[1 .. argc). False with *error (one line, no newline) for
     // an unknown option, a missing or bad value, or a stray argument.
     bool parse(int argc, const char* const* argv, std::string* error);
@@ -29,11 +33,18 @@ public:
     // --midi-channel N: 1 .. 16, or 0 for every channel (the default).
     int midiChannel() const { return midiChannel_; }
 
-    // The usage text for program (its name), ending in a newline.
-    static std::string usage(const std::string& program);
+    // --scale N: the window's factor, 1 .. 8, or 0 for the largest that
+    // fits the desktop (the default).
+    int scale() const { return scale_; }
+
+    // The usage text for program (its name), ending in a newline; midi as
+    // for the constructor.
+    static std::string usage(const std::string& program, bool midi = true);
 
 private:
+    bool midi_;
     Action action_ = Action::Run;
+    int scale_ = 0;
     std::vector<std::string> midiSources_;
     int midiChannel_ = 0;
 };

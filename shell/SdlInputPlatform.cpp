@@ -18,17 +18,40 @@ void SdlInputPlatform::sleepOneMillisecond() { SDL_Delay(1); }
 bool SdlInputPlatform::nextEvent(InputEvent* event) {
     SDL_Event e;
     if (!SDL_PollEvent(&e)) return false;
-    *event = translate(e, usesKeyboard() ? &keyboard_ : nullptr);
+    switch (windowRequest(e)) {
+    case WindowRequest::Quit: quitRequested_ = true; break;
+    case WindowRequest::ToggleFullScreen: toggleRequested_ = true; break;
+    case WindowRequest::None: break;
+    }
+    *event = translate(e, usesKeyboard() ? &keyboard_ : nullptr, layout_);
     return true;
 }
 
-InputEvent SdlInputPlatform::translate(const SDL_Event& e, KeyboardButtons* keyboard) {
+SdlInputPlatform::WindowRequest SdlInputPlatform::windowRequest(const SDL_Event& e) {
+#if SYNTH_DESKTOP
+    if (e.type == SDL_QUIT) return WindowRequest::Quit;
+    if (e.type == SDL_KEYDOWN &&
+        (e.key.keysym.sym == SDLK_F11 || (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT) != 0)))
+        return WindowRequest::ToggleFullScreen;
+#else
+    // The console's screen is all there is, and its only way out is
+    // START + SELECT: SDL's quit event is ignored, Alt with Return is START.
+    static_cast<void>(e);
+#endif
+    return WindowRequest::None;
+}
+
+InputEvent SdlInputPlatform::translate(const SDL_Event& e, KeyboardButtons* keyboard,
+                                       const shell::ScreenLayout& layout) {
     InputEvent event;
+    // Alt+Return's Return goes down without pressing START; its release,
+    // of a key the keyboard never saw down, releases nothing either.
+    if (windowRequest(e) != WindowRequest::None) return event;
     switch (e.type) {
     case SDL_MOUSEMOTION:
         event.type = InputEvent::PointerMotion;
-        event.x = e.motion.x;
-        event.y = e.motion.y;
+        event.x = layout.panelX(e.motion.x);
+        event.y = layout.panelY(e.motion.y);
         break;
     case SDL_MOUSEBUTTONDOWN:
         event.type = InputEvent::PointerPress;
@@ -59,13 +82,20 @@ InputEvent SdlInputPlatform::translate(const SDL_Event& e, KeyboardButtons* keyb
     return event;
 }
 
-void SdlInputPlatform::pointerPosition(int* x, int* y) { SDL_GetMouseState(x, y); }
+void SdlInputPlatform::pointerPosition(int* x, int* y) {
+    int screenX = 0, screenY = 0;
+    SDL_GetMouseState(&screenX, &screenY);
+    *x = layout_.panelX(screenX);
+    *y = layout_.panelY(screenY);
+}
 
 void SdlInputPlatform::warpPointer(int x, int y) {
     // Not every video driver keeps a warp on the screen; this keeps it there,
-    // as the pass relies on.
+    // as the pass relies on. The warp goes to the middle of the pixel's
+    // square, which the motion event it makes maps back to the same pixel.
     const auto onScreen = [](int v, int size) { return v < 0 ? 0 : (v >= size ? size - 1 : v); };
-    SDL_WarpMouse(static_cast<Uint16>(onScreen(x, width_)), static_cast<Uint16>(onScreen(y, height_)));
+    SDL_WarpMouse(static_cast<Uint16>(layout_.screenX(onScreen(x, width_))),
+                  static_cast<Uint16>(layout_.screenY(onScreen(y, height_))));
 }
 
 int SdlInputPlatform::random() { return std::rand(); }

@@ -1,5 +1,7 @@
 #include "shell/Shell.h"
 
+#include <signal.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,19 @@
 
 namespace shell {
 
+namespace {
+
+// What the panel draws into where it cannot draw straight into the screen.
+std::uint8_t panelPixels[kScreenWidth * kScreenHeight];
+
+// SDL's reason for the step that failed, or otherwise (SDL said nothing).
+const char* sdlReason(const char* otherwise) {
+    const char* reason = SDL_GetError();
+    return reason != nullptr && reason[0] != '\0' ? reason : otherwise;
+}
+
+}  // namespace
+
 SynthGUI* panel = nullptr;
 SDL_Surface* screen = nullptr;
 SDL_Joystick* joystick = nullptr;
@@ -23,6 +38,15 @@ PaletteEntry shownPalette[kPaletteSize];
 NotePlayerSettings notePlayerSettings;
 SdlInputPlatform inputPlatform(kScreenWidth, kScreenHeight);
 NotePlayer* notePlayer = nullptr;
+SdlInputPlatform* activePlatform = nullptr;
+int brightnessLevel = kNormalBrightness;
+ScreenLayout screenLayout;
+#if SYNTH_DESKTOP
+int windowScale = 0;
+bool fullScreen = false;
+int desktopWidth = 0, desktopHeight = 0;
+volatile std::sig_atomic_t quitSignal = 0;
+#endif
 #if SYNTH_MIDI
 MidiPort* midiPort = nullptr;
 MidiControl* midiControl = nullptr;
@@ -57,22 +81,39 @@ bool initVideoAndInput(SdlInputPlatform* platform) {
     notePlayer->setSynthLock(SDL_LockAudio, SDL_UnlockAudio);
     notePlayer->setStartValues();
 
+    activePlatform = platform;
+
+    // SDL keeps the last error it met, whichever step met it (opening no
+    // joystick sets one): each step starts from none, so that a failure
+    // names its own reason.
+    SDL_ClearError();
     if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
         std::fputs("Couldn't initialize SDL\n", stderr);
         return false;
     }
     std::atexit(SDL_Quit);
 
-    screen = SDL_SetVideoMode(kScreenWidth, kScreenHeight, 8, SDL_HWSURFACE | SDL_HWPALETTE);
-    if (screen == nullptr) {
+    int scale = 1;
+#if SYNTH_DESKTOP
+    // Before the first video mode SDL reports the desktop's own size.
+    const SDL_VideoInfo* info = SDL_GetVideoInfo();
+    desktopWidth = info != nullptr ? info->current_w : 0;
+    desktopHeight = info != nullptr ? info->current_h : 0;
+    scale = windowScale > 0 ? windowScale : ScreenLayout::windowScaleFor(desktopWidth, desktopHeight);
+    fullScreen = false;
+#endif
+    SDL_ClearError();
+    if (!setVideoMode(scale, false)) {
         // Nothing can be shown or pointed at without it.
-        std::fprintf(stderr, "Couldn't set video mode: %s\n", SDL_GetError());
+        std::fprintf(stderr, "Couldn't set video mode: %s\n", sdlReason("SDL gave no reason"));
         return false;
     }
-    SDL_WarpMouse(kScreenWidth / 2, kScreenHeight / 2);
+    SDL_WarpMouse(static_cast<Uint16>(screenLayout.screenX(kScreenWidth / 2)),
+                  static_cast<Uint16>(screenLayout.screenY(kScreenHeight / 2)));
 
     // Without the console's full set of buttons the keyboard plays them; a
     // joystick with fewer is closed so that its buttons send no releases.
+    SDL_ClearError();
     joystick = SDL_JoystickOpen(0);
     if (joystick != nullptr && SDL_JoystickNumButtons(joystick) < kConsoleButtonCount) {
         SDL_JoystickClose(joystick);
@@ -85,6 +126,87 @@ bool initVideoAndInput(SdlInputPlatform* platform) {
     return true;
 }
 
+bool setVideoMode(int scale, bool wholeDisplay) {
+    const ScreenLayout window = ScreenLayout::window(scale);
+    int width = window.screenWidth(), height = window.screenHeight();
+    Uint32 flags = SDL_HWSURFACE | SDL_HWPALETTE;
+#if SYNTH_DESKTOP
+    if (wholeDisplay) {
+        // The display as it is, with no change of its mode (0 x 0, where the
+        // driver does not know the desktop, asks SDL for the current one).
+        width = desktopWidth;
+        height = desktopHeight;
+        flags |= SDL_FULLSCREEN;
+    }
+#else
+    static_cast<void>(wholeDisplay);
+#endif
+    SDL_Surface* surface = SDL_SetVideoMode(width, height, 8, flags);
+    if (surface == nullptr) return false;
+    if (surface->w < kScreenWidth || surface->h < kScreenHeight) {
+        SDL_SetError("the screen SDL gave, %d x %d, is smaller than the panel", surface->w, surface->h);
+        return false;
+    }
+    screen = surface;
+    // The screen SDL gave, which a window's size is too: the panel at the
+    // largest whole factor that fits it, centred.
+    screenLayout = ScreenLayout::fullScreen(surface->w, surface->h);
+    if (activePlatform != nullptr) activePlatform->useLayout(screenLayout);
+    return true;
+}
+
+#if SYNTH_DESKTOP
+namespace {
+
+extern "C" void noteQuitSignal(int number) { quitSignal = number; }
+
+// A palette entry that shows black at every brightness (a component of 0
+// stays 0): the border of a full screen.
+std::uint8_t blackEntry() {
+    for (int i = 0; i < kPaletteSize; ++i)
+        if (basePalette[i].r == 0 && basePalette[i].g == 0 && basePalette[i].b == 0) return static_cast<std::uint8_t>(i);
+    return 0;
+}
+
+}  // namespace
+
+void installQuitSignals() {
+    for (const int number : {SIGHUP, SIGINT, SIGTERM}) {
+        struct sigaction before = {};
+        if (sigaction(number, nullptr, &before) != 0 || before.sa_handler == SIG_IGN) continue;
+        struct sigaction quit = {};
+        quit.sa_handler = noteQuitSignal;
+        sigemptyset(&quit.sa_mask);
+        quit.sa_flags = SA_RESTART;
+        sigaction(number, &quit, nullptr);
+    }
+}
+
+void toggleFullScreen() {
+    // The pointer's panel pixel, to put it back there on the new screen.
+    int pointerX = 0, pointerY = 0;
+    activePlatform->pointerPosition(&pointerX, &pointerY);
+    const int scale = windowScale > 0 ? windowScale : ScreenLayout::windowScaleFor(desktopWidth, desktopHeight);
+    SDL_ClearError();
+    if (setVideoMode(scale, !fullScreen)) {
+        fullScreen = !fullScreen;
+    } else {
+        std::fprintf(stderr, "%s: couldn't switch to %s: %s\n", kProgramName, fullScreen ? "a window" : "full screen",
+                     sdlReason("SDL gave no reason"));
+        // The screen as it was, which SDL may have let go meanwhile.
+        if (!setVideoMode(scale, fullScreen)) {
+            std::fprintf(stderr, "%s: couldn't set video mode: %s\n", kProgramName, sdlReason("SDL gave no reason"));
+            std::exit(1);
+        }
+    }
+    setBrightness(brightnessLevel);
+    SDL_FillRect(screen, nullptr, blackEntry());
+    SDL_WarpMouse(static_cast<Uint16>(screenLayout.screenX(pointerX)), static_cast<Uint16>(screenLayout.screenY(pointerY)));
+    panel->markDirty();
+    if (drawScaledPanelOn(screen, screenLayout)) SDL_UpdateRect(screen, 0, 0, 0, 0);
+}
+#endif
+
 bool startAudio(AudioCallback callback) {
     SDL_AudioSpec wanted;
     std::memset(&wanted, 0, sizeof wanted);
@@ -95,8 +217,25 @@ bool startAudio(AudioCallback callback) {
     wanted.callback = callback;
     wanted.userdata = nullptr;
     // No second spec: SDL converts to this format where the hardware differs.
+    // SDL looks for an audio device when it starts, and where it found
+    // none it has no driver, and fails to open without saying anything more.
+    char driver[32];
+    const bool noDriver = SDL_AudioDriverName(driver, sizeof driver) == nullptr;
+    SDL_ClearError();
     if (SDL_OpenAudio(&wanted, nullptr) < 0) {
-        std::fprintf(stderr, "Couldn't start audio: %s\n", SDL_GetError());
+        std::fprintf(stderr, "Couldn't start audio: %s\n",
+                     sdlReason(noDriver ? "no audio device available (SDL found none that it can use)"
+                                        : "SDL gave no reason"));
+#if SYNTH_DESKTOP
+        // The disk driver's own failure (its file cannot be written) needs
+        // no hint how to get to it.
+        if (noDriver || std::strcmp(driver, "disk") != 0)
+            std::fprintf(stderr,
+                         "%s: is a sound server (PulseAudio, PipeWire) or a sound card there? "
+                         "Without a sound device, SDL_AUDIODRIVER=disk plays into a file "
+                         "(SDL_DISKAUDIOFILE, sdlaudio.raw by default)\n",
+                         kProgramName);
+#endif
         return false;
     }
     SDL_PauseAudio(0);
@@ -127,6 +266,7 @@ void loadPanelPalette() {
 }
 
 void setBrightness(int level) {
+    brightnessLevel = level;
     scalePalette(basePalette, level, shownPalette);
     SDL_Color colours[kPaletteSize];
     for (int i = 0; i < kPaletteSize; ++i) colours[i] = {shownPalette[i].r, shownPalette[i].g, shownPalette[i].b, 0};
@@ -153,21 +293,40 @@ bool drawPanelOn(SDL_Surface* surface, int (*lock)(SDL_Surface*)) {
     // Locked before the panel draws, as drawing marks it clean.
     const bool mustLock = SDL_MUSTLOCK(surface);
     if (mustLock && lock(surface) < 0) return false;
-    static std::uint8_t pixels[kScreenWidth * kScreenHeight];
-    panel->draw(pixels);
+    panel->draw(panelPixels);
     for (int y = 0; y < kScreenHeight; ++y)
-        std::memcpy(static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch, pixels + y * kScreenWidth,
+        std::memcpy(static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch, panelPixels + y * kScreenWidth,
                     kScreenWidth);
     if (mustLock) SDL_UnlockSurface(surface);
     return true;
 }
 
+bool drawScaledPanelOn(SDL_Surface* surface, const ScreenLayout& layout, int (*lock)(SDL_Surface*)) {
+    const bool mustLock = SDL_MUSTLOCK(surface);
+    if (mustLock && lock(surface) < 0) return false;
+    panel->draw(panelPixels);
+    layout.scalePanel(panelPixels, static_cast<std::uint8_t*>(surface->pixels), surface->pitch);
+    if (mustLock) SDL_UnlockSurface(surface);
+    return true;
+}
+
 void redrawPanel() {
-    if (drawPanelOn(screen)) SDL_UpdateRect(screen, 0, 0, 0, 0);
+    if (screenLayout.isPanelAsItIs()) {
+        if (drawPanelOn(screen)) SDL_UpdateRect(screen, 0, 0, 0, 0);
+        return;
+    }
+    // Only the panel's part of a full screen changes; the border stays black.
+    if (drawScaledPanelOn(screen, screenLayout))
+        SDL_UpdateRect(screen, screenLayout.left(), screenLayout.top(), static_cast<Uint32>(screenLayout.width()),
+                       static_cast<Uint32>(screenLayout.height()));
 }
 
 bool runMainLoopTurn() {
     if (pollInput() < 0) return false;
+#if SYNTH_DESKTOP
+    if (quitSignal != 0 || activePlatform->quitRequested()) return false;
+    if (activePlatform->takeFullScreenToggle()) toggleFullScreen();
+#endif
     if (panel->isDirty()) redrawPanel();
     return true;
 }

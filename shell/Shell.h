@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 
+#include <csignal>
+
 #include "fixed/Sample.h"
 #include "gui/PaletteEntry.h"
 #include "panel/SynthGUI.h"
@@ -12,6 +14,7 @@
 #include "programs/NotePlayerSettings.h"
 #include "shell/AudioBlock.h"
 #include "shell/Palette.h"
+#include "shell/ScreenLayout.h"
 #include "shell/SdlInputPlatform.h"
 #if SYNTH_MIDI
 #include "midi/MidiMessage.h"
@@ -39,6 +42,35 @@ extern PaletteEntry shownPalette[kPaletteSize];  // after brightness, as given t
 extern NotePlayerSettings notePlayerSettings;    // the note player's program values, shared with the panel
 extern SdlInputPlatform inputPlatform;  // the machine the input pass reads, unless start-up is given another
 extern NotePlayer* notePlayer;      // the input pass; made by initVideoAndInput
+extern SdlInputPlatform* activePlatform;  // the machine the note player reads
+extern int brightnessLevel;         // the level of the screen's palette (kNormalBrightness: as it is)
+
+// Where the panel is on the screen: on the console (and at --scale 1 in a
+// window) the panel as it is, which draws straight into the screen.
+extern ScreenLayout screenLayout;
+#if SYNTH_DESKTOP
+// The desktop's window, set before start-up (the command line's).
+extern int windowScale;             // --scale: 1 .. 8, or 0 for the largest that fits the desktop
+extern bool fullScreen;             // the screen is the whole display rather than a window
+// The desktop's size as SDL reported it before the first video mode; 0
+// where the video driver does not know it (SDL's dummy driver).
+extern int desktopWidth, desktopHeight;
+// The number of the last of SIGHUP, SIGINT and SIGTERM that came (set by
+// their handler, installQuitSignals), or 0.
+extern volatile std::sig_atomic_t quitSignal;
+
+// SIGHUP, SIGINT and SIGTERM quit as START + SELECT does: their handler
+// notes the signal, and the next turn of the main loop ends it. Before
+// SDL_Init, so that SDL keeps these handlers (it puts in its own only
+// where a signal has none); a signal the program was started with ignored
+// (nohup, a background job) stays ignored.
+void installQuitSignals();
+// Between the window and full screen: the new video mode, the palette at
+// its level, black around the panel and the panel drawn. The pointer
+// stays over the same panel pixel. Where full screen cannot be had, the
+// window comes back (a line on standard error says why).
+void toggleFullScreen();
+#endif
 
 using AudioCallback = void (*)(void* userData, Uint8* stream, int length);
 
@@ -49,8 +81,15 @@ void createPanel();
 // centre, joystick 0, the timers and the random seed. The note player
 // reads platform, or inputPlatform (set back to its start values) when it
 // is null. False, with a message on standard error, when SDL or the video
-// mode cannot be had.
+// mode cannot be had. On the desktop the window is the panel at
+// windowScale, or at the largest factor that fits the desktop
+// (ScreenLayout::windowScaleFor).
 bool initVideoAndInput(SdlInputPlatform* platform = nullptr);
+// The video mode, windowed (the panel at scale) or the whole display, into
+// screen, with screenLayout and the platform's layout to match. False, and
+// nothing changed but SDL's error, when SDL gives no such mode or one
+// smaller than the panel.
+bool setVideoMode(int scale, bool wholeDisplay);
 // Opens the audio device (44,100 Hz, signed 16-bit little-endian, mono,
 // 512-sample buffers) with callback, then starts it; false, with a message
 // on standard error, when it cannot be opened.
@@ -72,11 +111,19 @@ int pollInput();
 // SDL_UnlockSurface. False when the surface cannot be locked: nothing is
 // drawn, and the panel stays dirty so that the next turn draws it.
 bool drawPanelOn(SDL_Surface* surface, int (*lock)(SDL_Surface*) = SDL_LockSurface);
-// The panel onto the screen, then the whole screen updated; a frame the
-// screen could not take is left for the next turn.
+// The panel drawn into a buffer of its own, then scaled into surface's
+// pixels as layout has it (locked as drawPanelOn locks); the border is
+// left alone. False when the surface cannot be locked, as drawPanelOn.
+bool drawScaledPanelOn(SDL_Surface* surface, const ScreenLayout& layout,
+                       int (*lock)(SDL_Surface*) = SDL_LockSurface);
+// The panel onto the screen (scaled where screenLayout says so), then the
+// screen updated; a frame the screen could not take is left for the next
+// turn.
 void redrawPanel();
 // One turn of the main loop: an input pass, then a redraw only if the panel
-// changed. False when the pass asks to quit.
+// changed. False when the pass asks to quit, and on the desktop also when
+// the window was closed or a quit signal came; F11 or Alt+Return switch
+// the screen between the turn's pass and its redraw.
 bool runMainLoopTurn();
 // Stops audio and destroys the panel: shutdown steps 1 and 2.
 void stopAudioAndDestroyPanel();

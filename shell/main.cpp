@@ -1,35 +1,48 @@
 // The synthesizer program: the panel, SDL, audio and the palette come up in
 // this order, the input passes run until START and SELECT are held together,
-// then audio stops, the panel goes and the console's menu takes over. A
-// build with MIDI reads its options first and opens its MIDI port once the
-// rest is up; without arguments it starts exactly as the console's.
+// then audio stops, the panel goes and the console's menu takes over. On
+// the desktop it reads its options first, and closing the window, SIGTERM,
+// SIGINT and SIGHUP end it as START + SELECT do; a build with MIDI opens
+// its MIDI port once the rest is up. The console's build takes no
+// arguments and starts exactly as the console always has.
 #include "shell/Shell.h"
 
-#if SYNTH_MIDI
+#if SYNTH_DESKTOP || SYNTH_MIDI
 #include <cstdio>
 #include <string>
 
+#include "shell/CommandLine.h"
+#endif
+#if SYNTH_MIDI
 #include "player/MidiControl.h"
 #endif
 
 int main(int argc, char** argv) {
-#if SYNTH_MIDI
-    shell::CommandLine options;
+#if SYNTH_DESKTOP || SYNTH_MIDI
+    shell::CommandLine options(SYNTH_MIDI != 0);
     std::string error;
     if (!options.parse(argc, argv, &error)) {
         std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", shell::kProgramName, error.c_str(), shell::kProgramName);
         return shell::CommandLine::kUsageStatus;
     }
     if (options.action() == shell::CommandLine::Action::Help) {
-        std::fputs(shell::CommandLine::usage(shell::kProgramName).c_str(), stdout);
+        std::fputs(shell::CommandLine::usage(shell::kProgramName, SYNTH_MIDI != 0).c_str(), stdout);
+#if SYNTH_MIDI
         const std::string controllers = midiControllerHelp();
         std::printf("\n%s%s", controllers.c_str(), controllers.empty() || controllers.back() != '\n' ? "\n" : "");
+#endif
         return 0;
     }
+#if SYNTH_MIDI
     if (options.action() == shell::CommandLine::Action::ListPorts) return shell::listMidiPorts();
+#endif
 #else
     (void)argc;
     (void)argv;
+#endif
+#if SYNTH_DESKTOP
+    shell::windowScale = options.scale();
+    shell::installQuitSignals();
 #endif
 
     // A step that fails has said why; the program ends with status 1.

@@ -215,7 +215,8 @@ public:
         if (server_) server_->stop(SIGTERM);  // lets it remove its socket and lock
     }
 
-    bool start(std::string* why) {
+    // screen: the server's screen, WIDTHxHEIGHTxDEPTH.
+    bool start(std::string* why, const std::string& screen = "640x480x24") {
         const int base = 100 + static_cast<int>(getpid() % 400) * 2;
         for (int n = base; n < base + 10; ++n) {
             if (server_) server_->stop(SIGTERM);
@@ -223,7 +224,7 @@ public:
             int fds[2];
             if (pipe(fds) != 0) return false;
             server_.emplace(std::vector<std::string>{"Xvfb", ":" + std::to_string(n), "-displayfd",
-                                                     std::to_string(fds[1]), "-screen", "0", "640x480x24",
+                                                     std::to_string(fds[1]), "-screen", "0", screen,
                                                      "-nolisten", "tcp", "-noreset"},
                             std::vector<std::string>{}, "", "", fds[1]);
             close(fds[1]);
@@ -319,12 +320,35 @@ std::vector<std::uint8_t> expectedPanel(const std::string& emptyDirectory) {
     return panelColours(panel);
 }
 
-// Pixels of a shot of the window that differ from the expected panel; all
-// of them when the shot is not the window's size.
-int differingPixels(const Rgb& shot, const std::vector<std::uint8_t>& expected) {
-    if (shot.width != 320 || shot.height != 240) return 320 * 240;
+// An image of the panel's colours (r, g, b per pixel) of a given size.
+struct Picture {
+    int width = 320, height = 240;
+    std::vector<std::uint8_t> pixels;
+};
+
+// The panel at scale, every pixel a square of scale x scale, centred on
+// black in a picture of width x height (the panel's own size by default).
+Picture scaledPanel(const std::vector<std::uint8_t>& panel, int scale, int width = 0, int height = 0) {
+    Picture p;
+    p.width = width > 0 ? width : 320 * scale;
+    p.height = height > 0 ? height : 240 * scale;
+    p.pixels.assign(static_cast<std::size_t>(p.width) * p.height * 3, 0);
+    const int left = (p.width - 320 * scale) / 2, top = (p.height - 240 * scale) / 2;
+    for (int y = 0; y < 240 * scale; ++y)
+        for (int x = 0; x < 320 * scale; ++x)
+            std::memcpy(&p.pixels[3 * (static_cast<std::size_t>(top + y) * p.width + left + x)],
+                        &panel[3 * (static_cast<std::size_t>(y / scale) * 320 + x / scale)], 3);
+    return p;
+}
+
+// Pixels of a shot that differ from the expected picture; all of them
+// when the shot is not the picture's size.
+int differingPixels(const Rgb& shot, const Picture& expected) {
+    const int all = expected.width * expected.height;
+    if (shot.width != expected.width || shot.height != expected.height) return all;
     int differing = 0;
-    for (std::size_t i = 0; i < 320 * 240; ++i) differing += std::memcmp(&shot.pixels[3 * i], &expected[3 * i], 3) != 0;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(all); ++i)
+        differing += std::memcmp(&shot.pixels[3 * i], &expected.pixels[3 * i], 3) != 0;
     return differing;
 }
 
@@ -333,28 +357,29 @@ int differingPixels(const Rgb& shot, const std::vector<std::uint8_t>& expected) 
 // wait. The classic SDL maps it small first and then gives it the video
 // mode's size; sdl12-compat makes it at full size and maps it later, and a
 // window not yet mapped can take neither the focus nor the pointer.
-std::optional<Window> waitForWindow() {
+std::optional<Window> waitForWindow(int width = 320, int height = 240) {
     std::optional<Window> window;
-    const bool shown = waitFor(20s, [&window] {
+    const bool shown = waitFor(20s, [&window, width, height] {
         window = findWindow(programName());
-        return window && window->width == 320 && window->height == 240 &&
+        return window && window->width == width && window->height == height &&
                output("xwininfo -id " + window->id).find("Map State: IsViewable") != std::string::npos;
     });
     return shown ? window : std::nullopt;
 }
 
-// Pixels of the window unlike expected on a shot of its place on the screen,
-// 320 x 240 when no shot could be taken. The program can be held still
-// meanwhile (SIGSTOP), so that what it shows cannot change while it is taken.
-int pixelsUnlike(const Window& window, const std::vector<std::uint8_t>& expected, const std::string& shotFile,
-                 Child* holdStill = nullptr) {
-    const std::string area = "320x240+" + std::to_string(window.x) + "+" + std::to_string(window.y);
+// Pixels unlike expected on a shot of the screen at x, y, all of them
+// when no shot could be taken. The program can be held still meanwhile
+// (SIGSTOP), so that what it shows cannot change while it is taken.
+int pixelsUnlike(int x, int y, const Picture& expected, const std::string& shotFile, Child* holdStill = nullptr) {
+    const std::string area = std::to_string(expected.width) + "x" + std::to_string(expected.height) + "+" +
+                             std::to_string(x) + "+" + std::to_string(y);
     if (holdStill) holdStill->signal(SIGSTOP);
     const bool shot = run("import -window root -crop " + area + " +repage -depth 8 " + shotFile);
     if (holdStill) holdStill->signal(SIGCONT);
-    if (!shot) return 320 * 240;
+    const int all = expected.width * expected.height;
+    if (!shot) return all;
     const std::optional<Rgb> image = readPpm(shotFile);
-    return image ? differingPixels(*image, expected) : 320 * 240;
+    return image ? differingPixels(*image, expected) : all;
 }
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
@@ -461,14 +486,20 @@ protected:
         for (const char* tool : {"xdotool", "xwininfo", "xdpyinfo", "import"})
             ASSERT_TRUE(onPath(tool)) << tool << " is missing; tools/setup-machine.sh installs it";
     }
-    // The program started under the X server, with its audio going to out.raw.
-    void startOnDisplay() {
-        program.emplace(std::vector<std::string>{kProgram},
-                        programEnvironment({"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audioFile(),
-                                            "SDL_DISKAUDIODELAY=10"}),
+    // The program started under the X server with args, with its audio
+    // going to out.raw; its window is to be width x height.
+    // extra: more of its environment.
+    void startOnDisplay(const std::vector<std::string>& args = {}, int width = 320, int height = 240,
+                        std::vector<std::string> extra = {}) {
+        std::vector<std::string> argv{kProgram};
+        argv.insert(argv.end(), args.begin(), args.end());
+        for (const char* e : {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIODELAY=10"}) extra.push_back(e);
+        extra.push_back("SDL_DISKAUDIOFILE=" + audioFile());
+        program.emplace(argv, programEnvironment(extra),
                         dir.path(), dir.file("stderr.txt"));
-        window = waitForWindow();
-        ASSERT_TRUE(window) << "no window of class " << programName() << " shown at 320 x 240 on " << display.name()
+        window = waitForWindow(width, height);
+        ASSERT_TRUE(window) << "no window of class " << programName() << " shown at " << width << " x " << height
+                            << " on " << display.name()
                             << "\n"
                             << readTextFile(dir.file("stderr.txt"));
         if (!otherSdlPath().empty()) {
@@ -476,12 +507,17 @@ protected:
                 << "the program does not run on the SDL of SYNTH_TEST_SDL_LIBRARY_PATH=" << otherSdlPath();
         }
     }
-    // Waits until the window shows expected; false after a generous bound,
-    // and the last shot is kept beside the test as NAME-screen.ppm.
+    // Waits until the window shows expected (the panel's colours at 320 x
+    // 240, or a picture of the window's size); false after a generous
+    // bound, and the last shot is kept beside the test as NAME-screen.ppm.
     bool waitUntilShown(const std::vector<std::uint8_t>& expected, const std::string& name, int* differing) {
+        return waitUntilShown(scaledPanel(expected, 1), name, differing);
+    }
+    bool waitUntilShown(const Picture& expected, const std::string& name, int* differing, bool wholeScreen = false) {
         const std::string shotFile = dir.file("screen.ppm");
         const bool shown = waitFor(20s, [&] {
-            *differing = pixelsUnlike(*window, expected, shotFile, &*program);
+            *differing = pixelsUnlike(wholeScreen ? 0 : window->x, wholeScreen ? 0 : window->y, expected, shotFile,
+                                      &*program);
             return *differing == 0;
         });
         std::error_code noShot;
@@ -647,6 +683,159 @@ TEST_F(ProgramEndToEnd, WithoutAnAudioDeviceItSaysWhyAndStops) {
     EXPECT_GT(message.size(), at + start.size() + 1) << "SDL's reason is missing: " << message;
     EXPECT_EQ(message.back(), '\n');
 }
+
+#if SYNTH_TEST_DESKTOP
+// SDL starts without an audio device and only says so then; the audio step
+// came after the joystick's, whose "There are 0 joysticks available" was
+// once what the program gave as the audio's reason. sdl12-compat refuses
+// an unknown audio driver when SDL starts instead.
+TEST_F(ProgramEndToEnd, WithoutASoundDeviceItSaysSoAndHowToPlayIntoAFile) {
+    Child failing({kProgram},
+                  programEnvironment({"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=no-such-audio-driver"}), dir.path(),
+                  dir.file("stderr.txt"));
+    const std::optional<int> status = failing.wait(20s);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 1);
+    const std::string message = readTextFile(dir.file("stderr.txt"));
+    EXPECT_EQ(message.find("joystick"), std::string::npos) << "another step's error: " << message;
+    if (message != "Couldn't initialize SDL\n") {
+        const std::size_t at = message.find("Couldn't start audio: ");
+        ASSERT_NE(at, std::string::npos) << message;
+        const std::size_t hint = message.find('\n', at) + 1;
+        EXPECT_EQ(message.substr(hint), programName() +
+                                            ": is a sound server (PulseAudio, PipeWire) or a sound card there? "
+                                            "Without a sound device, SDL_AUDIODRIVER=disk plays into a file "
+                                            "(SDL_DISKAUDIOFILE, sdlaudio.raw by default)\n");
+    }
+}
+
+TEST_F(ProgramEndToEnd, AtScaleThreeTheWindowIsThePanelThreeTimesAndADragTurnsAKnobAThirdAsFar) {
+    if (!onPath("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed (tools/setup-machine.sh installs it): no X display to run on";
+    std::string why;
+    ASSERT_TRUE(display.start(&why, "1920x1080x24")) << why;
+    startOnDisplay({"--scale", "3"}, 960, 720);
+    TempDir empty;
+    int differing = 0;
+    EXPECT_TRUE(waitUntilShown(scaledPanel(expectedPanel(empty.path()), 3), "scale-3", &differing))
+        << differing << " pixels of the window unlike the panel at 3";
+
+    // The same drag at scale 1 on a panel of its own: the cutoff knob 10
+    // pixels down, 10 steps, which its LCD shows. (A saved slot would hold
+    // the cutoff as the synth's modulation has moved it meanwhile, which
+    // depends on how long the program has played.)
+    SynthGUI twin(320, 240, nullptr, empty.path().c_str());
+    const GUIWidget* cutoff = twin.widgetById(33);
+    const int x = cutoff->x() + 8, y = cutoff->y() + 4;
+    const int before = cutoff->value();
+    twin.pointerMove(x, y);
+    twin.pointerDown();
+    twin.pointerMove(x, y + 10);
+    twin.pointerUp();
+    ASSERT_EQ(cutoff->value(), before - 10);
+
+    // 30 screen pixels at 3; anywhere within a pixel's square is the pixel.
+    const std::string at = " --window " + window->id + " ";
+    ASSERT_TRUE(run("xdotool mousemove" + at + std::to_string(3 * x + 1) + " " + std::to_string(3 * y + 2) +
+                    " mousedown 1 mousemove" + at + std::to_string(3 * x + 1) + " " + std::to_string(3 * y + 32) +
+                    " mouseup 1"));
+    EXPECT_TRUE(waitUntilShown(scaledPanel(panelColours(twin), 3), "dragged", &differing))
+        << differing << " pixels of the window unlike the panel after the same drag at scale 1";
+    // SAVE at its place times 3.
+    ASSERT_TRUE(run("xdotool mousemove" + at + std::to_string(3 * 258 + 2) + " " + std::to_string(3 * 232) + " click 1"));
+    std::error_code noFile;
+    EXPECT_TRUE(waitFor(20s, [&] { return std::filesystem::file_size(dir.file("PRG00.QRB"), noFile) == 208u && !noFile; }))
+        << "the save button saved no slot here";
+    quit();
+}
+
+TEST_F(ProgramEndToEnd, TheWindowTakesTheLargestFactorThatFitsTheScreenWithRoomToSpare) {
+    if (!onPath("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed (tools/setup-machine.sh installs it): no X display to run on";
+    struct Case {
+        const char* screen;
+        int scale;
+    };
+    const Case cases[] = {{"1920x1080x24", 4}, {"1366x768x24", 2}};
+    TempDir empty;
+    const std::vector<std::uint8_t> panel = expectedPanel(empty.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        VirtualDisplay screen;
+        std::string why;
+        ASSERT_TRUE(screen.start(&why, c.screen)) << why;
+        startOnDisplay({}, 320 * c.scale, 240 * c.scale);
+        int differing = 0;
+        EXPECT_TRUE(waitUntilShown(scaledPanel(panel, c.scale), "default-scale", &differing))
+            << differing << " pixels of the window unlike the panel at " << c.scale;
+        quit();
+    }
+}
+
+TEST_F(ProgramEndToEnd, F11AndAltReturnSwitchToAFullScreenCentredOnBlackAndBackWithoutPressingStart) {
+    if (!onPath("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed (tools/setup-machine.sh installs it): no X display to run on";
+    std::string why;
+    ASSERT_TRUE(display.start(&why, "1920x1080x24")) << why;
+    // With no window manager to make a full screen fill the display, SDL2
+    // (under sdl12-compat) leaves it where the window was, which it would
+    // centre: the window goes to the corner.
+    startOnDisplay({"--scale", "2"}, 640, 480, {"SDL_VIDEO_WINDOW_POS=0,0"});
+    TempDir empty;
+    const std::vector<std::uint8_t> panel = expectedPanel(empty.path());
+    // The whole screen: the panel at 4 (1280 x 960) at 320, 60.
+    const Picture full = scaledPanel(panel, 4, 1920, 1080), inWindow = scaledPanel(panel, 2);
+    int differing = 0;
+    ASSERT_TRUE(waitUntilShown(inWindow, "window", &differing)) << differing << " pixels unlike the panel at 2";
+
+    ASSERT_TRUE(run("xdotool windowfocus " + window->id));
+    ASSERT_TRUE(run("xdotool key F11"));
+    EXPECT_TRUE(waitUntilShown(full, "f11-full-screen", &differing, true))
+        << differing << " pixels of the screen unlike the panel at 4 centred on black";
+    ASSERT_TRUE(run("xdotool key F11"));
+    window = waitForWindow(640, 480);
+    ASSERT_TRUE(window) << "no window at 640 x 480 after the second F11";
+    EXPECT_TRUE(waitUntilShown(inWindow, "f11-window", &differing)) << differing << " pixels unlike the panel at 2";
+
+    // Alt+Return held, and SELECT pressed meanwhile: had Return pressed
+    // START, START + SELECT would end the program before it could take the
+    // F11 that follows.
+    ASSERT_TRUE(run("xdotool windowfocus " + window->id));
+    ASSERT_TRUE(run("xdotool keydown alt+Return"));
+    EXPECT_TRUE(waitUntilShown(full, "alt-return-full-screen", &differing, true))
+        << differing << " pixels of the screen unlike the panel at 4 centred on black";
+    ASSERT_TRUE(run("xdotool keydown BackSpace keyup BackSpace keyup Return keyup alt key F11"));
+    window = waitForWindow(640, 480);
+    ASSERT_TRUE(window) << "no window at 640 x 480 after Alt+Return and F11\n" << readTextFile(dir.file("stderr.txt"));
+    EXPECT_FALSE(program->wait(0ms)) << "the program ended";
+    quit();
+}
+
+// A user's ways to end a program on the desktop, each as START + SELECT:
+// audio stopped, the panel gone, status 0.
+TEST_F(ProgramEndToEnd, ClosingTheWindowSigtermSigintAndSighupEndItWithStatusZero) {
+    if (!onPath("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed (tools/setup-machine.sh installs it): no X display to run on";
+    std::string why;
+    ASSERT_TRUE(display.start(&why)) << why;
+    struct Case {
+        const char* name;
+        int signal;  // 0: the window closed by its window manager's message
+    } cases[] = {{"window closed", 0}, {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startOnDisplay({"--scale", "1"});
+        if (c.signal == 0) {
+            ASSERT_TRUE(run(std::string(SYNTH_WINDOW_CLOSER) + " " + window->id));
+        } else {
+            program->signal(c.signal);
+        }
+        const std::optional<int> status = program->wait(20s);
+        ASSERT_TRUE(status) << "still running 20 s later";
+        EXPECT_EQ(*status, 0) << readTextFile(dir.file("stderr.txt"));
+    }
+}
+#endif
 
 #if SYNTH_TEST_MIDI
 // A JACK server of the test's own, on the dummy driver (no sound card), named

@@ -17,11 +17,12 @@ struct Parsed {
     std::string error;
 };
 
-Parsed parse(std::vector<std::string> args) {
+// midi: a build with MIDI, whose options then exist.
+Parsed parse(std::vector<std::string> args, bool midi = true) {
     args.insert(args.begin(), "synth-float");
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
-    Parsed p;
+    Parsed p{false, CommandLine(midi), ""};
     p.ok = p.options.parse(static_cast<int>(argv.size()), argv.data(), &p.error);
     return p;
 }
@@ -32,6 +33,51 @@ TEST(CommandLine, NoArgumentsRunsOnEveryChannelConnectingNothing) {
     EXPECT_EQ(p.options.action(), CommandLine::Action::Run);
     EXPECT_EQ(p.options.midiChannel(), 0);
     EXPECT_TRUE(p.options.midiSources().empty());
+    EXPECT_EQ(p.options.scale(), 0) << "the window fits the desktop";
+}
+
+TEST(CommandLine, ScaleTakesAWholeFactorFromOneToEightWithOrWithoutMidi) {
+    struct Case {
+        std::vector<std::string> args;
+        int scale;          // 0: refused
+        std::string error;  // when refused
+    };
+    const Case cases[] = {
+        {{"--scale", "1"}, 1, ""},
+        {{"--scale=8"}, 8, ""},
+        {{"--scale", "2", "--scale", "3"}, 3, ""},
+        {{"--scale", "0"}, 0, "--scale takes a whole factor from 1 to 8, not '0'"},
+        {{"--scale", "9"}, 0, "--scale takes a whole factor from 1 to 8, not '9'"},
+        {{"--scale", "2.5"}, 0, "--scale takes a whole factor from 1 to 8, not '2.5'"},
+        {{"--scale", "-2"}, 0, "--scale takes a whole factor from 1 to 8, not '-2'"},
+        {{"--scale="}, 0, "--scale takes a whole factor from 1 to 8, not ''"},
+        {{"--scale"}, 0, "--scale needs a value"},
+    };
+    for (const bool midi : {true, false}) {
+        for (const Case& c : cases) {
+            const Parsed p = parse(c.args, midi);
+            SCOPED_TRACE(::testing::PrintToString(c.args) + (midi ? " with MIDI" : " without MIDI"));
+            EXPECT_EQ(p.ok, c.scale != 0) << p.error;
+            if (p.ok) {
+                EXPECT_EQ(p.options.scale(), c.scale);
+            } else {
+                EXPECT_EQ(p.error, c.error);
+            }
+        }
+    }
+}
+
+TEST(CommandLine, WithoutMidiItsOptionsAreRefusedAsAbsent) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--midi-in", "x"}, {"--midi-channel=3"}, {"--midi-list"}}) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const Parsed p = parse(args, false);
+        EXPECT_FALSE(p.ok);
+        EXPECT_EQ(p.error, args[0].substr(0, args[0].find('=')) + " needs MIDI: this program is built without it");
+    }
+    const std::string usage = CommandLine::usage("synth-float", false);
+    EXPECT_NE(usage.find("--scale N"), std::string::npos);
+    EXPECT_EQ(usage.find("--midi"), std::string::npos) << usage;
 }
 
 TEST(CommandLine, AcceptedCommandLines) {
@@ -95,7 +141,7 @@ TEST(CommandLine, RefusedCommandLinesSayWhy) {
 TEST(CommandLine, UsageNamesTheProgramItsPortAndEveryOption) {
     const std::string usage = CommandLine::usage("synth-fixed");
     for (const char* part : {"usage: synth-fixed", "synth-fixed:midi-in", "--midi-in NAME", "--midi-channel N",
-                             "--midi-list", "--help", "JACK", "ALSA"})
+                             "--midi-list", "--help", "JACK", "ALSA", "--scale N", "F11", "Alt+Return"})
         EXPECT_NE(usage.find(part), std::string::npos) << part;
     EXPECT_EQ(usage.back(), '\n');
 }

@@ -17,6 +17,7 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,12 +52,52 @@ TEST(KeyboardButtons, EveryKeyOfTheTableStandsForItsButtonAndNoOther) {
         EXPECT_EQ(consoleButtonForKey(key), -1) << SDL_GetKeyName(key);
 }
 
-SDL_Event keyEvent(SDLKey key, bool down) {
+SDL_Event keyEvent(SDLKey key, bool down, SDLMod mod = KMOD_NONE) {
     SDL_Event e = {};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     e.key.keysym.sym = key;
+    e.key.keysym.mod = mod;
     return e;
+}
+
+// On the desktop closing the window quits and F11 or Alt+Return switch the
+// screen, and the Return of Alt+Return is no START; the console's screen
+// has no window, and there Alt with Return is START as Return alone is.
+TEST(SdlEvents, WhatTheWindowIsAskedOnTheDesktopAndNotOnTheConsole) {
+    using Request = SdlInputPlatform::WindowRequest;
+    SDL_Event quit = {};
+    quit.type = SDL_QUIT;
+    struct Case {
+        const char* name;
+        SDL_Event event;
+        Request desktop;
+        bool startPressed;  // on the desktop; on the console Return always presses START
+    };
+    const Case cases[] = {
+        {"the window closed", quit, Request::Quit, false},
+        {"F11", keyEvent(SDLK_F11, true), Request::ToggleFullScreen, false},
+        {"F11 let go", keyEvent(SDLK_F11, false), Request::None, false},
+        {"left Alt and Return", keyEvent(SDLK_RETURN, true, KMOD_LALT), Request::ToggleFullScreen, false},
+        {"right Alt and Return", keyEvent(SDLK_RETURN, true, KMOD_RALT), Request::ToggleFullScreen, false},
+        {"Return", keyEvent(SDLK_RETURN, true), Request::None, true},
+        {"Shift and Return", keyEvent(SDLK_RETURN, true, KMOD_LSHIFT), Request::None, true},
+        {"Alt and B", keyEvent(SDLK_b, true, KMOD_LALT), Request::None, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyboardButtons keyboard;
+        SdlInputPlatform::translate(c.event, &keyboard);
+        int state[kConsoleButtonCount] = {};
+        keyboard.sample(state);
+#if SYNTH_DESKTOP
+        EXPECT_EQ(SdlInputPlatform::windowRequest(c.event), c.desktop);
+        EXPECT_EQ(state[ButtonStart], c.startPressed ? 1 : 0);
+#else
+        EXPECT_EQ(SdlInputPlatform::windowRequest(c.event), Request::None);
+        EXPECT_EQ(state[ButtonStart], c.event.type == SDL_KEYDOWN && c.event.key.keysym.sym == SDLK_RETURN ? 1 : 0);
+#endif
+    }
 }
 
 TEST(SdlEvents, BecomeThePassEvents) {
@@ -149,6 +190,11 @@ protected:
     void TearDown() override {
         if (running_) shutDown();
         std::filesystem::current_path(previous_);
+#if SYNTH_DESKTOP
+        shell::windowScale = 0;
+        shell::quitSignal = 0;
+        for (int number : {SIGHUP, SIGINT, SIGTERM}) signal(number, SIG_DFL);
+#endif
     }
 
     // The program's own start-up; whatever it made, also when a step failed,
@@ -210,6 +256,13 @@ protected:
         e.motion.y = static_cast<Uint16>(y);
         SDL_PushEvent(&e);
     }
+    void pushButton(Uint8 type) {
+        SDL_Event e = {};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        SDL_PushEvent(&e);
+    }
     void pointAt(int id) {
         const GUIWidget* w = shell::panel->widgetById(id);
         pushMotion(w->x() + 8, w->y() + 4);
@@ -264,9 +317,16 @@ TEST_F(SdlShellTest, AStartUpStepThatFailsSaysWhyAndTheStepsAfterItAreNotTaken) 
         const char* value;
         const char* message;   // how standard error begins
         bool videoModeSet;
+        bool hint;             // on the desktop a second line says how to play without a sound device
     } cases[] = {
-        {"no such video driver", "SDL_VIDEODRIVER", "no-such-driver", "Couldn't initialize SDL\n", false},
-        {"audio file cannot be written", "SDL_DISKAUDIOFILE", "/nonexistent/audio.raw", "Couldn't start audio: ", true},
+        {"no such video driver", "SDL_VIDEODRIVER", "no-such-driver", "Couldn't initialize SDL\n", false, false},
+        {"audio file cannot be written", "SDL_DISKAUDIOFILE", "/nonexistent/audio.raw", "Couldn't start audio: ", true,
+         false},
+        // SDL starts without an audio device and says so only then; by the
+        // audio step the joystick's "There are 0 joysticks available" was
+        // what SDL had last said.
+        {"no audio device", "SDL_AUDIODRIVER", "no-such-audio-driver",
+         "Couldn't start audio: no audio device available (SDL found none that it can use)\n", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -277,6 +337,16 @@ TEST_F(SdlShellTest, AStartUpStepThatFailsSaysWhyAndTheStepsAfterItAreNotTaken) 
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_FALSE(started);
         EXPECT_EQ(said.substr(0, std::strlen(c.message)), c.message);
+        EXPECT_EQ(said.find("joystick"), std::string::npos) << "another step's error: " << said;
+        const std::size_t lines = static_cast<std::size_t>(std::count(said.begin(), said.end(), '\n'));
+#if SYNTH_DESKTOP
+        EXPECT_EQ(lines, c.hint ? 2u : 1u) << said;
+        if (c.hint) {
+            EXPECT_NE(said.find("SDL_AUDIODRIVER=disk plays into a file"), std::string::npos) << said;
+        }
+#else
+        EXPECT_EQ(lines, 1u) << said;
+#endif
         EXPECT_EQ(SDL_GetVideoSurface() != nullptr, c.videoModeSet);
         EXPECT_NE(SDL_GetAudioStatus(), SDL_AUDIO_PLAYING);
         if (c.videoModeSet) {
@@ -491,6 +561,179 @@ TEST_F(SdlShellTest, TheAudioThreadRendersWhileTheMainThreadChangesTheSynth) {
     long sounding = 0;
     for (std::int16_t sample : audio) sounding += sample != 0;
     EXPECT_EQ(sounding, soundingSamplesSent) << "the disk file holds other audio than the callback sent";
+}
+
+#if SYNTH_DESKTOP
+TEST_F(SdlShellTest, AScaledWindowShowsEveryPanelPixelAsASquareInThePanelsColours) {
+    shell::windowScale = 3;
+    ASSERT_TRUE(startUp());
+    ASSERT_EQ(shell::screen->w, 960);
+    ASSERT_EQ(shell::screen->h, 720);
+    EXPECT_EQ(shell::screen->format->BitsPerPixel, 8);
+    ASSERT_TRUE(shell::runMainLoopTurn());
+
+    SynthGUI twin(320, 240);
+    std::vector<std::uint8_t> expected(320 * 240);
+    twin.draw(expected.data());
+    int wrong = 0;
+    for (int y = 0; y < 720; ++y)
+        for (int x = 0; x < 960; ++x) wrong += screenPixels()[y * shell::screen->pitch + x] != expected[(y / 3) * 320 + x / 3];
+    EXPECT_EQ(wrong, 0);
+
+    // The palette is the screen's, at any brightness.
+    PaletteEntry colours[kPaletteSize] = {};
+    shell::panel->fillPalette(colours);
+    shell::setBrightness(64);
+    const SDL_Color* shown = shell::screen->format->palette->colors;
+    for (int i = 0; i < 132; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(shown[i].r, colours[i].r / 2);
+        EXPECT_EQ(shown[i].b, colours[i].b / 2);
+    }
+
+    // The mouse on a knob's square grabs the knob, and a drag of 30 screen
+    // pixels down is one of 10 panel pixels: 10 steps.
+    const GUIWidget* cutoff = shell::panel->widgetById(33);
+    const int before = cutoff->value();
+    const int x = 3 * (cutoff->x() + 8) + 2, y = 3 * (cutoff->y() + 4);
+    pushMotion(x, y);
+    pushButton(SDL_MOUSEBUTTONDOWN);
+    pushMotion(x, y + 30);
+    pushButton(SDL_MOUSEBUTTONUP);
+    turns(2);
+    EXPECT_EQ(cutoff->value(), before - 10);
+}
+
+// Where the direction pad leaves the pointer (its 16.16 position, and the
+// panel pixel SDL's pointer is over) after holding keys at scale.
+struct PadRun {
+    std::int32_t cursorX, cursorY;
+    int pointerX, pointerY;
+};
+
+TEST_F(SdlShellTest, TheDirectionPadMovesThePointerAtScaleThreeAsAtScaleOne) {
+    const auto run = [this](int scale) {
+        shell::windowScale = scale;
+        EXPECT_TRUE(startUp());
+        // Right and down, then right alone: the pad's warps, and the motion
+        // events they make, each pass.
+        holdKey(SDLK_RIGHT, true);
+        holdKey(SDLK_DOWN, true);
+        turns(40);
+        holdKey(SDLK_DOWN, false);
+        turns(25);
+        holdKey(SDLK_RIGHT, false);
+        turns(3);
+        PadRun r{shell::notePlayer->cursorX(), shell::notePlayer->cursorY(), 0, 0};
+        shell::inputPlatform.pointerPosition(&r.pointerX, &r.pointerY);
+        shutDown();
+        return r;
+    };
+    const PadRun one = run(1), three = run(3);
+    EXPECT_GT(one.cursorX >> 16, 160 + 60) << "the pad did not move the pointer";
+    EXPECT_LT(one.cursorX >> 16, 319) << "the pointer went as far as the edge";
+    EXPECT_LT(one.cursorY >> 16, 239);
+    EXPECT_NE(one.cursorX & 0xFFFF, 0) << "the pass kept the pad's fraction";
+    EXPECT_EQ(three.cursorX, one.cursorX);
+    EXPECT_EQ(three.cursorY, one.cursorY);
+    EXPECT_EQ(three.pointerX, one.cursorX >> 16);
+    EXPECT_EQ(three.pointerY, one.cursorY >> 16);
+    EXPECT_EQ(three.pointerX, one.pointerX);
+    EXPECT_EQ(three.pointerY, one.pointerY);
+}
+
+TEST_F(SdlShellTest, F11AndAltReturnSwitchToAFullScreenOnBlackAndBackWithoutPressingStart) {
+    shell::windowScale = 2;
+    ASSERT_TRUE(startUp());
+    turns(1);
+    // As if SDL had reported this desktop (its dummy driver knows none).
+    shell::desktopWidth = 1024;
+    shell::desktopHeight = 768;
+    shell::setBrightness(200);
+    SynthGUI twin(320, 240);
+    std::vector<std::uint8_t> expected(320 * 240);
+    twin.draw(expected.data());
+
+    tap(SDLK_F11);
+    ASSERT_TRUE(shell::fullScreen);
+    ASSERT_EQ(shell::screen->w, 1024);
+    ASSERT_EQ(shell::screen->h, 768);
+    EXPECT_NE(shell::screen->flags & SDL_FULLSCREEN, 0u);
+    // 960 x 720 at 32, 24: the panel at 3, black around it.
+    const SDL_Color* shown = shell::screen->format->palette->colors;
+    int wrongPanel = 0, notBlack = 0;
+    for (int y = 0; y < 768; ++y)
+        for (int x = 0; x < 1024; ++x) {
+            const std::uint8_t pixel = screenPixels()[y * shell::screen->pitch + x];
+            if (x >= 32 && x < 992 && y >= 24 && y < 744)
+                wrongPanel += pixel != expected[((y - 24) / 3) * 320 + (x - 32) / 3];
+            else
+                notBlack += shown[pixel].r + shown[pixel].g + shown[pixel].b != 0;
+        }
+    EXPECT_EQ(wrongPanel, 0);
+    EXPECT_EQ(notBlack, 0);
+    PaletteEntry colours[kPaletteSize] = {};
+    shell::panel->fillPalette(colours);
+    EXPECT_EQ(shown[expected[0]].g, std::min(255, colours[expected[0]].g * 200 / 128)) << "the brightness was lost";
+
+    // Alt+Return back to the window: Return goes down and up with no START.
+    pushKey(SDLK_LALT, true);
+    SDL_Event altReturn = keyEvent(SDLK_RETURN, true, KMOD_LALT);
+    ASSERT_EQ(SDL_PushEvent(&altReturn), 0);
+    turns(1);
+    EXPECT_FALSE(shell::fullScreen);
+    EXPECT_EQ(shell::screen->w, 640);
+    EXPECT_EQ(shell::screen->h, 480);
+    EXPECT_EQ(shell::screen->flags & SDL_FULLSCREEN, 0u);
+    int wrong = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) wrong += screenPixels()[y * shell::screen->pitch + x] != expected[(y / 2) * 320 + x / 2];
+    EXPECT_EQ(wrong, 0) << "the window shows the panel at 2 again";
+    holdKey(SDLK_BACKSPACE, true);  // SELECT: with START held it would quit
+    turns(2);
+    EXPECT_EQ(shell::notePlayer->buttonState()[ButtonStart], 0);
+    pushKey(SDLK_RETURN, false);
+    pushKey(SDLK_LALT, false);
+    holdKey(SDLK_BACKSPACE, false);
+    turns(3);
+    EXPECT_EQ(shell::notePlayer->buttonState()[ButtonStart], 0);
+}
+#endif
+
+// On the desktop the window closed (SDL's quit event, which SDL also makes
+// of SIGINT and SIGTERM where the program has no handler of its own) and
+// SIGHUP, SIGINT and SIGTERM end the loop as START + SELECT does; the
+// console ignores SDL's quit event.
+TEST_F(SdlShellTest, ClosingTheWindowAndTheQuitSignalsEndTheLoopOnTheDesktopOnly) {
+    struct Case {
+        const char* name;
+        int signal;  // 0: SDL's quit event
+    } cases[] = {{"the window closed", 0}, {"SIGHUP", SIGHUP}, {"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+#if SYNTH_DESKTOP
+        shell::installQuitSignals();
+#else
+        if (c.signal != 0) continue;  // the console's signals end it as the system ends any program
+#endif
+        ASSERT_TRUE(startUp());
+        turns(2);
+        if (c.signal == 0) {
+            SDL_Event quit = {};
+            quit.type = SDL_QUIT;
+            ASSERT_EQ(SDL_PushEvent(&quit), 0);
+        } else {
+            ASSERT_EQ(raise(c.signal), 0);
+        }
+#if SYNTH_DESKTOP
+        EXPECT_FALSE(shell::runMainLoopTurn());
+        EXPECT_EQ(shell::quitSignal, c.signal);
+        shell::quitSignal = 0;
+#else
+        EXPECT_TRUE(shell::runMainLoopTurn()) << "the console quits on START + SELECT only";
+#endif
+        shutDown();
+    }
 }
 
 TEST_F(SdlShellTest, TheExitShutsSdlDownAndEndsWithStatusZeroWithoutAMenu) {
