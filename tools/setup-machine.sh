@@ -11,6 +11,7 @@ packages=(
   xvfb xdotool x11-utils imagemagick
   sox
   librtmidi-dev jackd2
+  dpkg-dev file lintian desktop-file-utils appstream man-db
 )
 
 exec "$(dirname "$0")/install-packages.sh" "${packages[@]}"
