@@ -6,8 +6,7 @@
 #   package-test.sh lintian  WORK         Debian's checks: no error and no warning
 #   package-test.sh launcher WORK         the menu entry's launcher and its directory
 # Each check that fails says what it found; the step then exits 1 after
-# running the rest of its checks. SYNTH_TEST_PROGRAM_OPTIONS=0 says that
-# synth-float and synth-fixed take no options (a build without MIDI).
+# running the rest of its checks.
 set -uo pipefail
 
 failures=0
@@ -75,8 +74,7 @@ help_in_page() {  # program, page file, help text
 case $step in
 contents)
   source_dir=$3
-  programs=(synth-render-float synth-render-fixed synth-program)
-  [ "${SYNTH_TEST_PROGRAM_OPTIONS:-1}" = 1 ] && programs+=(synth-float synth-fixed)
+  programs=(synth-render-float synth-render-fixed synth-program synth-float synth-fixed)
   for program in synth-float synth-fixed synth-render-float synth-render-fixed synth-program synth-start; do
     [ -x "$bin/$program" ] || fail "no executable $program in usr/bin"
     # Every program has a page, found as man finds it.
@@ -255,10 +253,8 @@ data-is-a-file $cases/file $cases/file
 EOF
 
   # Its arguments are synth-float's.
-  if [ "${SYNTH_TEST_PROGRAM_OPTIONS:-1}" = 1 ]; then
-    out=$(env HOME="$home" XDG_DATA_HOME="$data" "$launcher" --help 2>/dev/null) || fail "synth-start --help: status $?"
-    [[ $out == "usage: synth-float"* ]] || fail "synth-start --help is not synth-float's: ${out:0:80}"
-  fi
+  out=$(env HOME="$home" XDG_DATA_HOME="$data" "$launcher" --help 2>/dev/null) || fail "synth-start --help: status $?"
+  [[ $out == "usage: synth-float"* ]] || fail "synth-start --help is not synth-float's: ${out:0:80}"
   finish
   ;;
 *)
