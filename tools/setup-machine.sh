@@ -7,7 +7,7 @@ packages=(
   cmake g++ ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl1.2-dev libpng-dev
-  clang lld
+  clang lld libclang-rt-dev  # libclang-rt-dev: libFuzzer, which clang only recommends
   xvfb xdotool x11-utils imagemagick
   sox
   librtmidi-dev jackd2
