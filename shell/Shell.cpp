@@ -337,19 +337,35 @@ void stopAudioAndDestroyPanel() {
     panel = nullptr;
 }
 
-void exitToMenu() {
+void closeVideoAndInput() {
     if (joystick != nullptr) SDL_JoystickClose(joystick);
     joystick = nullptr;
     SDL_Quit();
-    replaceProcessWith(kMenuDirectory, kMenuProgram);
 }
 
-void shutDown() {
+void stop() {
 #if SYNTH_MIDI
     stopMidiInput();  // the layer holds the panel
 #endif
     stopAudioAndDestroyPanel();
-    exitToMenu();
+    delete notePlayer;  // it holds the panel and the platform
+    notePlayer = nullptr;
+    // The note player's values as a new process starts with them, so that
+    // a start-up after this one begins where the program's first does.
+    notePlayerSettings = NotePlayerSettings{};
+    closeVideoAndInput();
+}
+
+void handOverToMenu() { replaceProcessWith(kMenuDirectory, kMenuProgram); }
+
+void exitToMenu() {
+    closeVideoAndInput();
+    handOverToMenu();
+}
+
+void shutDown() {
+    stop();
+    handOverToMenu();
 }
 
 #if SYNTH_MIDI

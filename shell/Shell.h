@@ -127,8 +127,18 @@ void redrawPanel();
 bool runMainLoopTurn();
 // Stops audio and destroys the panel: shutdown steps 1 and 2.
 void stopAudioAndDestroyPanel();
-// Closes the joystick and SDL, then the console's menu program takes the
-// process's place; exits with status 0 where it cannot be executed.
+// Closes the joystick and SDL.
+void closeVideoAndInput();
+// Everything the program takes down before the menu takes the process:
+// (with MIDI) stopMidiInput, then stopAudioAndDestroyPanel, the note
+// player, then closeVideoAndInput. What a start-up made, also one that
+// failed part way, goes; afterwards startUp may run again (the SDL tests
+// start and stop the program many times in one process).
+void stop();
+// The console's menu program takes the process's place; exits with status
+// 0 where it cannot be executed.
+[[noreturn]] void handOverToMenu();
+// Closes the joystick and SDL, then hands over to the menu.
 [[noreturn]] void exitToMenu();
 
 // The program's start-up, shared with the tests, in this order:
@@ -137,8 +147,7 @@ void stopAudioAndDestroyPanel();
 // as soon as a step fails (it has written its message on standard error);
 // the steps after it are not taken, and the program exits with status 1.
 bool startUp(AudioCallback callback = audioCallback, SdlInputPlatform* platform = nullptr);
-// The program's shutdown: (with MIDI) stopMidiInput, then
-// stopAudioAndDestroyPanel, then exitToMenu.
+// The program's shutdown: stop, then handOverToMenu.
 [[noreturn]] void shutDown();
 
 #if SYNTH_MIDI

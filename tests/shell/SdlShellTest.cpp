@@ -203,13 +203,9 @@ protected:
         running_ = true;
         return shell::startUp(callback);
     }
-    // What the program's shutDown does before the menu takes the process,
-    // and what that would end: the note player and SDL.
+    // What the program's shutDown does before the menu takes the process.
     void shutDown() {
-        shell::stopAudioAndDestroyPanel();
-        delete shell::notePlayer;
-        shell::notePlayer = nullptr;
-        SDL_Quit();
+        shell::stop();
         running_ = false;
     }
 
@@ -746,7 +742,7 @@ TEST_F(SdlShellTest, TheExitShutsSdlDownAndEndsWithStatusZeroWithoutAMenu) {
         // The program's start and end; a failed start-up ends the child as it
         // ends the program, before any report.
         if (!shell::startUp()) std::exit(1);
-        // Runs at the exit, after exitToMenu's own calls.
+        // Runs at the exit, after shutDown's own calls.
         std::atexit([] {
             const char c = SDL_WasInit(SDL_INIT_EVERYTHING) == 0 ? 'Q' : 'R';
             const ssize_t written = write(reportFd, &c, 1);
