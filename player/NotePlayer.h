@@ -1,9 +1,10 @@
 // One input pass of the program, again and again: it samples the console's
 // buttons, hands pointer events to the panel, acts on button releases, edits
-// and plays the two voices, runs the repeat actions and the arpeggiator,
-// moves the on-screen pointer with the direction pad and gives the panel the
-// time (SynthGUI::tick). It knows nothing of SDL; the machine reaches it
-// through an InputPlatform.
+// and plays the two voices, runs the repeat actions and times the
+// arpeggiator's steps (player::Arpeggiator works each one out), moves the
+// on-screen pointer with the direction pad (player::PointerPad) and gives the
+// panel the time (SynthGUI::tick). It knows nothing of SDL; the machine
+// reaches it through an InputPlatform.
 #pragma once
 
 #include <cstdint>
