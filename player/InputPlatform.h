@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "player/ConsoleButtons.h"
+#include "player/RandomSource.h"
 
 struct InputEvent {
     enum Type : int {
@@ -21,7 +22,8 @@ struct InputEvent {
     int button = 0;
 };
 
-class InputPlatform {
+// random(), from RandomSource, feeds the arpeggiator.
+class InputPlatform : public player::RandomSource {
 public:
     virtual ~InputPlatform() = default;
 
@@ -40,6 +42,4 @@ public:
     // Puts the pointer at x, y (the platform keeps it on the screen) and
     // queues the motion event that a user's move would have made.
     virtual void warpPointer(int x, int y) = 0;
-    // The standard generator's next number, 0 .. RAND_MAX.
-    virtual int random() = 0;
 };

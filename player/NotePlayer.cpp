@@ -1,14 +1,10 @@
 #include "player/NotePlayer.h"
 
-#include <cstdlib>
-
 namespace {
 
 constexpr int kTopOctave = kVoiceOctaveLast;  // 7
 constexpr int kTopNote = kVoiceNoteLast;      // 11, the last note of an octave
 constexpr int kNotesPerOctave = 12;
-
-int clampedPixel(int v, int last) { return v < 0 ? 0 : (v > last ? last : v); }
 
 }  // namespace
 
@@ -20,17 +16,17 @@ void NotePlayer::setSynthLock(SynthLockFunction lock, SynthLockFunction unlock) 
 }
 
 void NotePlayer::setStartValues() {
-    cursorX_ = 160 << 16;
-    cursorY_ = 120 << 16;
-    mouseX_ = lastMouseX_ = warpedX_ = 160;
-    mouseY_ = lastMouseY_ = warpedY_ = 120;
-    cursorSpeedX_ = cursorSpeedY_ = 0;
-    for (int v = 0; v < kVoices; ++v) {
-        settings_.voiceOctave[v] = 2;
-        settings_.voiceNote[v] = 0;
-        arpOffset_[v] = 0;
-    }
+    pad_.centre();
+    setVoicesToStart(settings_);
+    arpOffset_ = {0, 0};
     for (int& b : buttonState_) b = 0;
+}
+
+void NotePlayer::setVoicesToStart(NotePlayerSettings& settings) {
+    for (int v = 0; v < kVoices; ++v) {
+        settings.voiceOctave[v] = kStartOctave;
+        settings.voiceNote[v] = kStartNote;
+    }
 }
 
 void NotePlayer::startTimers(std::uint32_t now) {
@@ -87,7 +83,7 @@ void NotePlayer::clockTick() {
     lastClockTime_ = now();
     if (++clockPhase_ < kClocksPerStep) return;
     clockPhase_ = 0;
-    if (settings_.arpMode != 0) stepArpeggiator();
+    if (player::arpModeOf(settings_.arpMode) != player::ArpMode::Off) stepArpeggiator();
 }
 
 void NotePlayer::clockStart() {
@@ -130,20 +126,18 @@ int NotePlayer::pass() {
     // as neither has been let go.
     if (held(ButtonStart) && held(ButtonSelect)) return -1;
 
-    platform_.pointerPosition(&mouseX_, &mouseY_);
-    // A mouse or touchscreen moved the pointer since the last pass: the pad
-    // goes on from where it left it. The pass's own warp arriving is no
-    // such move, so the fraction the pad has gathered is kept.
-    if (mouseX_ != lastMouseX_ && mouseX_ != warpedX_) cursorX_ = clampedPixel(mouseX_, kCursorRight) << 16;
-    if (mouseY_ != lastMouseY_ && mouseY_ != warpedY_) cursorY_ = clampedPixel(mouseY_, kCursorBottom) << 16;
-    lastMouseX_ = mouseX_;
-    lastMouseY_ = mouseY_;
+    int pointerX = 0, pointerY = 0;
+    platform_.pointerPosition(&pointerX, &pointerY);
+    // A mouse or touchscreen may have moved the pointer: the pad goes on
+    // from where it left it.
+    pad_.follow(pointerX, pointerY);
 
     play();
     if (repeatElapsed_ >= static_cast<std::uint32_t>(repeatMs_)) repeatActions();
     if (!held(ButtonB)) movePointer();
     if (holdOn_) startVoices();
-    if (settings_.arpMode != 0 && !clockDriven_ && stepElapsed_ >= static_cast<std::uint32_t>(settings_.arpStepMs))
+    if (player::arpModeOf(settings_.arpMode) != player::ArpMode::Off && !clockDriven_ &&
+        stepElapsed_ >= static_cast<std::uint32_t>(settings_.arpStepMs))
         stepArpeggiator();
     // The panel's only clock: it times the LCD's messages by it.
     panel_.tick(now());
@@ -166,12 +160,7 @@ void NotePlayer::handleEvent(const InputEvent& event) {
 
 void NotePlayer::handleRelease(int button) {
     switch (button) {
-    case ButtonStart:
-        for (int v = 0; v < kVoices; ++v) {
-            settings_.voiceOctave[v] = 2;
-            settings_.voiceNote[v] = 0;
-        }
-        break;
+    case ButtonStart: setVoicesToStart(settings_); break;
     case ButtonSelect:
         repeatStep_ = repeatStep_ >= kRepeatStepLast ? 1 : repeatStep_ + 1;
         repeatMs_ = kRepeatStepMs * repeatStep_;
@@ -307,104 +296,40 @@ void NotePlayer::editVoices() {
 }
 
 void NotePlayer::movePointer() {
-    // The stored position stays on the screen, up to one past the last pixel.
-    if ((cursorX_ >> 16) < 0)
-        cursorX_ = 0;
-    else if ((cursorX_ >> 16) > kCursorRight)
-        cursorX_ = kCursorRight << 16;
-    if ((cursorY_ >> 16) < 0)
-        cursorY_ = 0;
-    else if ((cursorY_ >> 16) > kCursorBottom)
-        cursorY_ = kCursorBottom << 16;
-
-    // Each axis gathers speed while a direction of it is held; the first
-    // pass of a press therefore does not move.
-    const auto axis = [](bool less, bool more, std::int32_t& position, std::int32_t& speed) {
-        if (!less && !more) {
-            speed = 0;
-            return false;
-        }
-        position += less ? -speed : speed;
-        speed += kCursorAcceleration;
-        if (speed > kCursorTopSpeed) speed = kCursorTopSpeed;
-        return true;
-    };
-    const bool movedY = axis(held(ButtonUp) || held(ButtonUpLeft) || held(ButtonUpRight),
-                             held(ButtonDown) || held(ButtonDownLeft) || held(ButtonDownRight), cursorY_, cursorSpeedY_);
-    const bool movedX = axis(held(ButtonLeft) || held(ButtonUpLeft) || held(ButtonDownLeft),
-                             held(ButtonRight) || held(ButtonUpRight) || held(ButtonDownRight), cursorX_, cursorSpeedX_);
-
-    // Only the pad's own moves are warped, so a mouse is never pulled back
-    // to where the pad last left the pointer. The warp's motion event
-    // reaches the panel in the next pass, so a grabbed knob follows the pad.
-    if (!movedX && !movedY) return;
-    warpedX_ = movedX ? cursorX_ >> 16 : mouseX_;
-    warpedY_ = movedY ? cursorY_ >> 16 : mouseY_;
-    platform_.warpPointer(warpedX_, warpedY_);
+    // A diagonal button holds a direction of each axis.
+    player::PointerPad::Directions pad;
+    pad.up = held(ButtonUp) || held(ButtonUpLeft) || held(ButtonUpRight);
+    pad.down = held(ButtonDown) || held(ButtonDownLeft) || held(ButtonDownRight);
+    pad.left = held(ButtonLeft) || held(ButtonUpLeft) || held(ButtonDownLeft);
+    pad.right = held(ButtonRight) || held(ButtonUpRight) || held(ButtonDownRight);
+    // Only the pad's own moves are warped. The warp's motion event reaches
+    // the panel in the next pass, so a grabbed knob follows the pad.
+    if (const auto warp = pad_.move(pad)) platform_.warpPointer(warp->x, warp->y);
 }
 
 void NotePlayer::stepArpeggiator() {
-    const int range = settings_.arpRange;
-    int* offset = arpOffset_;
-    switch (settings_.arpMode) {
-    case 1:  // up
-        ++offset[0];
-        ++offset[1];
-        if (offset[0] > range) offset[0] = offset[1] = 0;
-        break;
-    case 2:  // down
-        --offset[0];
-        --offset[1];
-        if (offset[0] < -range) offset[0] = offset[1] = 0;
-        break;
-    case 3:  // voice 0 up, voice 1 down
-        if (++offset[0] > range) offset[0] = 0;
-        if (--offset[1] < -range) offset[1] = 0;
-        break;
-    case 4:  // both to one random octave
-        offset[0] = offset[1] = randomOffset();
-        break;
-    case 5:  // each to its own random octave
-        offset[0] = randomOffset();
-        offset[1] = randomOffset();
-        break;
-    case 6:  // as 5, at a random pace
-        offset[0] = randomOffset();
-        offset[1] = randomOffset();
-        settings_.arpStepMs = platform_.random() % 999;
-        break;
-    case 7:  // random notes too
-        settings_.voiceNote[0] = static_cast<int>(kNotesPerOctave * randomUnit());
-        settings_.voiceNote[1] = static_cast<int>(kNotesPerOctave * randomUnit());
-        offset[0] = randomOffset();
-        offset[1] = randomOffset();
-        break;
-    default: break;
+    const player::Arpeggiator arpeggiator(player::arpModeOf(settings_.arpMode), settings_.arpRange);
+    const player::Arpeggiator::Step step = arpeggiator.next(arpOffset_, platform_);
+    if (step.notes) {
+        settings_.voiceNote[0] = (*step.notes)[0];
+        settings_.voiceNote[1] = (*step.notes)[1];
     }
+    if (step.stepMs) settings_.arpStepMs = *step.stepMs;
+    arpOffset_ = step.offset;
+    // An offset that would carry its voice off the note range starts over.
     for (int v = 0; v < kVoices; ++v) {
         if (outsideNote_ >= 0) {
             const int note = noteNumber(v);
-            if (note > kHighestNote || note < kLowestNote) offset[v] = 0;
+            if (note > kHighestNote || note < kLowestNote) arpOffset_[v] = 0;
             continue;
         }
-        const int sum = settings_.voiceOctave[v] + offset[v];
-        if (sum > kTopOctave || sum < 0) offset[v] = 0;
+        const int sum = settings_.voiceOctave[v] + arpOffset_[v];
+        if (sum > kTopOctave || sum < 0) arpOffset_[v] = 0;
     }
     lastStepTime_ = now();
     // The next pass with B held starts the notes again with the new offsets;
     // with hold on they change pitch without a release.
     if (!holdOn_) releaseVoices();
-}
-
-double NotePlayer::randomUnit() {
-    // rand() / 2^31 where RAND_MAX is 2^31 - 1, as in the console's C
-    // library; [0, 1) for any RAND_MAX.
-    return static_cast<double>(platform_.random()) / (static_cast<double>(RAND_MAX) + 1.0);
-}
-
-int NotePlayer::randomOffset() {
-    const int range = settings_.arpRange;
-    return static_cast<int>(2.0 * range * randomUnit()) - range;
 }
 
 void NotePlayer::show(int value) { panel_.showNumber(value); }

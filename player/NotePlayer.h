@@ -1,9 +1,10 @@
 // One input pass of the program, again and again: it samples the console's
 // buttons, hands pointer events to the panel, acts on button releases, edits
-// and plays the two voices, runs the repeat actions and the arpeggiator,
-// moves the on-screen pointer with the direction pad and gives the panel the
-// time (SynthGUI::tick). It knows nothing of SDL; the machine reaches it
-// through an InputPlatform.
+// and plays the two voices, runs the repeat actions and times the
+// arpeggiator's steps (player::Arpeggiator works each one out), moves the
+// on-screen pointer with the direction pad (player::PointerPad) and gives the
+// panel the time (SynthGUI::tick). It knows nothing of SDL; the machine
+// reaches it through an InputPlatform.
 #pragma once
 
 #include <cstdint>
@@ -11,20 +12,24 @@
 #include "programs/NotePlayerSettings.h"
 #include "panel/SynthGUI.h"
 #include "panel/SynthLock.h"
+#include "player/Arpeggiator.h"
 #include "player/ConsoleButtons.h"
 #include "player/InputPlatform.h"
+#include "player/PointerPad.h"
 
 class NotePlayer {
 public:
     static constexpr int kVoices = 2;
     static constexpr int kRepeatStepMs = 25;  // repeat interval per repeat step
     static constexpr int kRepeatStepLast = 7;
-    // Pointer speeds in 16.16 fixed point, pixels per pass.
-    static constexpr std::int32_t kCursorAcceleration = 0x1800;  // 0.09375 px per pass, each pass held
-    static constexpr std::int32_t kCursorTopSpeed = 0x29000;     // 2.5625 px per pass
-    // One past the last pixel: the stored position may rest there.
-    static constexpr int kCursorRight = 320;
-    static constexpr int kCursorBottom = 240;
+    // The pad's pointer speeds (16.16, pixels per pass) and bounds.
+    static constexpr std::int32_t kCursorAcceleration = player::PointerPad::kAcceleration;
+    static constexpr std::int32_t kCursorTopSpeed = player::PointerPad::kTopSpeed;
+    static constexpr int kCursorRight = player::PointerPad::kRight;
+    static constexpr int kCursorBottom = player::PointerPad::kBottom;
+    // Where the voices start, and where START puts them back.
+    static constexpr int kStartOctave = 2;
+    static constexpr int kStartNote = 0;
     // The synth notes the player plays: 12 x octave + note of its settings.
     static constexpr int kLowestNote = 0;
     static constexpr int kHighestNote = 95;
@@ -50,6 +55,11 @@ public:
     void setStartValues();
     // Repeat and arpeggiator timing start counting from now.
     void startTimers(std::uint32_t now);
+
+    // Both voices of `settings` to kStartOctave, kStartNote; the
+    // arpeggiator's values stay. The one place that says where the voices
+    // start: at start-up (after program 0 brought its own) and on START.
+    static void setVoicesToStart(NotePlayerSettings& settings);
 
     // One pass; 0 to go on, -1 when START and SELECT are held together.
     int pass();
@@ -89,10 +99,10 @@ public:
     int editVoice() const { return editVoice_; }
     int repeatStep() const { return repeatStep_; }
     int repeatMs() const { return repeatMs_; }
-    std::int32_t cursorX() const { return cursorX_; }  // 16.16 fixed point
-    std::int32_t cursorY() const { return cursorY_; }
-    std::int32_t cursorSpeedX() const { return cursorSpeedX_; }
-    std::int32_t cursorSpeedY() const { return cursorSpeedY_; }
+    std::int32_t cursorX() const { return pad_.x(); }  // 16.16 fixed point
+    std::int32_t cursorY() const { return pad_.y(); }
+    std::int32_t cursorSpeedX() const { return pad_.speedX(); }
+    std::int32_t cursorSpeedY() const { return pad_.speedY(); }
 
 private:
     bool held(ConsoleButton b) const { return buttonState_[b] != 0; }
@@ -106,8 +116,6 @@ private:
     void startVoices();
     void releaseVoices();
     void show(int value);
-    int randomOffset();
-    double randomUnit();
     std::uint32_t now() { return platform_.ticks(); }
 
     SynthGUI& panel_;
@@ -116,18 +124,12 @@ private:
     SynthLock synthLock_;  // around every call into the panel's synth
 
     int buttonState_[kConsoleButtonCount] = {};  // sampled at the start of each pass, 0 or 1
-    int arpOffset_[kVoices] = {0, 0};             // octaves the arpeggiator adds, per voice
+    player::Arpeggiator::Offsets arpOffset_ = {0, 0};  // octaves the arpeggiator adds, per voice
     int holdOn_ = 0;                              // 1: the voices sound without B
     int editVoice_ = -1;                          // voice B + direction edits: -1 both, 0 or 1
     int repeatStep_ = 1;                          // 1 .. 7
     int repeatMs_ = kRepeatStepMs;                // always kRepeatStepMs x repeatStep_
-    std::int32_t cursorX_ = 160 << 16;            // pointer position, 16.16 fixed point
-    std::int32_t cursorY_ = 120 << 16;
-    std::int32_t cursorSpeedX_ = 0;               // 16.16, pixels per pass
-    std::int32_t cursorSpeedY_ = 0;
-    int mouseX_ = 160, mouseY_ = 120;             // the pointer as the platform reports it, this pass
-    int lastMouseX_ = 160, lastMouseY_ = 120;     // ... and the pass before
-    int warpedX_ = 160, warpedY_ = 120;           // where the pass last put the pointer
+    player::PointerPad pad_;                      // the direction pad's pointer
     std::uint32_t lastRepeatTime_ = 0;            // ms, last repeat action
     std::uint32_t lastStepTime_ = 0;              // ms, last arpeggiator step
     std::uint32_t repeatElapsed_ = 0;             // ms since those, from the start of the pass
