@@ -21,6 +21,7 @@
 #include "panel/SynthGUI.h"
 #include "platform/FileReplacement.h"
 #include "player/MidiControl.h"
+#include "player/NotePlayer.h"
 #include "programs/NotePlayerSettings.h"
 #include "tools/AudioFileWriter.h"
 #include "tools/MidiFileReading.h"
@@ -372,10 +373,7 @@ int main(int argc, char** argv) {
     // voices back to octave 2, note 0, keeping the loaded arpeggiator values.
     NotePlayerSettings player;
     SynthGUI panel(kPanelWidth, kPanelHeight, &player, options.directory.empty() ? nullptr : options.directory.c_str());
-    for (int v = 0; v < 2; ++v) {
-        player.voiceOctave[v] = 2;
-        player.voiceNote[v] = 0;
-    }
+    NotePlayer::setVoicesToStart(player);
 
     ScoreRunner runner(panel, output, scoreName, options.midiChannel);
     runner.setProgress(options.progress);
