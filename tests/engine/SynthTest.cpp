@@ -199,12 +199,12 @@ TEST(Synth, DefaultStateBlob) {
     ASSERT_EQ(blob.size(), 40u);
     const Sample expected[9] = {kOne, kOne, kMinusOne, kZero, kHalf, kZero, kZero, kZero, kZero};
     for (int i = 0; i < 9; ++i) EXPECT_EQ(engine::getSample(blob.data() + 4 * i), expected[i]) << "field " << i;
-    EXPECT_EQ(getInt(blob.data() + 36), 0);
-    EXPECT_EQ(getU32(blob.data()), kFixedPoint ? 0x00100000u : 0x3F800000u);
+    EXPECT_EQ(engine::getInt(blob.data() + 36), 0);
+    EXPECT_EQ(engine::getU32(blob.data()), kFixedPoint ? 0x00100000u : 0x3F800000u);
 
     engine::Synth other(64, 44100);
     engine::putSample(blob.data() + 8, sampleOf(0.25));  // resonance
-    putInt(blob.data() + 36, 1);
+    engine::putInt(blob.data() + 36, 1);
     other.readState(blob.data());
     EXPECT_EQ(other.param(engine::Resonance), sampleOf(0.25));
     EXPECT_EQ(other.secondFilter(), 1);

@@ -21,8 +21,8 @@
 #include "engine/StateBytes.h"
 #include "engine/Synth.h"
 #include "programs/ProgramParser.h"
+#include "programs/SynthProgram.h"
 #include "tests/engine/BlockState.h"
-#include "tests/support/SynthProgramFiles.h"
 
 namespace {
 
@@ -110,7 +110,7 @@ void checkLoad(const char* data, std::size_t size) {
     NotePlayerSettings player = {5, 123, 2, {3, 4}, {5, 6}};
     const NotePlayerSettings playerBefore = player;
 
-    if (testsupport::loadProgramInto(synth, path.c_str(), &player) != 0) {
+    if (loadProgram(synth, path.c_str(), &player) != 0) {
         check(blobs(synth) == before, "refused file changed the synth");
         check(player == playerBefore, "refused file changed the note player");
         return;
