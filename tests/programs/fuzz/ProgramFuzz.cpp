@@ -1,6 +1,6 @@
 // libFuzzer target for program files: every input goes through the parser in
 // both Sample formats and, as a file on disk, through the file reading and
-// Synth::applyProgram, as the panel loads a slot.
+// applyProgram (programs/SynthProgram.h), as the panel loads a slot.
 // A crash, a sanitizer report or a broken promise below is a finding:
 //  - a refused file changes nothing in the synth or the note player;
 //  - an accepted file gives an image of 208 bytes that parses back to itself
