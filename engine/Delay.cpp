@@ -1,6 +1,7 @@
 #include "engine/Delay.h"
 
 #include "engine/StateBytes.h"
+#include "engine/StoredValue.h"
 
 namespace engine {
 
@@ -155,8 +156,8 @@ void Delay::readState(const char* in) {
     // ignored as setLength ignores it, so the index stays inside the buffer.
     const int length = getInt(in + 0);
     if (length <= capacity_) length_ = length;
-    wet_ = getSample(in + 4);
-    feedback_ = getSample(in + 8);
+    wet_ = storedValue(getSample(in + 4), wet_);
+    feedback_ = storedValue(getSample(in + 8), feedback_);
 }
 
 }  // namespace engine

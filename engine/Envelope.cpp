@@ -1,6 +1,7 @@
 #include "engine/Envelope.h"
 
 #include "engine/StateBytes.h"
+#include "engine/StoredValue.h"
 #include "engine/tables/Tables.h"
 
 namespace engine {
@@ -101,10 +102,10 @@ void Envelope::writeState(char* out) const {
 }
 
 void Envelope::readState(const char* in) {
-    attack_ = getSample(in + 0);
-    decay_ = getSample(in + 4);
-    sustain_ = getSample(in + 8);
-    release_ = getSample(in + 12);
+    attack_ = storedValue(getSample(in + 0), attack_);
+    decay_ = storedValue(getSample(in + 4), decay_);
+    sustain_ = storedValue(getSample(in + 8), sustain_);
+    release_ = storedValue(getSample(in + 12), release_);
     // Re-derive the rates and clamp the sustain; the running stage and level stay.
     setAdsr(attack_, decay_, sustain_, release_);
 }

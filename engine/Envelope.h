@@ -39,6 +39,8 @@ public:
     Sample sustainLevel() const { return sustainLevel_; }
 
     // attack, decay, sustain, release: 16 bytes, little-endian.
+    // readState lets no value in that is not a number (the float program's
+    // NaN: the old value stays) or beyond the Q20 range (cut to its end).
     void writeState(char* out) const;  // kStateSize bytes
     void readState(const char* in);
 

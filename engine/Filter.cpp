@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/StateBytes.h"
+#include "engine/StoredValue.h"
 #include "engine/tables/Tables.h"
 
 namespace engine {
@@ -253,6 +254,8 @@ void Filter::writeState(char* out) const {
     putSample(out + 4, resonance_);
 }
 
-void Filter::readState(const char* in) { setCutoffResonance(getSample(in + 0), getSample(in + 4)); }
+void Filter::readState(const char* in) {
+    setCutoffResonance(storedValue(getSample(in + 0), cutoff_), storedValue(getSample(in + 4), resonance_));
+}
 
 }  // namespace engine

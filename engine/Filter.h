@@ -28,6 +28,8 @@ public:
     void process(const Sample* in, Sample* out, int count);
 
     // cutoff, resonance: 8 bytes, little-endian.
+    // readState lets no value in that is not a number (the float program's
+    // NaN: the old value stays) or beyond the Q20 range (cut to its end).
     void writeState(char* out) const;  // kStateSize bytes
     void readState(const char* in);
 

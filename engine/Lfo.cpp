@@ -1,6 +1,7 @@
 #include "engine/Lfo.h"
 
 #include "engine/StateBytes.h"
+#include "engine/StoredValue.h"
 #include "engine/tables/Tables.h"
 #include "fixed/UnitReflection.h"
 
@@ -37,6 +38,6 @@ void Lfo::writeState(char* out) const {
     putSample(out, rate_);
 }
 
-void Lfo::readState(const char* in) { setRate(getSample(in)); }
+void Lfo::readState(const char* in) { setRate(storedValue(getSample(in), rate_)); }
 
 }  // namespace engine

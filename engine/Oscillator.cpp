@@ -3,14 +3,11 @@
 #include <cstdint>
 
 #include "engine/StateBytes.h"
+#include "engine/StoredValue.h"
 #include "engine/tables/Tables.h"
 #include "fixed/UnitReflection.h"
-#include "programs/ProgramLayout.h"
 
 namespace engine {
-
-static_assert(Pulse == kFirstWaveformCode && Saw == kLastPanelWaveformCode && NoWaveform == kNoWaveformCode,
-              "the file's waveform codes are the oscillator's");
 
 namespace {
 
@@ -28,11 +25,6 @@ namespace {
     half[0] = Q20::fromRaw((period * d).raw() / 2);
     half[1] = Q20::fromRaw(oneMinusTimesInFloat(d, period).raw() / 2);
 }
-
-// A stored value as the float program may hold it (boundedFloatSample); any
-// Q20 value already is one.
-[[maybe_unused]] float bounded(float v, float kept) { return boundedFloatSample(v, kept); }
-[[maybe_unused]] Q20 bounded(Q20 v, Q20) { return v; }
 
 int pitchIndex(int note, int transpose) {
     // A note and transposition beyond the table (an octave down from the
@@ -183,8 +175,8 @@ void Oscillator::readState(const char* in) {
     // Copied as they are: a loaded transposition sounds from the next note.
     waveform_ = getInt(in + 0);
     transpose_ = getInt(in + 4);
-    width_ = bounded(getSample(in + 8), width_);
-    amplitude_ = bounded(getSample(in + 12), amplitude_);
+    width_ = storedValue(getSample(in + 8), width_);
+    amplitude_ = storedValue(getSample(in + 12), amplitude_);
 }
 
 }  // namespace engine

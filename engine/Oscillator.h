@@ -3,14 +3,10 @@
 // first oscillator into its buffer and adds the second on top.
 #pragma once
 
+#include "engine/Waveform.h"
 #include "fixed/Sample.h"
 
 namespace engine {
-
-// The panel chooses among the first three. NoWaveform is silence: what a
-// program file with any other code loads as (the oscillator renders silence
-// for every code it does not know, this one included).
-enum Waveform : int { Pulse = 0, Triangle = 1, Saw = 2, NoWaveform = 3 };
 
 class Oscillator {
 public:

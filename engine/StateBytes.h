@@ -1,12 +1,11 @@
-// The packing of the blocks' state: the program file's little-endian words
-// (programs/ProgramLayout.h), and Sample values as the bits of the number
-// type this engine is built with.
+// The packing of the blocks' state: little-endian words (engine/StateWords.h),
+// and Sample values as the bits of the number type this engine is built with.
 #pragma once
 
 #include <cstdint>
 
+#include "engine/StateWords.h"
 #include "fixed/Sample.h"
-#include "programs/ProgramLayout.h"
 
 namespace engine {
 

@@ -1,63 +1,12 @@
 #include "engine/Synth.h"
 
-#include <string_view>
-
 #include "engine/StateBytes.h"
+#include "engine/StoredValue.h"
+#include "engine/SynthState.h"
 
 namespace engine {
 
 namespace {
-
-// The program file's blocks, in file order, are the owners' states.
-constexpr int kOwnerStateSize[kProgramCountedBlocks] = {
-    Synth::kStateSize,    Oscillator::kStateSize, Oscillator::kStateSize, Envelope::kStateSize,
-    Envelope::kStateSize, Filter::kStateSize,     Filter::kStateSize,     Lfo::kStateSize,
-    Lfo::kStateSize,      Delay::kStateSize};
-
-constexpr bool blockSizesAreTheOwners() {
-    for (int b = 0; b < kProgramCountedBlocks; ++b)
-        if (kProgramBlockSize[b] != kOwnerStateSize[b]) return false;
-    return true;
-}
-static_assert(blockSizesAreTheOwners(), "each block holds exactly its owner's state");
-
-// The program layout's name of each stored parameter.
-constexpr std::string_view layoutName(SynthParam p) {
-    switch (p) {
-    case Lfo2ToCutoff: return "lfo2ToCutoff";
-    case Lfo1ToAmplitude: return "lfo1ToAmplitude";
-    case Env1ToWidth1: return "env1ToWidth1";
-    case Env1ToWidth2: return "env1ToWidth2";
-    case OscillatorMix: return "oscillatorMix";
-    case Volume: return "volume";
-    case Cutoff: return "cutoff";
-    case Resonance: return "resonance";
-    case Env2ToCutoff: return "env2ToCutoff";
-    }
-    return "";
-}
-
-// The synth's state is its block of the file field by field: the stored
-// parameters in their order as Sample fields, then the switch.
-constexpr bool stateIsTheSynthBlock() {
-    const int first = firstProgramFieldOf(BlockSynth) + 1;  // past the count
-    const int start = programBlockOffset(BlockSynth);
-    for (int i = 0; i < kStoredSynthParamCount; ++i) {
-        const ProgramField& f = kProgramFields[first + i];
-        if (f.type != FieldSample || f.offset - start != 4 * i || f.name != layoutName(kStoredSynthParams[i]))
-            return false;
-    }
-    const ProgramField& s = kProgramFields[first + kStoredSynthParamCount];
-    return s.type == FieldInt && s.offset - start == Synth::kSecondFilterStateOffset &&
-           std::string_view(s.name) == "secondFilter" && Synth::kStateSize == kProgramBlockSize[BlockSynth];
-}
-static_assert(stateIsTheSynthBlock(), "the synth's state is the file's synth block");
-
-// A value as the float synth may store it (boundedFloatSample): a NaN never
-// enters, and no magnitude beyond the Q20 range, from which the level and
-// cutoff products could overflow. Every Q20 value already is one.
-[[maybe_unused]] float bounded(float v, float kept) { return boundedFloatSample(v, kept); }
-[[maybe_unused]] Q20 bounded(Q20 v, Q20) { return v; }
 
 // A float is a NaN or an infinity when its exponent bits are all set: tested
 // on the bits, which is integer work even on a processor without an FPU (a
@@ -87,17 +36,6 @@ bool lineIsNumbers(const Delay& delay) {
     const Sample* line = delay.line();
     for (int i = 0; i < cells; ++i)
         if (!isNumber(line[i])) return false;
-    return true;
-}
-
-// True when every Sample field of the image is a value the synth may store
-// as it is (bounded gives it back unchanged; a NaN never compares equal).
-bool samplesAreStorable(const ProgramImage& image) {
-    for (const ProgramField& f : kProgramFields) {
-        if (f.type != FieldSample) continue;
-        const Sample v = sampleFromBits(image.fieldBits(f));
-        if (!(bounded(v, kZero) == v)) return false;
-    }
     return true;
 }
 
@@ -224,7 +162,7 @@ Sample* Synth::field(SynthParam code) {
 }
 
 void Synth::setParam(SynthParam code, Sample value) {
-    if (Sample* f = field(code)) *f = bounded(value, *f);
+    if (Sample* f = field(code)) *f = storedValue(value, *f);
 }
 
 Sample Synth::param(SynthParam code) const {
@@ -240,64 +178,46 @@ void Synth::writeState(char* out) const {
 void Synth::readState(const char* in) {
     for (int i = 0; i < kStoredSynthParamCount; ++i) {
         Sample* f = field(kStoredSynthParams[i]);
-        *f = bounded(getSample(in + 4 * i), *f);
+        *f = storedValue(getSample(in + 4 * i), *f);
     }
     // Copied as it is: any value but 0 runs the second filter. A program
     // file's other values load as 1 (the loader makes them so).
     secondFilter_ = getInt(in + kSecondFilterStateOffset);
 }
 
-void Synth::applyProgram(const ProgramImage& image, NotePlayerSettings* player) {
-    // A program overwrites the stored fields and keeps every running state as
+SynthState Synth::storedState() const {
+    SynthState state;
+    writeState(state.synth);
+    for (int i = 0; i < 2; ++i) {
+        oscillator_[i]->writeState(state.oscillator[i]);
+        envelope_[i]->writeState(state.envelope[i]);
+        filter_[i]->writeState(state.filter[i]);
+        lfo_[i]->writeState(state.lfo[i]);
+    }
+    delay_->writeState(state.delay);
+    return state;
+}
+
+void Synth::setStoredState(const SynthState& state) {
+    // The stored fields are overwritten and every running state is kept as
     // it is (so that loading sounds as it always has), but a filter history
     // or a delay line holding something that is not a number would keep the
     // synth silent for good: such a one alone starts again from silence. A
-    // filter's reset also retunes it, which its state below replaces.
+    // filter's reset also retunes it, which its state below replaces. Each
+    // block lets in only values it may store (storedValue), so a state from
+    // anywhere is held to the same bounds as the setters.
     for (auto& f : filter_)
         if (!historyIsNumbers(*f)) f->reset();
     if (!lineIsNumbers(*delay_)) delay_->clear();
 
-    // A parsed file holds only numbers within the range. An image from
-    // anywhere else is held to the same before any owner takes it: a Sample
-    // field that is not a number keeps the value the synth has, a larger one
-    // is cut to the range (as the synth's own setters do).
-    ProgramImage checked = image;
-    if (!samplesAreStorable(image)) {
-        const ProgramImage current = programImage(NotePlayerSettings{});
-        for (const ProgramField& f : kProgramFields) {
-            if (f.type != FieldSample) continue;
-            char* at = checked.block(f.block) + (f.offset - programBlockOffset(f.block));
-            putSample(at, bounded(sampleFromBits(image.fieldBits(f)), sampleFromBits(current.fieldBits(f))));
-        }
+    readState(state.synth);
+    for (int i = 0; i < 2; ++i) {
+        oscillator_[i]->readState(state.oscillator[i]);
+        envelope_[i]->readState(state.envelope[i]);
+        filter_[i]->readState(state.filter[i]);
+        lfo_[i]->readState(state.lfo[i]);
     }
-
-    readState(checked.block(BlockSynth));
-    oscillator_[0]->readState(checked.block(BlockOscillator1));
-    oscillator_[1]->readState(checked.block(BlockOscillator2));
-    envelope_[0]->readState(checked.block(BlockEnvelope1));
-    envelope_[1]->readState(checked.block(BlockEnvelope2));
-    filter_[0]->readState(checked.block(BlockFilter1));
-    filter_[1]->readState(checked.block(BlockFilter2));
-    lfo_[0]->readState(checked.block(BlockLfo1));
-    lfo_[1]->readState(checked.block(BlockLfo2));
-    delay_->readState(checked.block(BlockDelay));
-    if (player) *player = checked.notePlayer();
-}
-
-ProgramImage Synth::programImage(const NotePlayerSettings& player) const {
-    ProgramImage image;
-    writeState(image.block(BlockSynth));
-    oscillator_[0]->writeState(image.block(BlockOscillator1));
-    oscillator_[1]->writeState(image.block(BlockOscillator2));
-    envelope_[0]->writeState(image.block(BlockEnvelope1));
-    envelope_[1]->writeState(image.block(BlockEnvelope2));
-    filter_[0]->writeState(image.block(BlockFilter1));
-    filter_[1]->writeState(image.block(BlockFilter2));
-    lfo_[0]->writeState(image.block(BlockLfo1));
-    lfo_[1]->writeState(image.block(BlockLfo2));
-    delay_->writeState(image.block(BlockDelay));
-    image.setNotePlayer(player);
-    return image;
+    delay_->readState(state.delay);
 }
 
 }  // namespace engine

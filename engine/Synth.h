@@ -13,11 +13,10 @@
 #include "engine/Lfo.h"
 #include "engine/Oscillator.h"
 #include "fixed/Sample.h"
-#include "programs/NotePlayerSettings.h"
-#include "programs/ProgramImage.h"
-#include "programs/ProgramLayout.h"
 
 namespace engine {
+
+struct SynthState;
 
 enum SynthParam : int {
     Lfo2ToCutoff = 0,
@@ -32,17 +31,13 @@ enum SynthParam : int {
 };
 inline constexpr int kSynthParamCount = 9;
 
-// The parameters the synth stores, in the order of its state and of the
-// program file's synth block; the second-filter switch follows them.
+// The parameters the synth stores, in the order of its state; the
+// second-filter switch follows them.
 inline constexpr SynthParam kStoredSynthParams[] = {
     Volume, Cutoff, Resonance, Env2ToCutoff, OscillatorMix, Env1ToWidth1, Env1ToWidth2, Lfo1ToAmplitude, Lfo2ToCutoff,
 };
 inline constexpr int kStoredSynthParamCount =
     static_cast<int>(sizeof kStoredSynthParams / sizeof kStoredSynthParams[0]);
-
-// How this engine's Sample values are stored in a program file: what a caller
-// reads a file as before handing the image to applyProgram.
-inline constexpr ProgramSampleFormat kSynthSampleFormat = kFixedPoint ? SamplesQ20 : SamplesFloat;
 
 class Synth {
 public:
@@ -91,21 +86,19 @@ public:
     void writeState(char* out) const;  // kStateSize bytes
     void readState(const char* in);
 
-    // A program (layout in programs/ProgramLayout.h) is read from a file and
-    // checked, or written to one, by the caller (programs/ProgramStorage.h),
-    // without touching the synth; a caller that serialises its calls with
-    // the audio thread then excludes render only while applying or taking
-    // the image.
+    // The stored state of the synth and of every block (engine/SynthState.h),
+    // which a program carries. Whoever keeps it elsewhere (a file, a slot in
+    // the browser) converts it there and back without touching the synth; a
+    // caller that serialises its calls with the audio thread then excludes
+    // render only while taking or setting it. Neither allocates.
     //
-    // Overwrites the stored fields and keeps the running state, except that a
-    // filter history or delay line holding something that is not a number
-    // (which would silence the synth for good) starts again from silence. A
-    // Sample field of the image that the synth may not store as it is (see
-    // setParam) keeps the synth's value, or is cut to the range.
-    void applyProgram(const ProgramImage& image, NotePlayerSettings* player);
-    // Every block's state written straight into the image, without
-    // allocating: a caller may take it while the audio waits.
-    ProgramImage programImage(const NotePlayerSettings& player) const;
+    // setStoredState overwrites the stored fields and keeps the running
+    // state, except that a filter history or delay line holding something
+    // that is not a number (which would silence the synth for good) starts
+    // again from silence. A Sample value the synth may not store as it is
+    // (see setParam) keeps the synth's value, or is cut to the range.
+    SynthState storedState() const;
+    void setStoredState(const SynthState& state);
 
 private:
     friend struct EngineTestAccess;  // lets the tests set running state directly

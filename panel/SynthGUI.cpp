@@ -9,6 +9,7 @@
 #include "gui/GUIWidgetLCD.h"
 #include "gui/art/Artwork.h"
 #include "programs/ProgramStorage.h"
+#include "programs/SynthProgram.h"
 
 namespace {
 
@@ -291,13 +292,13 @@ void SynthGUI::selectProgram(int n) {
         // The file is read and checked before the synth is locked, so a slow
         // medium never holds up the audio.
         ProgramImage image;
-        const bool usable = readProgramFile(path.c_str(), engine::kSynthSampleFormat, &image) == 0;
+        const bool usable = readProgramFile(path.c_str(), kSynthSampleFormat, &image) == 0;
         // The reader says no both for a missing file and for one it refuses;
         // only a file that is there was refused.
         std::error_code ignored;
         refused = !usable && std::filesystem::exists(path, ignored);
         SynthLock::Guard locked(synthLock_);
-        if (usable) synth_->applyProgram(image, notePlayer_);
+        if (usable) applyProgram(*synth_, image, notePlayer_);
         else synth_->setDefaults();
     }
     showOnLcd(program_);
@@ -313,7 +314,7 @@ int SynthGUI::saveCurrentProgram() {
         // Only taking the image excludes the audio; writing and flushing the
         // file to the medium happen after.
         SynthLock::Guard locked(synthLock_);
-        image = synth_->programImage(*notePlayer_);
+        image = programImageOf(*synth_, *notePlayer_);
     }
     const int result = writeProgramFile(path.c_str(), image.bytes(), kProgramFileSize);
     if (result != 0) showErrorOnLcd();

@@ -1,29 +1,27 @@
 // The program file's layout: ten counted blocks of component state (synth,
 // oscillator 1 and 2, envelope 1 and 2, filter 1 and 2, LFO 1 and 2, delay)
 // and then the note player's values, 208 bytes as written. This header is the
-// one description of that layout: the synth's load and save, the panel, the
-// tools, the tests and the command-line librarian all read it from here. It
-// knows no number type: a Sample field is four bytes whose meaning the
-// ProgramSampleFormat of the file gives.
+// one description of that layout: the program loading and saving, the panel,
+// the tools, the tests and the command-line librarian all read it from here.
+// It knows no number type: a Sample field is four bytes whose meaning the
+// ProgramSampleFormat of the file gives. A counted block holds its owner's
+// state bytes as the engine packs them (programs/SynthProgram.h maps the two),
+// so the words, the waveform codes and the bounds are the engine's.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-// Every field is a 32-bit word stored little-endian, whatever the host's
-// byte order; what a Sample field's bits mean is the reader's business.
-inline void putU32(char* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFFu);
-}
+#include "engine/StateWords.h"
+#include "engine/StoredValue.h"
+#include "engine/Waveform.h"
 
-inline std::uint32_t getU32(const char* p) {
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(p[i])) << (8 * i);
-    return v;
-}
-
-inline void putInt(char* p, std::int32_t v) { putU32(p, static_cast<std::uint32_t>(v)); }
-inline std::int32_t getInt(const char* p) { return static_cast<std::int32_t>(getU32(p)); }
+// Every field is a 32-bit word stored little-endian, as the engine keeps its
+// state; what a Sample field's bits mean is the reader's business.
+using engine::getInt;
+using engine::getU32;
+using engine::putInt;
+using engine::putU32;
 
 enum ProgramBlock : int {
     BlockSynth = 0,
@@ -132,33 +130,21 @@ inline constexpr int kProgramFieldCount = static_cast<int>(sizeof kProgramFields
 // single-precision bits, the fixed program Q20 raw values.
 enum ProgramSampleFormat : int { SamplesFloat = 0, SamplesQ20 = 1 };
 
-// The largest magnitude a float Sample field may hold: the range of Q20, which
-// no engine value leaves. Beyond it the synth's level and cutoff products can
-// overflow to infinity and from there to NaN.
-inline constexpr float kMaxFloatSampleMagnitude = 2048.0f;
+// The largest magnitude a float Sample field may hold: what the float engine
+// lets into a stored field (engine/StoredValue.h). Beyond it the synth's level
+// and cutoff products can overflow to infinity and from there to NaN.
+inline constexpr float kMaxFloatSampleMagnitude = engine::kMaxFloatSampleMagnitude;
 
-// The value a float engine value is stored as when v is offered for it: v
-// itself within the bound, the nearest end of the bound beyond it (as the Q20
-// conversion saturates; infinities included), and kept, the value held
-// before, for a NaN. Only the float program needs it: every Q20 value is a
-// number within the bound.
-constexpr float boundedFloatSample(float v, float kept) {
-    if (v != v) return kept;
-    return v > kMaxFloatSampleMagnitude ? kMaxFloatSampleMagnitude
-                                        : (v < -kMaxFloatSampleMagnitude ? -kMaxFloatSampleMagnitude : v);
-}
+// The codes of the two enumerated fields. A waveform is one of the
+// oscillator's codes: 0 Pulse, 1 Triangle, 2 Saw (the panel's three), or 3,
+// no waveform, a silent oscillator, which is what any other code loads as,
+// since the oscillator sounds so for it. The second-filter switch is 0 off or
+// 1 on; the synth runs the second filter for any value but 0, so any other
+// value loads as 1, which sounds the same.
+inline constexpr std::int32_t kFirstWaveformCode = engine::Pulse, kLastPanelWaveformCode = engine::Saw;
+inline constexpr std::int32_t kNoWaveformCode = engine::NoWaveform;
 
-// The codes of the two enumerated fields. A waveform is 0 Pulse, 1 Triangle,
-// 2 Saw (the panel's three), or 3, no waveform: a silent oscillator, which is
-// what any other code loads as. The second-filter switch is 0 off or 1 on;
-// the synth runs the second filter for any value but 0, so any other value
-// loads as 1, which sounds the same.
-inline constexpr std::int32_t kFirstWaveformCode = 0, kLastPanelWaveformCode = 2;
-inline constexpr std::int32_t kNoWaveformCode = 3;
-
-constexpr std::int32_t loadedWaveformCode(std::int32_t code) {
-    return code >= kFirstWaveformCode && code <= kNoWaveformCode ? code : kNoWaveformCode;
-}
+constexpr std::int32_t loadedWaveformCode(std::int32_t code) { return engine::knownWaveform(code); }
 constexpr std::int32_t loadedSwitchValue(std::int32_t value) { return value != 0 ? 1 : 0; }
 
 // The field table must tile the 208 bytes in order, 4 bytes a field, with

@@ -11,6 +11,7 @@
 #include "engine/Synth.h"
 #include "programs/ProgramParser.h"
 #include "programs/ProgramStorage.h"
+#include "programs/SynthProgram.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ bool WebSlots::store(int n, const std::uint8_t* data, int size, std::string* mes
         *message = "There is no slot " + std::to_string(n) + ".";
         return false;
     }
-    const ProgramParse parse = parseProgram(reinterpret_cast<const char*>(data), size, engine::kSynthSampleFormat);
+    const ProgramParse parse = parseProgram(reinterpret_cast<const char*>(data), size, kSynthSampleFormat);
     if (parse.damaged) {
         std::string why = "damaged";
         for (int i = 0; i < parse.issueCount; ++i)

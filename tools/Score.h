@@ -24,8 +24,8 @@ enum ScoreOp : int {
     OpPress,     // press ID: click a panel button
     OpProgram,   // program N: selectProgram
     OpSave,      // saveCurrentProgram
-    OpLoad,      // load PATH: the file read and checked, the synth's applyProgram, then refreshFromSynth
-    OpSaveFile,  // savefile PATH: the synth's programImage written to PATH
+    OpLoad,      // load PATH: the file read and checked, applied to the synth (applyProgram), then refreshFromSynth
+    OpSaveFile,  // savefile PATH: the synth's program (programImageOf) written to PATH
     OpDefaults,  // setDefaults, then refreshFromSynth
     OpPlayer,    // player NAME V: one of the note player's values that a program carries
     OpMidi,      // midi PATH: a MIDI file played through the MIDI layer from where the score is

@@ -11,6 +11,7 @@
 
 #include "engine/Pcm16.h"
 #include "programs/ProgramStorage.h"
+#include "programs/SynthProgram.h"
 
 namespace {
 
@@ -99,15 +100,15 @@ ScoreRunner::Outcome ScoreRunner::run(const Score& score, const midi::MidiFile* 
             // The file is read and checked whole before the synth takes it,
             // so a damaged one leaves the synth and the note player as they were.
             ProgramImage image;
-            if (readProgramFile(c.path.c_str(), engine::kSynthSampleFormat, &image) == 0)
-                synth.applyProgram(image, panel_.notePlayer());
+            if (readProgramFile(c.path.c_str(), kSynthSampleFormat, &image) == 0)
+                applyProgram(synth, image, panel_.notePlayer());
             else
                 warn(c, printableText(c.path) + " is damaged: the synth refuses it and is unchanged");
             panel_.refreshFromSynth();
             break;
         }
         case OpSaveFile: {
-            const ProgramImage image = synth.programImage(*panel_.notePlayer());
+            const ProgramImage image = programImageOf(synth, *panel_.notePlayer());
             int why = 0;
             if (writeProgramFile(c.path.c_str(), image.bytes(), kProgramFileSize, &why) != 0)
                 return fail(c, "cannot write " + printableText(c.path) + ": " + std::strerror(why));

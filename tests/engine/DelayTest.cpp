@@ -144,7 +144,7 @@ TEST(Delay, RunsMatchThePerSampleLoopAcrossWrapsAndShortenedLengths) {
         for (int block = 0; block < 12; ++block) {
             if (block == 6) {  // a program load shortens the line below the index
                 auto blob = stateOf(d);
-                putInt(blob.data(), length / 3);
+                engine::putInt(blob.data(), length / 3);
                 d.readState(blob.data());
                 ref.length = length / 3;
             }
@@ -171,15 +171,15 @@ TEST(Delay, StateKeepsTheLineAndRefusesAnOversizedLength) {
     EngineTestAccess::setPosition(d, 700);
     auto blob = stateOf(d);
     ASSERT_EQ(blob.size(), 12u);
-    EXPECT_EQ(getInt(blob.data()), 1000);
+    EXPECT_EQ(engine::getInt(blob.data()), 1000);
 
-    putInt(blob.data(), 300);
+    engine::putInt(blob.data(), 300);
     d.readState(blob.data());
     EXPECT_EQ(d.length(), 300);
     EXPECT_EQ(d.position(), 700);  // kept; the next sample wraps it to 0
     EXPECT_EQ(d.line()[5], kHalf);
 
-    putInt(blob.data(), 44101);
+    engine::putInt(blob.data(), 44101);
     engine::putSample(blob.data() + 8, sampleOf(0.25));
     d.readState(blob.data());
     EXPECT_EQ(d.length(), 300);
@@ -197,7 +197,7 @@ TEST(Delay, AnyNegativeLengthIsAOneSampleDelay) {
     for (int length : {-1, -22050, INT32_MIN}) {
         engine::Delay d(100);
         auto blob = stateOf(d);
-        putInt(blob.data(), length);
+        engine::putInt(blob.data(), length);
         d.readState(blob.data());
         d.setWet(kOne);
         d.setFeedback(kOne);

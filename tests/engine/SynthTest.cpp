@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstddef>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -155,6 +156,27 @@ TEST(Synth, ParametersByCode) {
     EXPECT_EQ(synth.lfo(7), nullptr);
 }
 
+// The block's state with every Sample field (at the offsets given) set to v.
+template <class Block>
+std::vector<char> stateWithSamples(const Block& block, std::initializer_list<int> offsets, float v) {
+    auto state = stateOf(block);
+    for (int at : offsets) engine::putSample(state.data() + at, Sample(v));
+    return state;
+}
+
+// Block and twin, both holding 0.375 in every Sample field, take back a state
+// holding given and stored there: block then holds what twin holds.
+template <class Block>
+void expectTakenBackAs(Block& block, Block& twin, std::initializer_list<int> offsets, float given, float stored,
+                       const char* name) {
+    SCOPED_TRACE(name);
+    block.readState(stateWithSamples(block, offsets, 0.375f).data());
+    twin.readState(stateWithSamples(twin, offsets, 0.375f).data());
+    block.readState(stateWithSamples(block, offsets, given).data());
+    twin.readState(stateWithSamples(twin, offsets, stored).data());
+    EXPECT_EQ(stateOf(block), stateOf(twin));
+}
+
 TEST(Synth, NoNonNumberIsStoredThroughTheSettersOrTheStates) {
     // A NaN keeps the value held before; a magnitude beyond the Q20 range,
     // infinities included, is cut to it, as the fixed program's conversion
@@ -190,6 +212,14 @@ TEST(Synth, NoNonNumberIsStoredThroughTheSettersOrTheStates) {
         o.readState(state.data());
         EXPECT_EQ(sampleBits(o.width()), sampleBits(c.stored));
         EXPECT_EQ(sampleBits(o.amplitude()), sampleBits(c.stored));
+
+        // Every other block: a state whose Sample values are all c.given is
+        // taken back as the one whose values are all c.stored.
+        engine::Synth twin(64, 44100);
+        expectTakenBackAs(*synth.envelope(0), *twin.envelope(0), {0, 4, 8, 12}, c.given, c.stored, "envelope");
+        expectTakenBackAs(*synth.filter(0), *twin.filter(0), {0, 4}, c.given, c.stored, "filter");
+        expectTakenBackAs(*synth.lfo(0), *twin.lfo(0), {0}, c.given, c.stored, "lfo");
+        expectTakenBackAs(*synth.delay(), *twin.delay(), {4, 8}, c.given, c.stored, "delay");
     }
 }
 
@@ -199,12 +229,12 @@ TEST(Synth, DefaultStateBlob) {
     ASSERT_EQ(blob.size(), 40u);
     const Sample expected[9] = {kOne, kOne, kMinusOne, kZero, kHalf, kZero, kZero, kZero, kZero};
     for (int i = 0; i < 9; ++i) EXPECT_EQ(engine::getSample(blob.data() + 4 * i), expected[i]) << "field " << i;
-    EXPECT_EQ(getInt(blob.data() + 36), 0);
-    EXPECT_EQ(getU32(blob.data()), kFixedPoint ? 0x00100000u : 0x3F800000u);
+    EXPECT_EQ(engine::getInt(blob.data() + 36), 0);
+    EXPECT_EQ(engine::getU32(blob.data()), kFixedPoint ? 0x00100000u : 0x3F800000u);
 
     engine::Synth other(64, 44100);
     engine::putSample(blob.data() + 8, sampleOf(0.25));  // resonance
-    putInt(blob.data() + 36, 1);
+    engine::putInt(blob.data() + 36, 1);
     other.readState(blob.data());
     EXPECT_EQ(other.param(engine::Resonance), sampleOf(0.25));
     EXPECT_EQ(other.secondFilter(), 1);

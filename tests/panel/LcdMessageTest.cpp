@@ -12,7 +12,7 @@
 #include "PanelTestSupport.h"
 #include "gui/GUIWidgetLCD.h"
 #include "panel/SynthGUI.h"
-#include "tests/support/SynthProgramFiles.h"
+#include "programs/SynthProgram.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ protected:
         writeFile(dir.file("PRG03.QRB"), "too short");
         std::filesystem::create_directory(dir.file("PRG04.QRB"));
         engine::Synth saved(64, 44100);
-        testsupport::saveProgramOf(saved, dir.file("PRG05.QRB").c_str(), NotePlayerSettings{});
+        saveProgram(saved, dir.file("PRG05.QRB").c_str(), NotePlayerSettings{});
     }
 
     TempDir dir;

@@ -10,7 +10,7 @@
 #include "engine/StateBytes.h"
 #include "gui/GUIWidgetLCD.h"
 #include "panel/SynthGUI.h"
-#include "tests/support/SynthProgramFiles.h"
+#include "programs/SynthProgram.h"
 
 namespace {
 
@@ -147,7 +147,7 @@ TEST_F(Programs, EndSlotsAndOutOfRangeNumbersKeepTheSlotButStillRefresh) {
     // at slot 0 loaded anything, it would load this.
     engine::Synth other(64, 44100);
     other.setParam(engine::Cutoff, kMinusOne);
-    ASSERT_EQ(testsupport::saveProgramOf(other, dir.file("PRG00.QRB").c_str(), NotePlayerSettings{}), 0);
+    ASSERT_EQ(saveProgram(other, dir.file("PRG00.QRB").c_str(), NotePlayerSettings{}), 0);
 
     turnKnob(panel, 33, 10);  // reads back one lower in both builds
     const Sample cutoff = synth.param(engine::Cutoff);

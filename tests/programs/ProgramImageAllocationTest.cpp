@@ -11,6 +11,7 @@
 #include "engine/Synth.h"
 #include "programs/NotePlayerSettings.h"
 #include "programs/ProgramImage.h"
+#include "programs/SynthProgram.h"
 #include "tests/support/AllocationCounter.h"
 
 namespace {
@@ -46,7 +47,7 @@ TEST(ProgramImageUnderTheLock, TakingAnImageAllocatesNothing) {
     playSomething(synth);
     const NotePlayerSettings player = {3, 250, 2, {1, 5}, {4, 9}};
     ProgramImage image;
-    const Counted c = countedDuring([&] { image = synth.programImage(player); });
+    const Counted c = countedDuring([&] { image = programImageOf(synth, player); });
     EXPECT_EQ(c.allocations, 0);
     EXPECT_EQ(c.frees, 0);
     EXPECT_EQ(image.notePlayer(), player);  // the image was taken
@@ -57,7 +58,7 @@ TEST(ProgramImageUnderTheLock, ApplyingAnImageAllocatesNothing) {
     // applying it takes the synth's own values as well.
     engine::Synth source(64, 44100);
     playSomething(source);
-    const ProgramImage plain = source.programImage(NotePlayerSettings{});
+    const ProgramImage plain = programImageOf(source, NotePlayerSettings{});
     ProgramImage unstorable = plain;
     // (Every Q20 value is storable: the fixed synth takes both alike.)
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -67,7 +68,7 @@ TEST(ProgramImageUnderTheLock, ApplyingAnImageAllocatesNothing) {
         engine::Synth synth(64, 44100);
         playSomething(synth);
         NotePlayerSettings player;
-        const Counted c = countedDuring([&] { synth.applyProgram(*image, &player); });
+        const Counted c = countedDuring([&] { applyProgram(synth, *image, &player); });
         EXPECT_EQ(c.allocations, 0);
         EXPECT_EQ(c.frees, 0);
     }

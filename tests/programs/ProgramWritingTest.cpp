@@ -13,7 +13,7 @@
 #include "engine/Synth.h"
 #include "programs/NotePlayerSettings.h"
 #include "programs/ProgramStorage.h"
-#include "tests/support/SynthProgramFiles.h"
+#include "programs/SynthProgram.h"
 #include "tests/support/TempDirectory.h"
 
 namespace {
@@ -61,7 +61,7 @@ TEST(ProgramWriting, AFailedWriteGivesItsReasonAndLeavesNothing) {
 // written as it is, as opening it for writing would.
 TEST(ProgramWriting, ADeviceIsWrittenInPlace) {
     engine::Synth synth(64, 44100);
-    EXPECT_EQ(testsupport::saveProgramOf(synth, "/dev/null", NotePlayerSettings{}), 0);
+    EXPECT_EQ(saveProgram(synth, "/dev/null", NotePlayerSettings{}), 0);
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 

@@ -30,7 +30,7 @@
 #include "programs/ProgramStorage.h"
 #include "tests/engine/BlockState.h"
 #include "tests/engine/EngineTestAccess.h"
-#include "tests/support/SynthProgramFiles.h"
+#include "programs/SynthProgram.h"
 
 namespace {
 
@@ -123,7 +123,7 @@ protected:
 TEST_F(ProgramFiles, SavedDefaultSynthHasTheWrittenLayout) {
     engine::Synth synth(64, 44100);
     const NotePlayerSettings player = {5, 998, 1, {7, 0}, {11, 3}};
-    ASSERT_EQ(testsupport::saveProgramOf(synth, slot().c_str(), player), 0);
+    ASSERT_EQ(saveProgram(synth, slot().c_str(), player), 0);
     const std::vector<char> bytes = readBytes(slot());
     ASSERT_EQ(bytes.size(), 208u);
 
@@ -151,20 +151,20 @@ TEST_F(ProgramFiles, SavedDefaultSynthHasTheWrittenLayout) {
 TEST_F(ProgramFiles, LoadGivesBackExactlyTheSavedValues) {
     engine::Synth synth(64, 44100);
     setDistinctValues(synth);
-    ASSERT_EQ(testsupport::saveProgramOf(synth, slot().c_str(), kDistinctPlayer), 0);
+    ASSERT_EQ(saveProgram(synth, slot().c_str(), kDistinctPlayer), 0);
     const std::vector<std::vector<char>> saved = blobsOf(synth);
 
     synth.setDefaults();
     synth.oscillator(0)->setTranspose(7);
     NotePlayerSettings player;
-    ASSERT_EQ(testsupport::loadProgramInto(synth, slot().c_str(), &player), 0);
+    ASSERT_EQ(loadProgram(synth, slot().c_str(), &player), 0);
     EXPECT_EQ(blobsOf(synth), saved);
     EXPECT_EQ(player, kDistinctPlayer);
 
     // Without a note player only the synth is loaded.
     synth.setDefaults();
     NotePlayerSettings untouched;
-    ASSERT_EQ(testsupport::loadProgramInto(synth, slot().c_str(), nullptr), 0);
+    ASSERT_EQ(loadProgram(synth, slot().c_str(), nullptr), 0);
     EXPECT_EQ(blobsOf(synth), saved);
     EXPECT_EQ(untouched, NotePlayerSettings{});
 }
@@ -183,7 +183,7 @@ TEST(ProgramLoad, FloatFileIsReadBitForBitByEitherBuild) {
     using namespace validProgram;
     engine::Synth synth(64, 44100);
     NotePlayerSettings player;
-    ASSERT_EQ(testsupport::loadProgramInto(synth, fixture("valid.qrb").c_str(), &player), 0);
+    ASSERT_EQ(loadProgram(synth, fixture("valid.qrb").c_str(), &player), 0);
 
     EXPECT_EQ(static_cast<float>(synth.param(engine::Volume)), kFixedPoint ? 1016.0f : 1.0f);
     const std::pair<engine::SynthParam, float> params[] = {
@@ -224,7 +224,7 @@ TEST(ProgramLoad, KeepsRunningStateAndTheDelayLine) {
     EngineTestAccess::setValue(*synth.lfo(1), sampleOf(-0.5), sampleOf(0.001), 0);
     const SynthSnapshot before = snapshot(synth);
 
-    ASSERT_EQ(testsupport::loadProgramInto(synth, fixture("valid.qrb").c_str(), nullptr), 0);
+    ASSERT_EQ(loadProgram(synth, fixture("valid.qrb").c_str(), nullptr), 0);
     EXPECT_EQ(delay.length(), validProgram::kDelayLength);  // 22050 before
     EXPECT_EQ(delay.position(), 200);
     EXPECT_EQ(snapshot(synth).line, before.line);
@@ -237,12 +237,12 @@ TEST(ProgramLoad, KeepsRunningStateAndTheDelayLine) {
 TEST(ProgramLoad, ExtraBytesAreSkippedAndEveryValueReadFromItsPlace) {
     engine::Synth reference(64, 44100);
     NotePlayerSettings referencePlayer;
-    ASSERT_EQ(testsupport::loadProgramInto(reference, fixture("valid.qrb").c_str(), &referencePlayer), 0);
+    ASSERT_EQ(loadProgram(reference, fixture("valid.qrb").c_str(), &referencePlayer), 0);
     for (const char* name : {"oversized-delay-block.qrb", "count-at-limit.qrb", "trailing-bytes.qrb"}) {
         SCOPED_TRACE(name);
         engine::Synth synth(64, 44100);
         NotePlayerSettings player;
-        ASSERT_EQ(testsupport::loadProgramInto(synth, fixture(name).c_str(), &player), 0);
+        ASSERT_EQ(loadProgram(synth, fixture(name).c_str(), &player), 0);
         EXPECT_EQ(blobsOf(synth), blobsOf(reference));
         EXPECT_EQ(player, referencePlayer);
     }
@@ -262,7 +262,7 @@ TEST_F(ProgramFiles, RefusedFileChangesNothingAnywhere) {
         const SynthSnapshot before = snapshot(synth);
         const std::vector<char> file = fs::is_regular_file(path) ? readBytes(path) : std::vector<char>{};
         NotePlayerSettings player = kDistinctPlayer;
-        EXPECT_EQ(testsupport::loadProgramInto(synth, path.c_str(), &player), 1);
+        EXPECT_EQ(loadProgram(synth, path.c_str(), &player), 1);
         EXPECT_TRUE(snapshot(synth) == before);
         EXPECT_EQ(player, kDistinctPlayer);
         if (fs::is_regular_file(path)) {
@@ -320,8 +320,8 @@ TEST_F(ProgramFiles, WhatIsNotAFileIsRefusedAtOnceAndChangesNothing) {
             const SynthSnapshot before = snapshot(synth);
             NotePlayerSettings player = kDistinctPlayer;
             ProgramImage image;
-            const bool refused = testsupport::loadProgramInto(synth, c.path.c_str(), &player) == 1 &&
-                                 readProgramFile(c.path.c_str(), engine::kSynthSampleFormat, &image) == 1;
+            const bool refused = loadProgram(synth, c.path.c_str(), &player) == 1 &&
+                                 readProgramFile(c.path.c_str(), kSynthSampleFormat, &image) == 1;
             if (!refused || !(snapshot(synth) == before) || !(player == kDistinctPlayer)) return 1;
             char buffer[64];
             const char* why = nullptr;
@@ -346,15 +346,15 @@ TEST_F(ProgramFiles, WhatIsNotAFileIsRefusedAtOnceAndChangesNothing) {
 TEST(ProgramLoad, OutOfRangeValuesAreMadeSafe) {
     engine::Synth synth(64, 44100);
     NotePlayerSettings player;
-    ASSERT_EQ(testsupport::loadProgramInto(synth, fixture("note-player-out-of-range.qrb").c_str(), &player), 0);
+    ASSERT_EQ(loadProgram(synth, fixture("note-player-out-of-range.qrb").c_str(), &player), 0);
     EXPECT_EQ(player, (NotePlayerSettings{7, 999, 1, {0, 7}, {0, 11}}));
 
     synth.delay()->setLength(3000);
-    ASSERT_EQ(testsupport::loadProgramInto(synth, fixture("engine-values-out-of-range.qrb").c_str(), &player), 0);
+    ASSERT_EQ(loadProgram(synth, fixture("engine-values-out-of-range.qrb").c_str(), &player), 0);
     EXPECT_EQ(synth.delay()->length(), 3000);  // a length beyond the line is ignored
-    ASSERT_EQ(testsupport::loadProgramInto(synth, fixture("negative-delay-length.qrb").c_str(), nullptr), 0);
+    ASSERT_EQ(loadProgram(synth, fixture("negative-delay-length.qrb").c_str(), nullptr), 0);
     EXPECT_EQ(synth.delay()->length(), 0);  // below the line's start: the shortest delay
-    ASSERT_EQ(testsupport::loadProgramInto(synth, fixture("engine-values-out-of-range.qrb").c_str(), nullptr), 0);
+    ASSERT_EQ(loadProgram(synth, fixture("engine-values-out-of-range.qrb").c_str(), nullptr), 0);
     // Transpositions at the int32 limits play the ends of the pitch table.
     synth.noteOnOscillator(0, 95);
     synth.noteOnOscillator(1, 0);
@@ -369,7 +369,7 @@ TEST(ProgramLoad, NoAcceptedFixtureBringsANonFiniteValueToTheOutput) {
     for (const ProgramFixture& f : programFixtures()) {
         engine::Synth synth(64, 44100);
         NotePlayerSettings player;
-        if (testsupport::loadProgramInto(synth, fixture(f.name).c_str(), &player) != 0) continue;
+        if (loadProgram(synth, fixture(f.name).c_str(), &player) != 0) continue;
         SCOPED_TRACE(f.name);
         std::vector<Sample> buffer(512);
         for (int block = 0; block < 64; ++block) {
@@ -418,16 +418,16 @@ protected:
         // A program of this build's own number type that sounds.
         engine::Synth synth(64, 44100);
         setDistinctValues(synth);
-        ASSERT_EQ(testsupport::saveProgramOf(synth, slot("good.qrb").c_str(), kDistinctPlayer), 0);
+        ASSERT_EQ(saveProgram(synth, slot("good.qrb").c_str(), kDistinctPlayer), 0);
         good_ = readBytes(slot("good.qrb"));
         engine::Synth reference(64, 44100);
-        ASSERT_EQ(testsupport::loadProgramInto(reference, slot("good.qrb").c_str(), nullptr), 0);
+        ASSERT_EQ(loadProgram(reference, slot("good.qrb").c_str(), nullptr), 0);
         goodLevel_ = rmsOf(played(reference, kZero));
         ASSERT_GT(goodLevel_, 0.05);
     }
     // Whether the synth plays the good program as a fresh synth does.
     void expectTheGoodProgramSounds(engine::Synth& synth) {
-        ASSERT_EQ(testsupport::loadProgramInto(synth, slot("good.qrb").c_str(), nullptr), 0);
+        ASSERT_EQ(loadProgram(synth, slot("good.qrb").c_str(), nullptr), 0);
         const std::vector<std::uint32_t> after = played(synth, kFillers[1]);
         EXPECT_TRUE(allNumbers(after));
         EXPECT_GT(rmsOf(after), goodLevel_ / 3) << "against " << goodLevel_;
@@ -471,7 +471,7 @@ TEST_F(SoundingPrograms, UnknownCodesGiveTheSameAudioEveryTimeAndAGoodProgramSou
         std::vector<std::uint32_t> runs[2];
         for (int run = 0; run < 2; ++run) {
             engine::Synth synth(64, 44100);
-            ASSERT_EQ(testsupport::loadProgramInto(synth, slot("damaged.qrb").c_str(), nullptr), 0);
+            ASSERT_EQ(loadProgram(synth, slot("damaged.qrb").c_str(), nullptr), 0);
             EXPECT_EQ(synth.oscillator(0)->waveform(), c.waveform[0]);
             EXPECT_EQ(synth.oscillator(1)->waveform(), c.waveform[1]);
             EXPECT_EQ(synth.secondFilter(), c.secondFilter);
@@ -500,7 +500,7 @@ TEST_F(SoundingPrograms, ANonNumberInAFilterOrTheDelayGoesWithTheNextLoadOrTheDe
             SCOPED_TRACE(std::string(c.name) + " " + std::to_string(valueOf(value)));
             for (bool defaults : {false, true}) {
                 engine::Synth synth(64, 44100);
-                ASSERT_EQ(testsupport::loadProgramInto(synth, slot("good.qrb").c_str(), nullptr), 0);
+                ASSERT_EQ(loadProgram(synth, slot("good.qrb").c_str(), nullptr), 0);
                 c.poison(synth, value);
                 ASSERT_FALSE(allNumbers(played(synth, kZero, 8))) << "the case puts a non-number in the output";
                 if (defaults) {
@@ -520,14 +520,14 @@ TEST_F(SoundingPrograms, ALoadKeepsEveryFiniteRunningState) {
     // Only a non-number is cleared: loading into a synth that sounds keeps
     // its filters' histories and its echoes, so a load sounds as it always did.
     engine::Synth synth(64, 44100);
-    ASSERT_EQ(testsupport::loadProgramInto(synth, slot("good.qrb").c_str(), nullptr), 0);
+    ASSERT_EQ(loadProgram(synth, slot("good.qrb").c_str(), nullptr), 0);
     played(synth, kZero, 4);
     EngineTestAccess::setHistory(*synth.filter(1), sampleOf(0.375));
     EngineTestAccess::setLine(*synth.delay(), 77, sampleOf(-0.625));
     const Sample filter1 = EngineTestAccess::lastOutput(*synth.filter(0));
     ASSERT_NE(filter1, kZero);
     const SynthSnapshot before = snapshot(synth);
-    ASSERT_EQ(testsupport::loadProgramInto(synth, slot("good.qrb").c_str(), nullptr), 0);
+    ASSERT_EQ(loadProgram(synth, slot("good.qrb").c_str(), nullptr), 0);
     EXPECT_EQ(EngineTestAccess::lastOutput(*synth.filter(0)), filter1);
     EXPECT_EQ(EngineTestAccess::lastOutput(*synth.filter(1)), sampleOf(0.375));
     EXPECT_EQ(synth.delay()->position(), before.delayPosition);
@@ -542,7 +542,7 @@ TEST(ProgramApply, AnImageFromElsewhereBringsNoNonNumberIn) {
     engine::Synth synth(64, 44100);
     setDistinctValues(synth);
     const NotePlayerSettings player = kDistinctPlayer;
-    ProgramImage image = synth.programImage(player);
+    ProgramImage image = programImageOf(synth, player);
     const auto put = [&image](int offset, float v) {
         const ProgramField& f = kProgramFields[offset / 4];
         engine::putSample(image.block(f.block) + (f.offset - programBlockOffset(f.block)), Sample(v));
@@ -554,7 +554,7 @@ TEST(ProgramApply, AnImageFromElsewhereBringsNoNonNumberIn) {
     put(172, -1e30f);                                      // delay wet
     put(20, 0.25f);                                        // a number: taken as it is
     const Sample volume = synth.param(engine::Volume), feedback = synth.delay()->feedback();
-    synth.applyProgram(image, nullptr);
+    applyProgram(synth, image, nullptr);
     EXPECT_EQ(synth.param(engine::Volume), volume);
     EXPECT_EQ(synth.envelope(0)->sustain(), kOne);  // 2048, then the envelope's own clamp
     EXPECT_EQ(synth.delay()->feedback(), feedback);
@@ -577,7 +577,7 @@ TEST_F(ProgramFiles, SaveReplacesTheWholeFileAndKeepsItsMode) {
     writeBytes(slot(), std::vector<char>(500, 'x'));
     ASSERT_EQ(::chmod(slot().c_str(), 0640), 0);
     engine::Synth synth(64, 44100);
-    ASSERT_EQ(testsupport::saveProgramOf(synth, slot().c_str(), kDistinctPlayer), 0);
+    ASSERT_EQ(saveProgram(synth, slot().c_str(), kDistinctPlayer), 0);
     const std::vector<char> bytes = readBytes(slot());
     EXPECT_EQ(bytes.size(), 208u);
     EXPECT_FALSE(parseProgram(bytes.data(), static_cast<int>(bytes.size()), kFixedPoint ? SamplesQ20 : SamplesFloat).damaged);
@@ -589,20 +589,20 @@ TEST_F(ProgramFiles, SaveReplacesTheWholeFileAndKeepsItsMode) {
 
 TEST_F(ProgramFiles, FailedSaveLeavesTheOldFileAndNoTemporary) {
     engine::Synth synth(64, 44100);
-    ASSERT_EQ(testsupport::saveProgramOf(synth, slot().c_str(), NotePlayerSettings{}), 0);
+    ASSERT_EQ(saveProgram(synth, slot().c_str(), NotePlayerSettings{}), 0);
     const std::vector<char> old = readBytes(slot());
     setDistinctValues(synth);
 
     {
         SCOPED_TRACE("directory does not exist");
-        EXPECT_EQ(testsupport::saveProgramOf(synth, (dir_ / "missing" / "PRG00.QRB").c_str(), kDistinctPlayer), 1);
+        EXPECT_EQ(saveProgram(synth, (dir_ / "missing" / "PRG00.QRB").c_str(), kDistinctPlayer), 1);
         EXPECT_FALSE(fs::exists(dir_ / "missing"));
     }
     {
         SCOPED_TRACE("target is a directory");
         fs::create_directory(slot("PRG01.QRB"));
         writeBytes(slot("PRG01.QRB") / "keep", {'k'});
-        EXPECT_EQ(testsupport::saveProgramOf(synth, slot("PRG01.QRB").c_str(), kDistinctPlayer), 1);
+        EXPECT_EQ(saveProgram(synth, slot("PRG01.QRB").c_str(), kDistinctPlayer), 1);
         EXPECT_TRUE(fs::is_directory(slot("PRG01.QRB")));
         EXPECT_EQ(namesIn(slot("PRG01.QRB")), std::set<std::string>{"keep"});
     }
@@ -616,7 +616,7 @@ TEST_F(ProgramFiles, FailedSaveLeavesTheOldFileAndNoTemporary) {
         small.rlim_cur = 100;
         const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        const int result = testsupport::saveProgramOf(synth, slot().c_str(), kDistinctPlayer);
+        const int result = saveProgram(synth, slot().c_str(), kDistinctPlayer);
         ::setrlimit(RLIMIT_FSIZE, &limit);
         std::signal(SIGXFSZ, oldHandler);
         EXPECT_EQ(result, 1);

@@ -14,6 +14,7 @@
 #include "engine/Synth.h"
 #include "panel/SynthGUI.h"
 #include "programs/ProgramStorage.h"
+#include "programs/SynthProgram.h"
 #include "shell/AudioRecording.h"
 #include "shell/WebSlots.h"
 #include "tests/support/TempDirectory.h"
@@ -32,7 +33,7 @@ std::string slotName(int n) {
 // A program file of this build's number type: the synth's defaults.
 std::vector<char> programBytes() {
     engine::Synth synth(SynthGUI::kControlPeriod, SynthGUI::kDelayCapacity);
-    const ProgramImage image = synth.programImage(NotePlayerSettings{});
+    const ProgramImage image = programImageOf(synth, NotePlayerSettings{});
     return std::vector<char>(image.bytes(), image.bytes() + kProgramFileSize);
 }
 

@@ -1,6 +1,6 @@
 // libFuzzer target for program files: every input goes through the parser in
 // both Sample formats and, as a file on disk, through the file reading and
-// Synth::applyProgram, as the panel loads a slot.
+// applyProgram (programs/SynthProgram.h), as the panel loads a slot.
 // A crash, a sanitizer report or a broken promise below is a finding:
 //  - a refused file changes nothing in the synth or the note player;
 //  - an accepted file gives an image of 208 bytes that parses back to itself
@@ -21,8 +21,8 @@
 #include "engine/StateBytes.h"
 #include "engine/Synth.h"
 #include "programs/ProgramParser.h"
+#include "programs/SynthProgram.h"
 #include "tests/engine/BlockState.h"
-#include "tests/support/SynthProgramFiles.h"
 
 namespace {
 
@@ -110,7 +110,7 @@ void checkLoad(const char* data, std::size_t size) {
     NotePlayerSettings player = {5, 123, 2, {3, 4}, {5, 6}};
     const NotePlayerSettings playerBefore = player;
 
-    if (testsupport::loadProgramInto(synth, path.c_str(), &player) != 0) {
+    if (loadProgram(synth, path.c_str(), &player) != 0) {
         check(blobs(synth) == before, "refused file changed the synth");
         check(player == playerBefore, "refused file changed the note player");
         return;
