@@ -1,13 +1,27 @@
-// Whole-engine renders of the benchmark patches, pinned by a hash of every
-// sample's bits. The render loops are tuned for speed; these hashes were
-// taken from the plain per-sample form of every loop, so any change of a
-// single output bit fails here.
+// Whole-engine renders of the benchmark patches, pinned to the bit. The
+// render loops are tuned for speed; the references were taken from the
+// plain per-sample form of every loop, so any change of a single output bit
+// fails here. Each case is pinned by a 64-bit hash of the whole render
+// (GoldenRenderHashes.inc) and by a 32-bit hash of each control block of 64
+// samples (golden/NAME.blocks), so that a failure on a fresh clone names the
+// first block that differs, prints that block's samples as rendered now and
+// counts the blocks that differ.
 //
-// A hash says only that something changed. So that a failure also says
-// where and by how much, every render that matches its hash is kept in the
-// build tree (SYNTH_GOLDEN_RENDER_DIR), once; a later render that does not
-// match is compared with it sample by sample. A fresh build tree has no
-// such render yet, and then the failure gives the hash alone.
+// After an intended change of the sound, regenerate the references on
+// purpose, for both number types:
+//     cmake --build build --target golden-render-write-float golden-render-write-fixed
+//     build/tests/engine/golden-render-write-float --blocks tests/engine/golden
+//     build/tests/engine/golden-render-write-fixed --blocks tests/engine/golden
+// and copy the hashes they print into GoldenRenderHashes.inc; neither the
+// block hashes nor the whole-render hash can change alone.
+//
+// To find the first differing sample, or to bisect exactly, take the full
+// renders at a known-good commit into a directory outside the repository:
+//     build/tests/engine/golden-render-write-float --full /tmp/golden-full
+//     build/tests/engine/golden-render-write-fixed --full /tmp/golden-full
+// and run the test with SYNTH_GOLDEN_FULL_DIR=/tmp/golden-full: it then
+// compares every sample with those renders instead of the committed hashes,
+// and a failure names the first differing sample and both values.
 #include <algorithm>
 #include <cinttypes>
 #include <cstdint>
@@ -20,83 +34,14 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "EngineTestAccess.h"
-#include "bench/BenchPatches.h"
+#include "GoldenRenders.h"
 
 namespace {
 
-constexpr int kGoldenSamples = 3 * 44100;
-
-std::vector<std::uint32_t> renderBits(BenchPatch patch, int blockSize) {
-    engine::Synth synth(64, 44100);
-    setUpBenchPatch(synth, patch);
-    std::vector<Sample> buffer(blockSize);
-    std::vector<std::uint32_t> bits;
-    bits.reserve(kGoldenSamples);
-    for (int done = 0; done < kGoldenSamples; done += blockSize) {
-        const int n = std::min(blockSize, kGoldenSamples - done);
-        synth.render(buffer.data(), n);
-        for (int i = 0; i < n; ++i) bits.push_back(sampleBits(buffer[i]));
-    }
-    return bits;
-}
-
-std::uint64_t hashOf(const std::vector<std::uint32_t>& samples) {
-    std::uint64_t hash = 1469598103934665603ull;  // FNV-1a over the sample bits, low byte first
-    for (std::uint32_t bits : samples) {
-        for (int b = 0; b < 4; ++b, bits >>= 8) hash = (hash ^ (bits & 0xFFu)) * 1099511628211ull;
-    }
-    return hash;
-}
-
-struct Golden {
-    BenchPatch patch;
-    int blockSize;
-    std::uint64_t floatHash, fixedHash;
-};
-
-const Golden kGolden[] = {
-#include "GoldenRenderHashes.inc"
-};
-
-std::filesystem::path keptRenderPath(const Golden& g) {
-    char name[96];
-    std::snprintf(name, sizeof name, "%s-%d-%s.bits", benchPatchName(g.patch), g.blockSize,
-                  kFixedPoint ? "fixed" : "float");
-    return std::filesystem::path(SYNTH_GOLDEN_RENDER_DIR) / name;
-}
-
-// Samples as stored bits, little-endian, or nothing when there is no file.
-std::vector<std::uint32_t> readKeptRender(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint32_t> samples;
-    unsigned char word[4];
-    while (in.read(reinterpret_cast<char*>(word), 4)) {
-        samples.push_back(std::uint32_t{word[0]} | std::uint32_t{word[1]} << 8 | std::uint32_t{word[2]} << 16 |
-                          std::uint32_t{word[3]} << 24);
-    }
-    return samples;
-}
-
-// Written once, for the failures to come; a render that cannot be kept only
-// makes those messages shorter.
-void keepRender(const std::filesystem::path& path, const std::vector<std::uint32_t>& samples) {
-    std::error_code ignored;
-    if (std::filesystem::file_size(path, ignored) == samples.size() * 4) return;
-    std::filesystem::create_directories(path.parent_path(), ignored);
-    const std::filesystem::path partial = path.string() + ".partial";
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        for (std::uint32_t bits : samples) {
-            const char word[4] = {static_cast<char>(bits), static_cast<char>(bits >> 8), static_cast<char>(bits >> 16),
-                                  static_cast<char>(bits >> 24)};
-            out.write(word, 4);
-        }
-        if (!out) return;
-    }
-    std::filesystem::rename(partial, path, ignored);
-}
+using golden::kControlBlock;
 
 std::string sampleText(std::uint32_t bits) {
     char text[64];
@@ -109,40 +54,166 @@ std::string sampleText(std::uint32_t bits) {
     return text;
 }
 
-// Where a render differs from the one kept when it last matched its hash.
-std::string firstDifference(const Golden& g, const std::vector<std::uint32_t>& now) {
-    const std::filesystem::path path = keptRenderPath(g);
-    const std::vector<std::uint32_t> before = readKeptRender(path);
-    const std::uint64_t expected = kFixedPoint ? g.fixedHash : g.floatHash;
-    if (before.size() != now.size() || hashOf(before) != expected) {
-        return "no render that matched this hash is kept in " + path.parent_path().string() +
-               " (a build that passes keeps one) to show where it differs";
-    }
-    const auto mismatch = std::mismatch(now.begin(), now.end(), before.begin());
+// Where a render differs from a full render of the same length.
+std::string firstSampleDifference(const std::vector<std::uint32_t>& expected, const std::vector<std::uint32_t>& now) {
+    const auto mismatch = std::mismatch(now.begin(), now.end(), expected.begin());
     const long index = static_cast<long>(mismatch.first - now.begin());
+    long differing = 0;
+    for (std::size_t i = 0; i < now.size(); ++i) differing += now[i] != expected[i];
     std::ostringstream text;
-    text << "first difference at sample " << index << " (control step " << index / 64 << "): expected "
-         << sampleText(*mismatch.second) << ", got " << sampleText(*mismatch.first) << "; "
-         << std::count_if(now.begin(), now.end(),
-                          [&, i = std::size_t{0}](std::uint32_t v) mutable { return v != before[i++]; })
-         << " of " << now.size() << " samples differ";
+    text << "first difference at sample " << index << " (control block " << index / kControlBlock << ", its sample "
+         << index % kControlBlock << "): expected " << sampleText(*mismatch.second) << ", got "
+         << sampleText(*mismatch.first) << "; " << differing << " of " << now.size() << " samples differ";
+    return text.str();
+}
+
+// Where a render's block hashes differ from the kept ones (of as many
+// blocks), with the first differing block's samples as rendered now.
+std::string firstBlockDifference(const std::vector<std::uint32_t>& expected, const std::vector<std::uint32_t>& samples) {
+    const std::vector<std::uint32_t> now = golden::blockHashes(samples);
+    const auto mismatch = std::mismatch(now.begin(), now.end(), expected.begin());
+    const std::size_t block = static_cast<std::size_t>(mismatch.first - now.begin());
+    long differing = 0;
+    for (std::size_t i = 0; i < now.size(); ++i) differing += now[i] != expected[i];
+    const std::size_t first = block * kControlBlock;
+    const std::size_t end = std::min(samples.size(), first + kControlBlock);
+    std::ostringstream text;
+    char hashes[64];
+    std::snprintf(hashes, sizeof hashes, "hash 0x%08" PRIx32 ", expected 0x%08" PRIx32, *mismatch.first,
+                  *mismatch.second);
+    text << differing << " of " << now.size() << " control blocks differ; the first is block " << block << " (samples "
+         << first << ".." << end - 1 << "), " << hashes << "; its samples as rendered now:";
+    for (std::size_t i = first; i < end; ++i) {
+        text << ((i - first) % 4 == 0 ? "\n  " : "   ") << i << ": " << sampleText(samples[i]);
+    }
     return text.str();
 }
 
 TEST(GoldenRender, EveryPatchRendersExactlyAsTheReferenceLoops) {
-    const bool print = std::getenv("SYNTH_PRINT_GOLDEN") != nullptr;
-    for (const Golden& g : kGolden) {
-        const std::vector<std::uint32_t> samples = renderBits(g.patch, g.blockSize);
-        const std::uint64_t hash = hashOf(samples);
-        const std::uint64_t expected = kFixedPoint ? g.fixedHash : g.floatHash;
-        if (print) std::printf("%s %d 0x%016llxull\n", benchPatchName(g.patch), g.blockSize, (unsigned long long)hash);
-        if (hash == expected) {
-            keepRender(keptRenderPath(g), samples);
+    const char* fullDir = std::getenv("SYNTH_GOLDEN_FULL_DIR");
+    const bool full = fullDir != nullptr && *fullDir != '\0';
+    if (full) std::printf("comparing with the full renders in %s, not with the committed block hashes\n", fullDir);
+    for (const golden::Case& c : golden::cases()) {
+        const std::vector<std::uint32_t> samples = golden::render(c);
+        std::ostringstream where;
+        where << benchPatchName(c.patch) << " in blocks of " << c.blockSize << ": ";
+        if (full) {
+            const golden::FullRender reference = golden::readFullRender(fullDir, c);
+            if (!reference.error.empty()) {
+                ADD_FAILURE() << where.str() << reference.error;
+            } else if (reference.samples != samples) {
+                ADD_FAILURE() << where.str() << "compared with " << golden::fullRenderPath(fullDir, c).string()
+                              << ", " << firstSampleDifference(reference.samples, samples);
+            }
             continue;
         }
-        ADD_FAILURE() << benchPatchName(g.patch) << " in blocks of " << g.blockSize << ": hash 0x" << std::hex << hash
-                      << ", expected 0x" << expected << std::dec << "; " << firstDifference(g, samples);
+        const std::uint64_t hash = golden::hashOf(samples);
+        const std::uint64_t expected = golden::expectedHash(c);
+        if (hash != expected) {
+            where << "hash 0x" << std::hex << hash << ", expected 0x" << expected << std::dec << "; ";
+        }
+        const golden::BlockHashes blocks = golden::readBlockHashes(SYNTH_GOLDEN_REFERENCE_DIR, c);
+        if (!blocks.error.empty()) {
+            ADD_FAILURE() << where.str() << "its block hashes are unusable: " << blocks.error;
+        } else if (golden::blockHashes(samples) != blocks.hashes) {
+            ADD_FAILURE() << where.str() << (hash == expected ? "the whole render matches its hash, but " : "")
+                          << firstBlockDifference(blocks.hashes, samples);
+        } else if (hash != expected) {
+            ADD_FAILURE() << where.str() << "yet every block hash matches: GoldenRenderHashes.inc and golden/"
+                          << golden::caseName(c) << ".blocks were not written from the same render";
+        }
     }
+}
+
+std::vector<std::uint32_t> ramp(int n, std::uint32_t from, std::uint32_t step) {
+    std::vector<std::uint32_t> v;
+    for (int i = 0; i < n; ++i) v.push_back(from + step * static_cast<std::uint32_t>(i));
+    return v;
+}
+
+// The block hashes stand in for the samples on a fresh clone, so no change
+// of a single bit may slip past them, and a change must show in its own
+// block only.
+TEST(GoldenBlockHashes, EveryBitOfEverySampleCountsInItsOwnBlockOnly) {
+    const std::vector<std::uint32_t> samples = ramp(2 * kControlBlock + 12, 0x3E000000u, 0x00012345u);
+    const std::vector<std::uint32_t> hashes = golden::blockHashes(samples);
+    ASSERT_EQ(hashes.size(), 3u);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        for (int bit = 0; bit < 32; ++bit) {
+            std::vector<std::uint32_t> changed = samples;
+            changed[i] ^= 1u << bit;
+            const std::vector<std::uint32_t> now = golden::blockHashes(changed);
+            for (std::size_t b = 0; b < hashes.size(); ++b) {
+                ASSERT_EQ(now[b] != hashes[b], b == i / kControlBlock) << "sample " << i << " bit " << bit;
+            }
+        }
+    }
+}
+
+TEST(GoldenBlockHashes, TextKeepsEveryHashAndBadTextIsNamedByLine) {
+    const std::vector<std::uint32_t> hashes = {0u, 0xFFFFFFFFu, 0x0123ABCDu, 0x80000000u};
+    const golden::BlockHashes back = golden::parseBlockHashes(golden::blockHashText(hashes));
+    EXPECT_EQ(back.error, "");
+    EXPECT_EQ(back.hashes, hashes);
+    struct Bad {
+        const char* what;
+        const char* text;
+        const char* error;
+    };
+    const Bad cases[] = {
+        {"seven digits", "0123abcd\n0123abc\n", "line 2 "},
+        {"a letter past f", "0123abcg\n", "line 1 "},
+        {"upper case, which the tool never writes", "0123ABCD\n", "line 1 "},
+        {"the last newline missing", "0123abcd\n0123abcd", "line 2 "},
+        {"an empty line", "0123abcd\n\n", "line 2 "},
+        {"a carriage return", "0123abcd\r\n", "line 1 "},
+    };
+    for (const Bad& c : cases) {
+        const golden::BlockHashes parsed = golden::parseBlockHashes(c.text);
+        EXPECT_NE(parsed.error.find(c.error), std::string::npos) << c.what << ": " << parsed.error;
+        EXPECT_TRUE(parsed.hashes.empty()) << c.what;
+    }
+}
+
+TEST(GoldenBlockHashes, AMismatchNamesItsFirstBlockItsSamplesAndTheCount) {
+    const std::vector<std::uint32_t> samples = ramp(4 * kControlBlock + 44, 0x3F000000u, 0x00000100u);
+    const std::vector<std::uint32_t> kept = golden::blockHashes(samples);
+    struct Broken {
+        std::vector<int> samples;
+        const char* block;
+        const char* count;
+    };
+    const Broken cases[] = {
+        {{200, 290}, "block 3 (samples 192..255)", "2 of 5 control blocks differ"},
+        {{299}, "block 4 (samples 256..299)", "1 of 5 control blocks differ"},
+        {{0, 64, 128, 192, 256}, "block 0 (samples 0..63)", "5 of 5 control blocks differ"},
+    };
+    for (const Broken& c : cases) {
+        std::vector<std::uint32_t> now = samples;
+        for (int i : c.samples) now[i] ^= 1u;
+        const std::string message = firstBlockDifference(kept, now);
+        EXPECT_NE(message.find(c.block), std::string::npos) << message;
+        EXPECT_NE(message.find(c.count), std::string::npos) << message;
+        const int first = c.samples.front();
+        EXPECT_NE(message.find(std::to_string(first) + ": " + sampleText(now[first])), std::string::npos) << message;
+    }
+}
+
+// What is kept on disk, committed or not, is checked before it is believed.
+TEST(GoldenBlockHashes, FilesThatCannotBeTheReferenceAreNamed) {
+    const std::filesystem::path dir =
+        std::filesystem::path(::testing::TempDir()) / ("golden-files-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const golden::Case& c = golden::cases().front();
+    const std::string name = golden::caseName(c);
+    EXPECT_NE(golden::readBlockHashes(dir, c).error.find("cannot read"), std::string::npos);
+    EXPECT_NE(golden::readFullRender(dir, c).error.find("cannot read"), std::string::npos);
+    std::ofstream(dir / (name + ".blocks")) << "0123abcd\n";
+    EXPECT_NE(golden::readBlockHashes(dir, c).error.find("holds 1 block hashes, a render has 2068"),
+              std::string::npos);
+    std::ofstream(golden::fullRenderPath(dir, c), std::ios::binary) << "abcd";
+    EXPECT_NE(golden::readFullRender(dir, c).error.find("holds 4 bytes, a full render 529200"), std::string::npos);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
