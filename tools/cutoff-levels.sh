@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Prints, as Markdown tables, how loud synth-float and synth-fixed play one
 # note at each position of the cutoff knob, and the filter coefficients the
-# fixed engine multiplies with there (tools/filter_input_reach.cpp):
+# fixed engine multiplies with there (apps/filter-reach/filter_input_reach.cpp):
 #   tools/cutoff-levels.sh [--build DIR] [--note N] [RESONANCE-KNOB ...]
 #     --build DIR   the build tree with the renderers (default build)
 #     --note N      the note both saws play (default 36, 65.4 Hz)

@@ -9,7 +9,7 @@
 
 #include "LibrarianTestSupport.h"
 #include "ProgramFixtures.h"
-#include "tools/librarian/ProgramText.h"
+#include "apps/librarian/ProgramText.h"
 
 #ifndef SYNTH_PROGRAM_EXE
 #error "SYNTH_PROGRAM_EXE must name the synth-program executable"

@@ -11,9 +11,9 @@
 
 #include "fixed/Sample.h"
 #include "panel/SynthGUI.h"
-#include "tools/librarian/FieldMeaning.h"
-#include "tools/librarian/KnobPosition.h"
-#include "tools/librarian/SampleWord.h"
+#include "apps/librarian/FieldMeaning.h"
+#include "apps/librarian/KnobPosition.h"
+#include "apps/librarian/SampleWord.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "programs/ProgramLayout.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDirectory.h"
-#include "tools/librarian/SampleWord.h"
+#include "apps/librarian/SampleWord.h"
 
 using testsupport::readFile;
 using testsupport::RunResult;

@@ -15,8 +15,8 @@
 
 #include "LibrarianTestSupport.h"
 #include "ProgramFixtures.h"
-#include "tools/librarian/ProgramReading.h"
-#include "tools/librarian/ProgramText.h"
+#include "apps/librarian/ProgramReading.h"
+#include "apps/librarian/ProgramText.h"
 
 namespace {
 

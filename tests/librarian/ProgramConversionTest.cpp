@@ -7,8 +7,8 @@
 
 #include "LibrarianTestSupport.h"
 #include "ProgramFixtures.h"
-#include "tools/librarian/ProgramConversion.h"
-#include "tools/librarian/ProgramReading.h"
+#include "apps/librarian/ProgramConversion.h"
+#include "apps/librarian/ProgramReading.h"
 
 namespace {
 

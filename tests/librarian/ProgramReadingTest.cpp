@@ -7,9 +7,9 @@
 
 #include "LibrarianTestSupport.h"
 #include "ProgramFixtures.h"
-#include "tools/librarian/ProgramConversion.h"
-#include "tools/librarian/ProgramReading.h"
-#include "tools/librarian/ProgramReport.h"
+#include "apps/librarian/ProgramConversion.h"
+#include "apps/librarian/ProgramReading.h"
+#include "apps/librarian/ProgramReport.h"
 
 namespace {
 

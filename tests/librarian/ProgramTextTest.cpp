@@ -8,9 +8,9 @@
 
 #include "LibrarianTestSupport.h"
 #include "ProgramFixtures.h"
-#include "tools/librarian/ProgramConversion.h"
-#include "tools/librarian/ProgramReading.h"
-#include "tools/librarian/ProgramText.h"
+#include "apps/librarian/ProgramConversion.h"
+#include "apps/librarian/ProgramReading.h"
+#include "apps/librarian/ProgramText.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/TempDirectory.h"
-#include "tools/AudioFileWriter.h"
+#include "apps/render/AudioFileWriter.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "engine/Pcm16.h"
 #include "panel/SynthGUI.h"
 #include "tests/support/TempDirectory.h"
-#include "tools/AudioFileWriter.h"
-#include "tools/ScoreRunner.h"
+#include "apps/render/AudioFileWriter.h"
+#include "apps/render/ScoreRunner.h"
 
 namespace {
 

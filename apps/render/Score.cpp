@@ -1,4 +1,4 @@
-#include "tools/Score.h"
+#include "apps/render/Score.h"
 
 #include <charconv>
 #include <cmath>

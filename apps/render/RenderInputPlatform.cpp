@@ -1,4 +1,4 @@
-#include "tools/RenderInputPlatform.h"
+#include "apps/render/RenderInputPlatform.h"
 
 #include <cstdlib>
 

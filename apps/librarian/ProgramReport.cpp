@@ -1,12 +1,12 @@
-#include "tools/librarian/ProgramReport.h"
+#include "apps/librarian/ProgramReport.h"
 
 #include <cstdint>
 #include <cstdio>
 
 #include "controls/PanelControls.h"
-#include "tools/librarian/FieldMeaning.h"
-#include "tools/librarian/KnobPosition.h"
-#include "tools/librarian/SampleWord.h"
+#include "apps/librarian/FieldMeaning.h"
+#include "apps/librarian/KnobPosition.h"
+#include "apps/librarian/SampleWord.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "programs/ProgramImage.h"
-#include "tools/librarian/NumberTypeGuess.h"
+#include "apps/librarian/NumberTypeGuess.h"
 
 enum ProblemClass : int {
     ClassDamage = 0,         // the programs refuse the file

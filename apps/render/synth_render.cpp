@@ -23,10 +23,10 @@
 #include "player/MidiControl.h"
 #include "player/NotePlayer.h"
 #include "programs/NotePlayerSettings.h"
-#include "tools/AudioFileWriter.h"
-#include "tools/MidiFileReading.h"
-#include "tools/Score.h"
-#include "tools/ScoreRunner.h"
+#include "apps/render/AudioFileWriter.h"
+#include "apps/render/MidiFileReading.h"
+#include "apps/render/Score.h"
+#include "apps/render/ScoreRunner.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "tools/librarian/NumberTypeGuess.h"
+#include "apps/librarian/NumberTypeGuess.h"
 
 #include <cmath>
 
-#include "tools/librarian/SampleWord.h"
+#include "apps/librarian/SampleWord.h"
 
 bool fitsAsFloat(std::uint32_t word, const FieldMeaning& meaning) {
     const float f = floatOfWord(word);

@@ -1,9 +1,9 @@
-#include "tools/librarian/KnobPosition.h"
+#include "apps/librarian/KnobPosition.h"
 
 #include "controls/PanelControls.h"
 #include "gui/RangePosition.h"
-#include "tools/librarian/FieldMeaning.h"
-#include "tools/librarian/SampleWord.h"
+#include "apps/librarian/FieldMeaning.h"
+#include "apps/librarian/SampleWord.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "tools/librarian/ProgramConversion.h"
+#include "apps/librarian/ProgramConversion.h"
 
 #include <cstdint>
 
-#include "tools/librarian/SampleWord.h"
+#include "apps/librarian/SampleWord.h"
 
 ProgramImage convertedProgram(const ProgramImage& image, ProgramSampleFormat from, ProgramSampleFormat to,
                               std::vector<int>* saturated) {

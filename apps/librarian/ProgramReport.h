@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tools/librarian/ProgramReading.h"
+#include "apps/librarian/ProgramReading.h"
 
 // Every field by name with its value and knob position, the number type
 // and how it was told, the layout, and the problems.

@@ -1,4 +1,4 @@
-#include "tools/AudioFileWriter.h"
+#include "apps/render/AudioFileWriter.h"
 
 #include <bit>
 #include <cerrno>

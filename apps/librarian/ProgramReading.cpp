@@ -1,4 +1,4 @@
-#include "tools/librarian/ProgramReading.h"
+#include "apps/librarian/ProgramReading.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +9,8 @@
 #include "platform/RegularFileReading.h"
 #include "programs/NotePlayerSettings.h"
 #include "programs/ProgramParser.h"
-#include "tools/librarian/FieldMeaning.h"
-#include "tools/librarian/SampleWord.h"
+#include "apps/librarian/FieldMeaning.h"
+#include "apps/librarian/SampleWord.h"
 
 namespace {
 

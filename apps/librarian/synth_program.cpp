@@ -17,11 +17,11 @@
 #include "platform/RegularFileReading.h"
 #include "programs/ProgramParser.h"
 #include "programs/ProgramStorage.h"
-#include "tools/librarian/ProgramConversion.h"
-#include "tools/librarian/ProgramReading.h"
-#include "tools/librarian/ProgramReport.h"
-#include "tools/librarian/ProgramText.h"
-#include "tools/librarian/SampleWord.h"
+#include "apps/librarian/ProgramConversion.h"
+#include "apps/librarian/ProgramReading.h"
+#include "apps/librarian/ProgramReport.h"
+#include "apps/librarian/ProgramText.h"
+#include "apps/librarian/SampleWord.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/ScoreRunner.h"
+#include "apps/render/ScoreRunner.h"
 
 #include <cerrno>
 #include <climits>

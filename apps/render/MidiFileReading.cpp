@@ -1,10 +1,10 @@
-#include "tools/MidiFileReading.h"
+#include "apps/render/MidiFileReading.h"
 
 #include <cstdint>
 #include <vector>
 
 #include "platform/RegularFileReading.h"
-#include "tools/Score.h"
+#include "apps/render/Score.h"
 
 bool readMidiFile(const std::string& path, midi::MidiFile* file, std::string* message) {
     // One byte more than the largest file taken, to tell a larger one.

@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "programs/ProgramImage.h"
-#include "tools/librarian/FieldMeaning.h"
+#include "apps/librarian/FieldMeaning.h"
 
 enum NumberTypeVerdict : int {
     VerdictFloat = 0,    // written by the float program

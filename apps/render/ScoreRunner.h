@@ -13,9 +13,9 @@
 #include "panel/SynthGUI.h"
 #include "player/MidiControl.h"
 #include "player/NotePlayer.h"
-#include "tools/AudioFileWriter.h"
-#include "tools/RenderInputPlatform.h"
-#include "tools/Score.h"
+#include "apps/render/AudioFileWriter.h"
+#include "apps/render/RenderInputPlatform.h"
+#include "apps/render/Score.h"
 
 class ScoreRunner {
 public:

@@ -1,4 +1,4 @@
-#include "tools/librarian/ProgramText.h"
+#include "apps/librarian/ProgramText.h"
 
 #include <cerrno>
 #include <cmath>
@@ -8,8 +8,8 @@
 #include <sstream>
 #include <vector>
 
-#include "tools/librarian/FieldMeaning.h"
-#include "tools/librarian/SampleWord.h"
+#include "apps/librarian/FieldMeaning.h"
+#include "apps/librarian/SampleWord.h"
 
 namespace {
 
