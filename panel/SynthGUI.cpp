@@ -8,6 +8,7 @@
 
 #include "gui/GUIWidgetLCD.h"
 #include "gui/art/Artwork.h"
+#include "programs/ProgramSlots.h"
 #include "programs/ProgramStorage.h"
 #include "programs/SynthProgram.h"
 
@@ -342,7 +343,7 @@ bool SynthGUI::lcdShowsMessage() const { return static_cast<const GUIWidgetLCD*>
 
 void SynthGUI::showNumber(int value) { showOnLcd(value); }
 
-void SynthGUI::programFileName(char* buffer, int n) { std::snprintf(buffer, kFileNameSize, "PRG%02d.QRB", n); }
+void SynthGUI::programFileName(char* buffer, int n) { programSlotFileName(buffer, kFileNameSize, n); }
 
 int SynthGUI::controlKind(int id) {
     const PanelControl* c = findPanelControl(id);

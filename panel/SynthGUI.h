@@ -13,10 +13,11 @@
 #include "gui/GUI.h"
 #include "panel/SynthLock.h"
 #include "programs/NotePlayerSettings.h"
+#include "programs/ProgramSlots.h"
 
 class SynthGUI : public GUI {
 public:
-    static constexpr int kProgramCount = 16;
+    static constexpr int kProgramCount = kProgramSlots;
     static constexpr int kControlPeriod = 64;    // samples per modulation step
     static constexpr int kDelayCapacity = kDelayLineCapacity;  // samples
     static constexpr int kFileNameSize = 256;    // buffer programFileName writes into

@@ -1,9 +1,9 @@
 #include "apps/librarian/KnobPosition.h"
 
-#include "controls/PanelControls.h"
-#include "gui/RangePosition.h"
 #include "apps/librarian/FieldMeaning.h"
 #include "apps/librarian/SampleWord.h"
+#include "controls/PanelControls.h"
+#include "gui/RangePosition.h"
 
 namespace {
 

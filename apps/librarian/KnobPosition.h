@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "programs/ProgramLayout.h"
 #include "fixed/Q20.h"
+#include "programs/ProgramLayout.h"
 
 // The position of value in minimum .. maximum: trunc(127 (value - minimum) /
 // (maximum - minimum)), minus 63 for a bipolar knob, not clamped.

@@ -12,8 +12,8 @@
 
 #include <cstdint>
 
-#include "programs/ProgramImage.h"
 #include "apps/librarian/FieldMeaning.h"
+#include "programs/ProgramImage.h"
 
 enum NumberTypeVerdict : int {
     VerdictFloat = 0,    // written by the float program

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <memory>
 
+#include "apps/librarian/FieldMeaning.h"
+#include "apps/librarian/SampleWord.h"
 #include "controls/PanelControls.h"
 #include "platform/RegularFileReading.h"
 #include "programs/NotePlayerSettings.h"
 #include "programs/ProgramParser.h"
-#include "apps/librarian/FieldMeaning.h"
-#include "apps/librarian/SampleWord.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "programs/ProgramImage.h"
 #include "apps/librarian/NumberTypeGuess.h"
+#include "programs/ProgramImage.h"
 
 enum ProblemClass : int {
     ClassDamage = 0,         // the programs refuse the file

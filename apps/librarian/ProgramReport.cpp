@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "controls/PanelControls.h"
 #include "apps/librarian/FieldMeaning.h"
 #include "apps/librarian/KnobPosition.h"
 #include "apps/librarian/SampleWord.h"
+#include "controls/PanelControls.h"
 
 namespace {
 

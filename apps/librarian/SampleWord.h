@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "programs/ProgramImage.h"
 #include "fixed/Q20.h"
+#include "programs/ProgramImage.h"
 
 inline float floatOfWord(std::uint32_t word) {
     float f;

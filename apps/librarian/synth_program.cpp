@@ -13,15 +13,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/FileReplacement.h"
-#include "platform/RegularFileReading.h"
-#include "programs/ProgramParser.h"
-#include "programs/ProgramStorage.h"
 #include "apps/librarian/ProgramConversion.h"
 #include "apps/librarian/ProgramReading.h"
 #include "apps/librarian/ProgramReport.h"
 #include "apps/librarian/ProgramText.h"
 #include "apps/librarian/SampleWord.h"
+#include "platform/FileReplacement.h"
+#include "platform/RegularFileReading.h"
+#include "programs/ProgramParser.h"
+#include "programs/ProgramSlots.h"
+#include "programs/ProgramStorage.h"
 
 namespace {
 
@@ -29,7 +30,6 @@ constexpr int kSuccess = 0;
 constexpr int kProblem = 1;  // a problem found, a file refused, or a write failed
 constexpr int kUsage = 2;
 
-constexpr int kSlotCount = 16;
 
 // The longest text import reads. A program's text is about 2 KB; the bound
 // leaves room for any comments and keeps an endless or wrong input (a
@@ -249,9 +249,9 @@ int runList(const std::vector<std::string>& paths, std::optional<ProgramSampleFo
         return kProblem;
     }
     int status = kSuccess;
-    for (int slot = 0; slot < kSlotCount; ++slot) {
+    for (int slot = 0; slot < kProgramSlots; ++slot) {
         char name[24];  // room for any int, so that no build warns of truncation
-        std::snprintf(name, sizeof name, "PRG%02d.QRB", slot);
+        programSlotFileName(name, sizeof name, slot);
         const std::string path = dir + (dir.back() == '/' ? "" : "/") + name;
         std::string line;
         struct stat entry, file;

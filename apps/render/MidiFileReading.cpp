@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/RegularFileReading.h"
 #include "apps/render/Score.h"
+#include "platform/RegularFileReading.h"
 
 bool readMidiFile(const std::string& path, midi::MidiFile* file, std::string* message) {
     // One byte more than the largest file taken, to tell a larger one.

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "programs/ProgramLayout.h"
 #include "gui/GUIWidget.h"
 #include "panel/SynthGUI.h"
+#include "programs/ProgramLayout.h"
 
 namespace {
 

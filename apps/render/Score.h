@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "programs/NotePlayerSettings.h"
 #include "engine/Synth.h"
 #include "midi/MidiFile.h"
+#include "programs/NotePlayerSettings.h"
 
 enum ScoreOp : int {
     OpRender,    // render N samples

@@ -8,14 +8,14 @@
 #include <cstdint>
 #include <string>
 
+#include "apps/render/AudioFileWriter.h"
+#include "apps/render/RenderInputPlatform.h"
+#include "apps/render/Score.h"
 #include "fixed/Sample.h"
 #include "midi/MidiFile.h"
 #include "panel/SynthGUI.h"
 #include "player/MidiControl.h"
 #include "player/NotePlayer.h"
-#include "apps/render/AudioFileWriter.h"
-#include "apps/render/RenderInputPlatform.h"
-#include "apps/render/Score.h"
 
 class ScoreRunner {
 public:

@@ -15,6 +15,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "apps/render/AudioFileWriter.h"
+#include "apps/render/MidiFileReading.h"
+#include "apps/render/Score.h"
+#include "apps/render/ScoreRunner.h"
 #include "engine/FlushDenormals.h"
 #include "gui/PngExport.h"
 #include "gui/art/Artwork.h"
@@ -23,10 +27,6 @@
 #include "player/MidiControl.h"
 #include "player/NotePlayer.h"
 #include "programs/NotePlayerSettings.h"
-#include "apps/render/AudioFileWriter.h"
-#include "apps/render/MidiFileReading.h"
-#include "apps/render/Score.h"
-#include "apps/render/ScoreRunner.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "fixed/Sample.h"
-#include "panel/SynthGUI.h"
 #include "apps/librarian/FieldMeaning.h"
 #include "apps/librarian/KnobPosition.h"
 #include "apps/librarian/SampleWord.h"
+#include "fixed/Sample.h"
+#include "panel/SynthGUI.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 #include <gtest/gtest.h>
 
 #include "ProgramFixtures.h"
+#include "apps/librarian/SampleWord.h"
 #include "programs/ProgramImage.h"
 #include "programs/ProgramLayout.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDirectory.h"
-#include "apps/librarian/SampleWord.h"
 
 using testsupport::readFile;
 using testsupport::RunResult;

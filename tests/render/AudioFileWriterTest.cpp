@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/TempDirectory.h"
 #include "apps/render/AudioFileWriter.h"
+#include "tests/support/TempDirectory.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "apps/render/AudioFileWriter.h"
+#include "apps/render/ScoreRunner.h"
 #include "engine/Pcm16.h"
 #include "panel/SynthGUI.h"
 #include "tests/support/TempDirectory.h"
-#include "apps/render/AudioFileWriter.h"
-#include "apps/render/ScoreRunner.h"
 
 namespace {
 
