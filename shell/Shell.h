@@ -26,8 +26,9 @@ class MidiControl;
 
 namespace shell {
 
-inline constexpr int kScreenWidth = 320;
-inline constexpr int kScreenHeight = 240;
+// The panel's screen, 320 x 240: one size, which the screen layout keeps.
+inline constexpr int kScreenWidth = ScreenLayout::kPanelWidth;
+inline constexpr int kScreenHeight = ScreenLayout::kPanelHeight;
 inline constexpr int kAudioFrequency = 44100;
 // The program's name, which its MIDI client carries.
 inline constexpr const char* kProgramName = SYNTH_FIXED ? "synth-fixed" : "synth-float";
