@@ -8,6 +8,8 @@
 #include <array>
 #include <cstddef>
 
+#include "params/ParameterTable.h"
+
 // A control's number. Scores (`knob ID V`, `press ID`) and widgetById use
 // these numbers, so they keep their values; 18 and 28 have no control.
 enum class ControlId : int {
@@ -63,44 +65,9 @@ constexpr int controlNumber(ControlId id) { return static_cast<int>(id); }
 // The values are the panel toolkit's widget kinds (the panel checks them).
 enum class ControlKind : int { Button = 0, Led = 1, Knob = 2, Lcd = 3 };
 
-// The synth setting a knob sets, or the action a button takes, named after
-// the synth's side (ControlId names what the panel shows). LEDs and the LCD
-// drive nothing: they show.
-enum class Drives : int {
-    None,
-    // knobs
-    Envelope1Attack,
-    Envelope1Decay,
-    Envelope1Sustain,
-    Envelope1Release,
-    Envelope2Attack,
-    Envelope2Decay,
-    Envelope2Sustain,
-    Envelope2Release,
-    Lfo1Rate,
-    Lfo2Rate,
-    Envelope1ToWidth1,
-    Envelope1ToWidth2,
-    Cutoff,
-    Resonance,
-    Envelope2ToCutoff,
-    Lfo2ToCutoff,
-    Volume,
-    Lfo1ToAmplitude,
-    OscillatorMix,
-    DelayTime,  // the line's length: position / 127 of kDelayLineCapacity
-    DelayFeedback,
-    DelayLevel,
-    // buttons
-    Oscillator1Waveform,
-    Oscillator1Transpose,
-    Oscillator2Waveform,
-    Oscillator2Transpose,
-    SecondFilter,
-    PreviousProgram,
-    NextProgram,
-    SaveProgram,
-};
+// What a program button does. Knobs and the other buttons set a parameter
+// (params/ParameterTable.h); LEDs and the LCD show.
+enum class ProgramAction : int { None, PreviousProgram, NextProgram, SaveProgram };
 
 struct PanelControl {
     ControlId id;
@@ -109,7 +76,8 @@ struct PanelControl {
     int initialValue;  // until the panel's refresh at the end of its construction
     bool bipolar;      // a knob running -64 .. 63, centre 0
     bool unitRange;    // a knob showing engine values 0 .. 1.0 instead of -1.0 .. 1.0
-    Drives drives;
+    const params::Parameter* parameter;  // what a knob or a stepping button sets; null for the rest
+    ProgramAction action;                // what a program button does
 };
 
 // The delay line the panel's synth is built with, in samples (one second):
@@ -120,69 +88,73 @@ inline constexpr int kDelayLineCapacity = 44100;
 inline constexpr int kLcdDigits = 3;
 
 namespace panel_control {
-constexpr PanelControl button(ControlId id, int x, int y, Drives d) {
-    return {id, ControlKind::Button, x, y, 0, false, false, d};
+// A knob or a stepping button: its shape, start value and number are the
+// parameter's.
+constexpr PanelControl knob(params::ParamId p, int x, int y) {
+    const params::Parameter& q = params::parameter(p);
+    return {static_cast<ControlId>(q.control), ControlKind::Knob, x, y, q.initialPosition, q.bipolar, q.unitRange,
+            &q, ProgramAction::None};
+}
+constexpr PanelControl stepper(params::ParamId p, int x, int y) {
+    const params::Parameter& q = params::parameter(p);
+    return {static_cast<ControlId>(q.control), ControlKind::Button, x, y, 0, false, false, &q, ProgramAction::None};
+}
+constexpr PanelControl button(ControlId id, int x, int y, ProgramAction a) {
+    return {id, ControlKind::Button, x, y, 0, false, false, nullptr, a};
 }
 constexpr PanelControl led(ControlId id, int x, int y, int lit) {
-    return {id, ControlKind::Led, x, y, lit, false, false, Drives::None};
+    return {id, ControlKind::Led, x, y, lit, false, false, nullptr, ProgramAction::None};
 }
-constexpr PanelControl knob(ControlId id, int x, int y, int value, Drives d, bool bipolar = false, bool unit = false) {
-    return {id, ControlKind::Knob, x, y, value, bipolar, unit, d};
-}
-inline constexpr bool kBipolar = true, kUnit = true;
 }  // namespace panel_control
 
 // In the panel's creation order, which is also the order of drawing and
 // hit-testing.
 inline constexpr std::array<PanelControl, 45> kPanelControls{{
-    panel_control::button(ControlId::PreviousProgram, 226, 228, Drives::PreviousProgram),
-    panel_control::button(ControlId::NextProgram, 275, 228, Drives::NextProgram),
-    panel_control::button(ControlId::SaveProgram, 250, 228, Drives::SaveProgram),
-    {ControlId::ProgramLcd, ControlKind::Lcd, 223, 187, 0, false, false, Drives::None},
-    panel_control::knob(ControlId::Envelope1Attack, 18, 149, 0, Drives::Envelope1Attack),
-    panel_control::knob(ControlId::Envelope1Decay, 38, 149, 0, Drives::Envelope1Decay),
-    panel_control::knob(ControlId::Envelope1Sustain, 58, 149, 127, Drives::Envelope1Sustain),
-    panel_control::knob(ControlId::Envelope1Release, 78, 149, 0, Drives::Envelope1Release),
-    panel_control::knob(ControlId::Envelope2Attack, 18, 189, 0, Drives::Envelope2Attack),
-    panel_control::knob(ControlId::Envelope2Decay, 38, 189, 0, Drives::Envelope2Decay),
-    panel_control::knob(ControlId::Envelope2Sustain, 58, 189, 127, Drives::Envelope2Sustain),
-    panel_control::knob(ControlId::Envelope2Release, 78, 189, 0, Drives::Envelope2Release),
-    panel_control::knob(ControlId::Lfo1Rate, 158, 149, 96, Drives::Lfo1Rate),
-    panel_control::knob(ControlId::Lfo2Rate, 158, 189, 96, Drives::Lfo2Rate),
-    panel_control::button(ControlId::Oscillator1Waveform, 8, 38, Drives::Oscillator1Waveform),
+    panel_control::button(ControlId::PreviousProgram, 226, 228, ProgramAction::PreviousProgram),
+    panel_control::button(ControlId::NextProgram, 275, 228, ProgramAction::NextProgram),
+    panel_control::button(ControlId::SaveProgram, 250, 228, ProgramAction::SaveProgram),
+    {ControlId::ProgramLcd, ControlKind::Lcd, 223, 187, 0, false, false, nullptr, ProgramAction::None},
+    panel_control::knob(params::ParamId::Envelope1Attack, 18, 149),
+    panel_control::knob(params::ParamId::Envelope1Decay, 38, 149),
+    panel_control::knob(params::ParamId::Envelope1Sustain, 58, 149),
+    panel_control::knob(params::ParamId::Envelope1Release, 78, 149),
+    panel_control::knob(params::ParamId::Envelope2Attack, 18, 189),
+    panel_control::knob(params::ParamId::Envelope2Decay, 38, 189),
+    panel_control::knob(params::ParamId::Envelope2Sustain, 58, 189),
+    panel_control::knob(params::ParamId::Envelope2Release, 78, 189),
+    panel_control::knob(params::ParamId::Lfo1Rate, 158, 149),
+    panel_control::knob(params::ParamId::Lfo2Rate, 158, 189),
+    panel_control::stepper(params::ParamId::Oscillator1Waveform, 8, 38),
     panel_control::led(ControlId::Oscillator1SawLed, 26, 38, 1),
     panel_control::led(ControlId::Oscillator1TriangleLed, 26, 48, 0),
     panel_control::led(ControlId::Oscillator1PulseLed, 26, 58, 0),
-    panel_control::button(ControlId::Oscillator1Octave, 58, 38, Drives::Oscillator1Transpose),
+    panel_control::stepper(params::ParamId::Oscillator1Octave, 58, 38),
     panel_control::led(ControlId::Oscillator1OctaveDownLed, 76, 38, 0),
     panel_control::led(ControlId::Oscillator1OctaveZeroLed, 76, 48, 1),
     panel_control::led(ControlId::Oscillator1OctaveUpLed, 76, 58, 0),
-    panel_control::knob(ControlId::Oscillator1PulseWidthMod, 108, 34, 0, Drives::Envelope1ToWidth1,
-                        panel_control::kBipolar),
-    panel_control::button(ControlId::Oscillator2Waveform, 8, 88, Drives::Oscillator2Waveform),
+    panel_control::knob(params::ParamId::Envelope1ToWidth1, 108, 34),
+    panel_control::stepper(params::ParamId::Oscillator2Waveform, 8, 88),
     panel_control::led(ControlId::Oscillator2SawLed, 26, 88, 1),
     panel_control::led(ControlId::Oscillator2TriangleLed, 26, 98, 0),
     panel_control::led(ControlId::Oscillator2PulseLed, 26, 108, 0),
-    panel_control::button(ControlId::Oscillator2Octave, 58, 88, Drives::Oscillator2Transpose),
+    panel_control::stepper(params::ParamId::Oscillator2Octave, 58, 88),
     panel_control::led(ControlId::Oscillator2OctaveDownLed, 76, 88, 0),
     panel_control::led(ControlId::Oscillator2OctaveZeroLed, 76, 98, 1),
     panel_control::led(ControlId::Oscillator2OctaveUpLed, 76, 108, 0),
-    panel_control::knob(ControlId::Oscillator2PulseWidthMod, 108, 84, 0, Drives::Envelope1ToWidth2,
-                        panel_control::kBipolar),
-    panel_control::button(ControlId::FilterSlope, 158, 38, Drives::SecondFilter),
+    panel_control::knob(params::ParamId::Envelope1ToWidth2, 108, 84),
+    panel_control::stepper(params::ParamId::FilterSlope, 158, 38),
     panel_control::led(ControlId::FilterSlope12dBLed, 176, 38, 1),
     panel_control::led(ControlId::FilterSlope24dBLed, 176, 48, 0),
-    panel_control::knob(ControlId::Cutoff, 158, 64, 127, Drives::Cutoff),
-    panel_control::knob(ControlId::Resonance, 158, 94, 0, Drives::Resonance),
-    panel_control::knob(ControlId::Envelope2ToCutoff, 198, 64, 0, Drives::Envelope2ToCutoff, panel_control::kBipolar),
-    panel_control::knob(ControlId::Lfo2ToCutoff, 198, 94, 0, Drives::Lfo2ToCutoff, panel_control::kBipolar),
-    panel_control::knob(ControlId::Volume, 267, 34, 127, Drives::Volume, false, panel_control::kUnit),
-    panel_control::knob(ControlId::Lfo1ToAmplitude, 267, 64, 0, Drives::Lfo1ToAmplitude, panel_control::kBipolar),
-    panel_control::knob(ControlId::OscillatorMix, 267, 94, 0, Drives::OscillatorMix, panel_control::kBipolar,
-                        panel_control::kUnit),
-    panel_control::knob(ControlId::DelayTime, 228, 149, 64, Drives::DelayTime, false, panel_control::kUnit),
-    panel_control::knob(ControlId::DelayFeedback, 248, 149, 64, Drives::DelayFeedback, false, panel_control::kUnit),
-    panel_control::knob(ControlId::DelayLevel, 268, 149, 0, Drives::DelayLevel, false, panel_control::kUnit),
+    panel_control::knob(params::ParamId::Cutoff, 158, 64),
+    panel_control::knob(params::ParamId::Resonance, 158, 94),
+    panel_control::knob(params::ParamId::Envelope2ToCutoff, 198, 64),
+    panel_control::knob(params::ParamId::Lfo2ToCutoff, 198, 94),
+    panel_control::knob(params::ParamId::Volume, 267, 34),
+    panel_control::knob(params::ParamId::Lfo1ToAmplitude, 267, 64),
+    panel_control::knob(params::ParamId::OscillatorMix, 267, 94),
+    panel_control::knob(params::ParamId::DelayTime, 228, 149),
+    panel_control::knob(params::ParamId::DelayFeedback, 248, 149),
+    panel_control::knob(params::ParamId::DelayLevel, 268, 149),
 }};
 
 // The control with that number, or null when none has it.
@@ -209,6 +181,7 @@ inline constexpr ControlId kNoLed = static_cast<ControlId>(-1);
 
 struct LedGroupLeds {
     LedGroup group;
+    params::ParamId choice;         // the setting the group shows
     int count;                      // 3, or 2 for the slope
     std::array<ControlId, 3> leds;  // the setting's index 0, 1, 2; the first count of them
 };
@@ -216,46 +189,51 @@ struct LedGroupLeds {
 // Index k of a group is lit for its k-th setting: saw, triangle, pulse; an
 // octave down, none, up; 12 dB (second filter out), 24 dB (in).
 inline constexpr std::array<LedGroupLeds, 5> kLedGroups{{
-    {LedGroup::Oscillator1Waveform, 3,
+    {LedGroup::Oscillator1Waveform, params::ParamId::Oscillator1Waveform, 3,
      {ControlId::Oscillator1SawLed, ControlId::Oscillator1TriangleLed, ControlId::Oscillator1PulseLed}},
-    {LedGroup::Oscillator1Octave, 3,
+    {LedGroup::Oscillator1Octave, params::ParamId::Oscillator1Octave, 3,
      {ControlId::Oscillator1OctaveDownLed, ControlId::Oscillator1OctaveZeroLed, ControlId::Oscillator1OctaveUpLed}},
-    {LedGroup::Oscillator2Waveform, 3,
+    {LedGroup::Oscillator2Waveform, params::ParamId::Oscillator2Waveform, 3,
      {ControlId::Oscillator2SawLed, ControlId::Oscillator2TriangleLed, ControlId::Oscillator2PulseLed}},
-    {LedGroup::Oscillator2Octave, 3,
+    {LedGroup::Oscillator2Octave, params::ParamId::Oscillator2Octave, 3,
      {ControlId::Oscillator2OctaveDownLed, ControlId::Oscillator2OctaveZeroLed, ControlId::Oscillator2OctaveUpLed}},
-    {LedGroup::FilterSlope, 2, {ControlId::FilterSlope12dBLed, ControlId::FilterSlope24dBLed, kNoLed}},
+    {LedGroup::FilterSlope, params::ParamId::FilterSlope, 2, {ControlId::FilterSlope12dBLed, ControlId::FilterSlope24dBLed, kNoLed}},
 }};
 
 constexpr const LedGroupLeds& ledGroupLeds(LedGroup group) { return kLedGroups[static_cast<std::size_t>(group)]; }
 
+// The group that shows a choice, or null for a parameter no LEDs show.
+constexpr const LedGroupLeds* ledGroupOf(params::ParamId choice) {
+    for (const LedGroupLeds& g : kLedGroups)
+        if (g.choice == choice) return &g;
+    return nullptr;
+}
+
 // The table's own rules, checked where it is compiled.
 namespace panel_control {
-constexpr bool isKnobTarget(Drives d) { return d >= Drives::Envelope1Attack && d <= Drives::DelayLevel; }
-constexpr bool isButtonAction(Drives d) { return d >= Drives::Oscillator1Waveform && d <= Drives::SaveProgram; }
-
-// Every number once, every target once, each kind with the targets it can
-// have; only knobs bipolar or with the unit range.
+// Every number once; every parameter on exactly one control, the one its row
+// names, a knob for a knob parameter and a button for a choice; the program
+// buttons with their actions; only knobs bipolar or with the unit range.
 constexpr bool rowsAreConsistent() {
     for (std::size_t i = 0; i < kPanelControls.size(); ++i) {
         const PanelControl& c = kPanelControls[i];
         for (std::size_t j = i + 1; j < kPanelControls.size(); ++j) {
             if (kPanelControls[j].id == c.id) return false;
-            if (c.drives != Drives::None && kPanelControls[j].drives == c.drives) return false;
+            if (c.parameter != nullptr && kPanelControls[j].parameter == c.parameter) return false;
         }
-        switch (c.kind) {
-        case ControlKind::Knob:
-            if (!isKnobTarget(c.drives)) return false;
-            break;
-        case ControlKind::Button:
-            if (!isButtonAction(c.drives)) return false;
-            break;
-        case ControlKind::Led:
-        case ControlKind::Lcd:
-            if (c.drives != Drives::None) return false;
-            break;
+        if (c.parameter != nullptr) {
+            if (c.parameter->control != controlNumber(c.id)) return false;
+            if (c.kind != (params::isKnob(*c.parameter) ? ControlKind::Knob : ControlKind::Button)) return false;
+            if (c.action != ProgramAction::None) return false;
+        } else if (c.kind == ControlKind::Knob || (c.kind == ControlKind::Button) != (c.action != ProgramAction::None)) {
+            return false;
         }
         if (c.kind != ControlKind::Knob && (c.bipolar || c.unitRange)) return false;
+    }
+    for (const params::Parameter& p : params::kParameters) {
+        int rows = 0;
+        for (const PanelControl& c : kPanelControls) rows += c.parameter == &p ? 1 : 0;
+        if (rows != 1) return false;
     }
     return true;
 }
@@ -275,6 +253,8 @@ constexpr bool ledGroupsCoverTheLeds() {
     for (std::size_t g = 0; g < kLedGroups.size(); ++g) {
         if (static_cast<std::size_t>(kLedGroups[g].group) != g) return false;
         if (kLedGroups[g].count < 2 || kLedGroups[g].count > 3) return false;
+        // as many LEDs as the choice has settings
+        if (kLedGroups[g].count != params::highestPosition(params::parameter(kLedGroups[g].choice)) + 1) return false;
         places += kLedGroups[g].count;
     }
     int leds = 0;
@@ -288,5 +268,5 @@ constexpr bool ledGroupsCoverTheLeds() {
 }  // namespace panel_control
 
 static_assert(panel_control::rowsAreConsistent(),
-              "kPanelControls: ids and targets once each, targets fitting the kind");
+              "kPanelControls: ids and parameters once each, each on a control of its kind");
 static_assert(panel_control::ledGroupsCoverTheLeds(), "kLedGroups: every LED of the panel in exactly one group");

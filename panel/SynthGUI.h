@@ -1,6 +1,8 @@
 // The synthesizer's control panel: 45 knobs, buttons, LEDs and the LCD over
-// the panel artwork, the Synth it owns, the coupling of controls and synth
-// values in both directions, and the sixteen program slots.
+// the panel artwork, as a view of the instrument core it creates and owns.
+// A knob turned or a button pressed sets the core's parameter; whatever sets
+// one (the panel, MIDI, a program) moves the control on screen, because the
+// core tells its view.
 #pragma once
 
 #include <cstdint>
@@ -8,18 +10,20 @@
 #include <string>
 
 #include "controls/PanelControls.h"
+#include "core/Instrument.h"
+#include "core/SynthLock.h"
 #include "engine/Synth.h"
 #include "fixed/Sample.h"
 #include "gui/GUI.h"
-#include "panel/SynthLock.h"
+#include "player/PanelSurface.h"
 #include "programs/NotePlayerSettings.h"
 #include "programs/ProgramSlots.h"
 
-class SynthGUI : public GUI {
+class SynthGUI : public GUI, public player::PanelSurface, private core::InstrumentView {
 public:
-    static constexpr int kProgramCount = kProgramSlots;
-    static constexpr int kControlPeriod = 64;    // samples per modulation step
-    static constexpr int kDelayCapacity = kDelayLineCapacity;  // samples
+    static constexpr int kProgramCount = core::Instrument::kProgramCount;
+    static constexpr int kControlPeriod = core::Instrument::kControlPeriod;  // samples per modulation step
+    static constexpr int kDelayCapacity = core::Instrument::kDelayCapacity;  // samples
     static constexpr int kFileNameSize = 256;    // buffer programFileName writes into
     static constexpr int kLcdId = controlNumber(ControlId::ProgramLcd);
     static constexpr std::uint32_t kLcdMessageMs = 2000;  // how long "Err" stays on the LCD
@@ -27,9 +31,11 @@ public:
     // notePlayer: the shell's note-player values, which programs load and
     // save; with null the panel keeps a set of its own. programDirectory:
     // where the slot files live; null or empty is the working directory.
-    // The panel ends its construction with program 0 selected.
+    // The panel creates its widgets, then the instrument (and with it the
+    // Synth), and ends its construction with program 0 selected.
     SynthGUI(int width, int height, NotePlayerSettings* notePlayer = nullptr, const char* programDirectory = nullptr);
-    // Deletes the Synth; the GUI destructor then deletes the widgets.
+    // Deletes the instrument and its Synth; the GUI destructor then deletes
+    // the widgets.
     ~SynthGUI() override;
 
     // Background colours into 0..127, LCD colours into 128..131, sprite
@@ -39,23 +45,32 @@ public:
     // clicked: its action.
     void widgetChanged(GUIWidget* widget) override;
 
-    engine::Synth* synth() const { return synth_.get(); }
-    int program() const { return program_; }
+    // The instrument the panel shows, and its engine: the audio callback
+    // renders synth(), the note player and MIDI play the instrument.
+    core::Instrument& instrument() const { return *instrument_; }
+    engine::Synth* synth() const { return &instrument_->synth(); }
+    int program() const { return instrument_->program(); }
     int programCount() const { return kProgramCount; }
-    NotePlayerSettings* notePlayer() const { return notePlayer_; }
-    const std::string& programDirectory() const { return programDirectory_; }
+    NotePlayerSettings* notePlayer() const { return &instrument_->notePlayer(); }
+    const std::string& programDirectory() const { return instrument_->programDirectory(); }
 
-    // From now on every call the panel makes into the synth runs between
-    // lock() and unlock(), never nested. Both null (the default) or both
-    // set; one without the other is taken as none. The panel's construction
-    // calls the synth before there is a hook, so it must happen before the
-    // audio starts. Do not call the panel while holding the lock yourself.
-    void setSynthLock(SynthLockFunction lock, SynthLockFunction unlock);
+    // The instrument's lock (core::Instrument::setSynthLock). The panel's
+    // construction calls the synth before there is a hook, so it must
+    // happen before the audio starts. Do not call the panel while holding
+    // the lock yourself.
+    void setSynthLock(core::SynthLockFunction lock, core::SynthLockFunction unlock);
 
-    // Knob to synth, by what the knob's row drives; a widget that is no knob
-    // of the panel does nothing.
+    // The panel toolkit's pointer operations, as the note player reaches them.
+    int pointerMove(int x, int y) override { return GUI::pointerMove(x, y); }
+    int pointerDown() override { return GUI::pointerDown(); }
+    int pointerUp() override { return GUI::pointerUp(); }
+    int nudgeAtPointer(int delta) override { return GUI::nudgeAtPointer(delta); }
+    int clickableAtPointer() override { return GUI::clickableAtPointer(); }
+
+    // Knob to synth: its position to the parameter its row sets; a widget
+    // that is no knob of the panel does nothing.
     void applyControl(GUIWidget* knob);
-    // Button action, by what the button's row drives.
+    // Button action: a step of the row's choice, or the program action.
     void buttonPressed(GUIWidget* button);
     // Every knob and LED from the synth's current values, then markDirty.
     void refreshFromSynth();
@@ -85,13 +100,13 @@ public:
     // that found it there (the next change of the LCD ends it sooner). A
     // panel that is never ticked, as in the offline renderer outside the
     // MIDI files it plays, keeps the message until that change.
-    void tick(std::uint32_t nowMs);
+    void tick(std::uint32_t nowMs) override;
     // Whether the LCD shows a message ("Err") rather than its number.
     bool lcdShowsMessage() const;
     // Puts value on the LCD the way the panel shows a knob's value or the
     // slot number, for the note player's settings. Like any change of the
     // LCD it ends a message at once.
-    void showNumber(int value);
+    void showNumber(int value) override;
 
     // "PRG%02d.QRB" with n into buffer, which holds kFileNameSize bytes.
     static void programFileName(char* buffer, int n);
@@ -101,18 +116,19 @@ public:
     static int controlKind(int id);
 
 private:
+    // core::InstrumentView: the controls follow the instrument.
+    void parameterChanged(params::ParamId id) override;
+    void stateReplaced() override;
+    void programSelected(int slot, core::SlotLoad result) override;
+
     GUIWidget* control(ControlId id) const { return widgetById(controlNumber(id)); }
+    GUIWidget* control(const params::Parameter& p) const { return widgetById(p.control); }
     GUIWidget* lcd() const { return widgetById(kLcdId); }
+    void showChoice(const params::Parameter& p, int index);
     void showOnLcd(int value);
     void showErrorOnLcd();
-    std::string programPath(int n) const;
 
-    int program_;                     // current slot, 0..15
-    std::unique_ptr<engine::Synth> synth_;    // owned; deleted before the widgets
-    NotePlayerSettings ownNotePlayer_;  // used when the shell hands none over
-    NotePlayerSettings* notePlayer_;    // the values programs carry; not owned unless ownNotePlayer_
-    std::string programDirectory_;      // empty: the working directory
-    SynthLock synthLock_;               // around every call into synth_
+    std::unique_ptr<core::Instrument> instrument_;  // owned; deleted before the widgets
     bool messageTimed_ = false;       // a tick has found the LCD's message ...
     std::uint32_t messageSince_ = 0;  // ... at this time, ms
 };

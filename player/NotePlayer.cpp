@@ -8,12 +8,9 @@ constexpr int kNotesPerOctave = 12;
 
 }  // namespace
 
-NotePlayer::NotePlayer(SynthGUI& panel, NotePlayerSettings& settings, InputPlatform& platform)
-    : panel_(panel), settings_(settings), platform_(platform) {}
-
-void NotePlayer::setSynthLock(SynthLockFunction lock, SynthLockFunction unlock) {
-    synthLock_ = SynthLock(lock, unlock);
-}
+NotePlayer::NotePlayer(player::PanelSurface* panel, player::Voices& voices, NotePlayerSettings& settings,
+                       InputPlatform& platform)
+    : panel_(panel), voices_(voices), settings_(settings), platform_(platform) {}
 
 void NotePlayer::setStartValues() {
     pad_.centre();
@@ -140,18 +137,19 @@ int NotePlayer::pass() {
         stepElapsed_ >= static_cast<std::uint32_t>(settings_.arpStepMs))
         stepArpeggiator();
     // The panel's only clock: it times the LCD's messages by it.
-    panel_.tick(now());
+    if (panel_ != nullptr) panel_->tick(now());
     return 0;
 }
 
 void NotePlayer::handleEvent(const InputEvent& event) {
+    if (panel_ == nullptr && event.type != InputEvent::ButtonRelease) return;
     switch (event.type) {
-    case InputEvent::PointerMotion: panel_.pointerMove(event.x, event.y); break;
+    case InputEvent::PointerMotion: panel_->pointerMove(event.x, event.y); break;
     case InputEvent::PointerPress:
-        if (event.button == 1) panel_.pointerDown();
+        if (event.button == 1) panel_->pointerDown();
         break;
     case InputEvent::PointerRelease:
-        if (event.button == 1) panel_.pointerUp();
+        if (event.button == 1) panel_->pointerUp();
         break;
     case InputEvent::ButtonRelease: handleRelease(event.button); break;
     case InputEvent::Other: break;
@@ -167,10 +165,10 @@ void NotePlayer::handleRelease(int button) {
         show(repeatStep_);
         break;
     case ButtonA:
-        if (panel_.clickableAtPointer() == 1) {
+        if (panel_ != nullptr && panel_->clickableAtPointer() == 1) {
             // A click: a button reports its press, a knob reports itself.
-            panel_.pointerDown();
-            panel_.pointerUp();
+            panel_->pointerDown();
+            panel_->pointerUp();
         } else {
             settings_.arpRange = settings_.arpRange >= kArpRangeLast ? kArpRangeFirst : settings_.arpRange + 1;
             show(settings_.arpRange);
@@ -221,21 +219,10 @@ void NotePlayer::startVoices() {
     // A voice is started when its gate is closed (released, or never
     // started) or when its note number changes; a held note otherwise runs
     // on through attack, decay and sustain.
-    const int notes[kVoices] = {noteNumber(0), noteNumber(1)};
-    SynthLock::Guard locked(synthLock_);
-    engine::Synth& synth = *panel_.synth();
-    for (int v = 0; v < kVoices; ++v) {
-        if (!synth.gateOpen(v) || notes[v] != startedNote_[v]) {
-            synth.noteOnOscillator(v, notes[v]);
-            startedNote_[v] = notes[v];
-        }
-    }
+    voices_.startVoices({noteNumber(0), noteNumber(1)}, startedNote_);
 }
 
-void NotePlayer::releaseVoices() {
-    SynthLock::Guard locked(synthLock_);
-    panel_.synth()->noteOff();
-}
+void NotePlayer::releaseVoices() { voices_.releaseVoices(); }
 
 void NotePlayer::repeatActions() {
     if (held(ButtonVolumeUp)) {
@@ -245,10 +232,10 @@ void NotePlayer::repeatActions() {
         show(settings_.arpStepMs);
     }
     if (held(ButtonL)) {
-        panel_.nudgeAtPointer(-1);
+        if (panel_ != nullptr) panel_->nudgeAtPointer(-1);
         lastRepeatTime_ = now();
     } else if (held(ButtonR)) {
-        panel_.nudgeAtPointer(+1);
+        if (panel_ != nullptr) panel_->nudgeAtPointer(+1);
         lastRepeatTime_ = now();
     }
     if (held(ButtonB)) editVoices();
@@ -332,4 +319,6 @@ void NotePlayer::stepArpeggiator() {
     if (!holdOn_) releaseVoices();
 }
 
-void NotePlayer::show(int value) { panel_.showNumber(value); }
+void NotePlayer::show(int value) {
+    if (panel_ != nullptr) panel_->showNumber(value);
+}

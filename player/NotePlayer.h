@@ -3,19 +3,20 @@
 // and plays the two voices, runs the repeat actions and times the
 // arpeggiator's steps (player::Arpeggiator works each one out), moves the
 // on-screen pointer with the direction pad (player::PointerPad) and gives the
-// panel the time (SynthGUI::tick). It knows nothing of SDL; the machine
-// reaches it through an InputPlatform.
+// panel the time. It knows nothing of SDL, the engine or the panel: the
+// machine reaches it through an InputPlatform, it plays Voices, and it hands
+// the pointer to a PanelSurface when there is a panel.
 #pragma once
 
 #include <cstdint>
 
-#include "programs/NotePlayerSettings.h"
-#include "panel/SynthGUI.h"
-#include "panel/SynthLock.h"
 #include "player/Arpeggiator.h"
 #include "player/ConsoleButtons.h"
 #include "player/InputPlatform.h"
+#include "player/PanelSurface.h"
 #include "player/PointerPad.h"
+#include "player/Voices.h"
+#include "programs/NotePlayerSettings.h"
 
 class NotePlayer {
 public:
@@ -38,16 +39,15 @@ public:
     static constexpr int kClocksPerStep = 6;
     static constexpr std::uint32_t kClockTimeoutMs = 500;
 
-    // settings: the note-player values the panel loads and saves with the
-    // programs, shared with it. Start values are set by setStartValues.
-    NotePlayer(SynthGUI& panel, NotePlayerSettings& settings, InputPlatform& platform);
+    // settings: the note-player values the programs load and save, shared
+    // with the instrument. panel: null where there is none to point at;
+    // then pointer events go nowhere and no value is shown. Start values
+    // are set by setStartValues. All of them must outlive the player.
+    NotePlayer(player::PanelSurface* panel, player::Voices& voices, NotePlayerSettings& settings,
+               InputPlatform& platform);
 
     NotePlayer(const NotePlayer&) = delete;
     NotePlayer& operator=(const NotePlayer&) = delete;
-
-    // Serialises the pass's notes with rendering (SDL_LockAudio and
-    // SDL_UnlockAudio in the program); both null or both set.
-    void setSynthLock(SynthLockFunction lock, SynthLockFunction unlock);
 
     // The input state's start values: pointer at the centre and still,
     // both voices at octave 2 note 0 (replacing what program 0 brought), no
@@ -118,10 +118,10 @@ private:
     void show(int value);
     std::uint32_t now() { return platform_.ticks(); }
 
-    SynthGUI& panel_;
+    player::PanelSurface* panel_;  // null: no panel
+    player::Voices& voices_;
     NotePlayerSettings& settings_;
     InputPlatform& platform_;
-    SynthLock synthLock_;  // around every call into the panel's synth
 
     int buttonState_[kConsoleButtonCount] = {};  // sampled at the start of each pass, 0 or 1
     player::Arpeggiator::Offsets arpOffset_ = {0, 0};  // octaves the arpeggiator adds, per voice
@@ -134,7 +134,7 @@ private:
     std::uint32_t lastStepTime_ = 0;              // ms, last arpeggiator step
     std::uint32_t repeatElapsed_ = 0;             // ms since those, from the start of the pass
     std::uint32_t stepElapsed_ = 0;
-    int startedNote_[kVoices] = {-1, -1};         // note number each voice was last started with
+    player::Voices::Notes startedNote_ = {-1, -1};  // note number each voice was last started with
     int outsideNote_ = -1;                        // voice 0's outside note; -1 none
     bool outsideHeld_ = false;                    // the outside note is held down
     bool clockDriven_ = false;                    // MIDI clock, not the step time, steps the arpeggio

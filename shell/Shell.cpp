@@ -11,7 +11,7 @@
 #include "engine/FlushDenormals.h"
 #include "shell/ConsoleMenu.h"
 #if SYNTH_MIDI
-#include "player/MidiControl.h"
+#include "core/MidiControl.h"
 #endif
 
 namespace shell {
@@ -49,7 +49,7 @@ volatile std::sig_atomic_t quitSignal = 0;
 #endif
 #if SYNTH_MIDI
 MidiPort* midiPort = nullptr;
-MidiControl* midiControl = nullptr;
+core::MidiControl* midiControl = nullptr;
 #endif
 
 void createPanel() {
@@ -77,8 +77,7 @@ bool initVideoAndInput(SdlInputPlatform* platform) {
         inputPlatform = SdlInputPlatform(kScreenWidth, kScreenHeight);  // no key held, no joystick
         platform = &inputPlatform;
     }
-    notePlayer = new NotePlayer(*panel, notePlayerSettings, *platform);
-    notePlayer->setSynthLock(SDL_LockAudio, SDL_UnlockAudio);
+    notePlayer = new NotePlayer(panel, panel->instrument(), notePlayerSettings, *platform);
     notePlayer->setStartValues();
 
     activePlatform = platform;
@@ -370,7 +369,7 @@ void shutDown() {
 
 #if SYNTH_MIDI
 void startMidiInput(const CommandLine& options) {
-    midiControl = new MidiControl(*panel, *notePlayer, options.midiChannel());
+    midiControl = new core::MidiControl(panel->instrument(), *notePlayer, options.midiChannel());
     std::string why;
     midiPort = MidiPort::open(kProgramName, &why).release();
     if (midiPort == nullptr) {

@@ -21,7 +21,9 @@
 #include "shell/CommandLine.h"
 #include "shell/MidiPort.h"
 
+namespace core {
 class MidiControl;
+}
 #endif
 
 namespace shell {
@@ -154,7 +156,7 @@ bool startUp(AudioCallback callback = audioCallback, SdlInputPlatform* platform 
 #if SYNTH_MIDI
 // Live MIDI input, in a build with it. Both null until startMidiInput.
 extern MidiPort* midiPort;        // the program's input port, when a MIDI system is there
-extern MidiControl* midiControl;  // applies the messages to the panel and the note player
+extern core::MidiControl* midiControl;  // applies the messages to the instrument and the note player
 
 // After startUp: the program's MIDI port, connected to the sources
 // options names, its messages played on options' channel. Without a MIDI

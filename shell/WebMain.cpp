@@ -17,7 +17,7 @@
 #include <string>
 
 #include "midi/MidiParser.h"
-#include "player/MidiControl.h"
+#include "core/MidiControl.h"
 #include "shell/AudioRecording.h"
 #include "shell/Shell.h"
 #include "shell/WebInputPlatform.h"
@@ -54,7 +54,7 @@ EM_JS(void, drawWithoutReadingBack, (), {
 WebInputPlatform webPlatform(shell::kScreenWidth, shell::kScreenHeight, pagePadPointer);
 WebSlots slots("");
 AudioRecording recording;
-MidiControl* midiControl = nullptr;
+core::MidiControl* midiControl = nullptr;
 midi::MidiParser midiParsers[kMidiInputs];
 std::uint32_t lastFrame = 0;
 bool frameShown = false;
@@ -146,7 +146,7 @@ int main() {
         pageFailed();
         return 1;
     }
-    midiControl = new MidiControl(*shell::panel, *shell::notePlayer, MidiControl::kAllChannels);
+    midiControl = new core::MidiControl(shell::panel->instrument(), *shell::notePlayer, core::MidiControl::kAllChannels);
 
     lastFrame = SDL_GetTicks();
     // requestAnimationFrame pacing; never returns.

@@ -14,7 +14,7 @@
 #include "shell/CommandLine.h"
 #endif
 #if SYNTH_MIDI
-#include "player/MidiControl.h"
+#include "core/MidiControl.h"
 #endif
 
 int main(int argc, char** argv) {
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     if (options.action() == shell::CommandLine::Action::Help) {
         std::fputs(shell::CommandLine::usage(shell::kProgramName, SYNTH_MIDI != 0).c_str(), stdout);
 #if SYNTH_MIDI
-        const std::string controllers = midiControllerHelp();
+        const std::string controllers = core::midiControllerHelp();
         std::printf("\n%s%s", controllers.c_str(), controllers.empty() || controllers.back() != '\n' ? "\n" : "");
 #endif
         return 0;

@@ -1,13 +1,15 @@
 // What each field of a program file means to the synth and its panel: the
 // range the programs write, what loading does to a value outside it, and the
 // knob that shows it. The layout itself (offsets, blocks, names) is
-// programs/ProgramLayout.h and the knobs are controls/PanelControls.h; this table
-// adds only meaning, one row per field of kProgramFields and in its order.
+// programs/ProgramLayout.h, and the parameter stored in a field (its knob,
+// its shape) is params/ParameterTable.h; this table adds only meaning, one
+// row per field of kProgramFields and in its order.
 #pragma once
 
 #include <cstdint>
 
 #include "controls/PanelControls.h"
+#include "params/ParameterTable.h"
 #include "programs/NotePlayerSettings.h"
 #include "programs/ProgramLayout.h"
 
@@ -40,16 +42,20 @@ inline constexpr FieldMeaning count(int offset) { return {offset, ValueCount, 0,
 inline constexpr FieldMeaning sample(int offset, bool clamped = false) {
     return {offset, ValueSample, -1.0, 1.0, clamped, kNoKnob, false, false};
 }
-// A Sample shown by the knob: in 0 .. 1 when the knob has the unit range,
-// -1 .. 1 otherwise; the knob's row gives its range and whether it is bipolar.
-inline constexpr FieldMeaning knobSample(int offset, ControlId knob, bool clamped = false) {
-    const PanelControl& c = panelControl(knob);
-    return {offset, ValueSample, c.unitRange ? 0.0 : -1.0, 1.0, clamped, controlNumber(knob), c.bipolar, c.unitRange};
+// The parameter the field at offset stores.
+inline constexpr const params::Parameter& storedParameter(int offset) {
+    return *params::parameterOfField(kProgramFields[offset / 4].name);
+}
+// A Sample shown by a knob, the one of the parameter stored there: in 0 .. 1
+// when the knob has the unit range, -1 .. 1 otherwise.
+inline constexpr FieldMeaning knobSample(int offset, bool clamped = false) {
+    const params::Parameter& p = storedParameter(offset);
+    return {offset, ValueSample, p.unitRange ? 0.0 : -1.0, 1.0, clamped, p.control, p.bipolar, p.unitRange};
 }
 // The delay line's length in samples, shown by the delay-time knob.
-inline constexpr FieldMeaning delayLength(int offset, ControlId knob) {
-    const PanelControl& c = panelControl(knob);
-    return {offset, ValueDelayLength, 0, kDelayLineCapacity, false, controlNumber(knob), c.bipolar, c.unitRange};
+inline constexpr FieldMeaning delayLength(int offset) {
+    const params::Parameter& p = storedParameter(offset);
+    return {offset, ValueDelayLength, 0, kDelayLineCapacity, false, p.control, p.bipolar, p.unitRange};
 }
 // The loader itself moves a note-player value into its range.
 inline constexpr FieldMeaning player(int offset, std::int32_t first, std::int32_t last) {
@@ -61,15 +67,15 @@ inline constexpr bool kClamped = true;
 inline constexpr FieldMeaning kFieldMeanings[] = {
     // synth: the nine parameters in storage order, then the second filter
     field_meaning::count(0),
-    field_meaning::knobSample(4, ControlId::Volume),
-    field_meaning::knobSample(8, ControlId::Cutoff),
-    field_meaning::knobSample(12, ControlId::Resonance),
-    field_meaning::knobSample(16, ControlId::Envelope2ToCutoff),
-    field_meaning::knobSample(20, ControlId::OscillatorMix),
-    field_meaning::knobSample(24, ControlId::Oscillator1PulseWidthMod),
-    field_meaning::knobSample(28, ControlId::Oscillator2PulseWidthMod),
-    field_meaning::knobSample(32, ControlId::Lfo1ToAmplitude),
-    field_meaning::knobSample(36, ControlId::Lfo2ToCutoff),
+    field_meaning::knobSample(4),
+    field_meaning::knobSample(8),
+    field_meaning::knobSample(12),
+    field_meaning::knobSample(16),
+    field_meaning::knobSample(20),
+    field_meaning::knobSample(24),
+    field_meaning::knobSample(28),
+    field_meaning::knobSample(32),
+    field_meaning::knobSample(36),
     {40, ValueSwitch, 0, 1, false, kNoKnob, false, false},
     // oscillators: width and amplitude are the render loop's last settings
     field_meaning::count(44),
@@ -84,15 +90,15 @@ inline constexpr FieldMeaning kFieldMeanings[] = {
     field_meaning::sample(80),
     // envelopes: attack, decay, sustain (clamped when loaded), release
     field_meaning::count(84),
-    field_meaning::knobSample(88, ControlId::Envelope1Attack),
-    field_meaning::knobSample(92, ControlId::Envelope1Decay),
-    field_meaning::knobSample(96, ControlId::Envelope1Sustain, field_meaning::kClamped),
-    field_meaning::knobSample(100, ControlId::Envelope1Release),
+    field_meaning::knobSample(88),
+    field_meaning::knobSample(92),
+    field_meaning::knobSample(96, field_meaning::kClamped),
+    field_meaning::knobSample(100),
     field_meaning::count(104),
-    field_meaning::knobSample(108, ControlId::Envelope2Attack),
-    field_meaning::knobSample(112, ControlId::Envelope2Decay),
-    field_meaning::knobSample(116, ControlId::Envelope2Sustain, field_meaning::kClamped),
-    field_meaning::knobSample(120, ControlId::Envelope2Release),
+    field_meaning::knobSample(108),
+    field_meaning::knobSample(112),
+    field_meaning::knobSample(116, field_meaning::kClamped),
+    field_meaning::knobSample(120),
     // filters: the render loop's last cutoff and resonance, clamped when loaded
     field_meaning::count(124),
     field_meaning::sample(128, field_meaning::kClamped),
@@ -102,15 +108,15 @@ inline constexpr FieldMeaning kFieldMeanings[] = {
     field_meaning::sample(144, field_meaning::kClamped),
     // LFO rates
     field_meaning::count(148),
-    field_meaning::knobSample(152, ControlId::Lfo1Rate),
+    field_meaning::knobSample(152),
     field_meaning::count(156),
-    field_meaning::knobSample(160, ControlId::Lfo2Rate),
+    field_meaning::knobSample(160),
     // delay: length, wet level, feedback
     field_meaning::count(164),
     // a length beyond the line is ignored, a negative one loads as 0
-    field_meaning::delayLength(168, ControlId::DelayTime),
-    field_meaning::knobSample(172, ControlId::DelayLevel),
-    field_meaning::knobSample(176, ControlId::DelayFeedback),
+    field_meaning::delayLength(168),
+    field_meaning::knobSample(172),
+    field_meaning::knobSample(176),
     // note player
     field_meaning::player(180, kArpModeFirst, kArpModeLast),
     field_meaning::player(184, kArpStepMsFirst, kArpStepMsLast),
@@ -147,6 +153,14 @@ constexpr bool meaningsShowEveryKnobOnce() {
     return true;
 }
 static_assert(meaningsShowEveryKnobOnce(), "kFieldMeanings names each knob of kPanelControls once");
+
+// Every parameter is stored in a field of the layout.
+constexpr bool parametersAreStored() {
+    for (const params::Parameter& p : params::kParameters)
+        if (programFieldNamed(p.field) < 0) return false;
+    return true;
+}
+static_assert(parametersAreStored(), "each parameter of the table names a field of the program file");
 
 // The name the programs give a waveform code, or null for a code they never write.
 inline const char* waveformName(std::int32_t code) {

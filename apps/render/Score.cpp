@@ -4,22 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "gui/GUIWidget.h"
-#include "panel/SynthGUI.h"
+#include "controls/PanelControls.h"
+#include "programs/ProgramSlots.h"
+#include "params/ParameterTable.h"
 #include "programs/ProgramLayout.h"
 
 namespace {
-
-struct ParamName {
-    const char* name;
-    engine::SynthParam param;
-};
-
-constexpr ParamName kParamNames[] = {
-    {"Lfo2ToCutoff", engine::Lfo2ToCutoff}, {"Lfo1ToAmplitude", engine::Lfo1ToAmplitude}, {"Env1ToWidth1", engine::Env1ToWidth1},
-    {"Env1ToWidth2", engine::Env1ToWidth2}, {"OscillatorMix", engine::OscillatorMix},     {"Volume", engine::Volume},
-    {"Cutoff", engine::Cutoff},             {"Resonance", engine::Resonance},             {"Env2ToCutoff", engine::Env2ToCutoff},
-};
 
 // Each within the range the note player keeps it in, so that a program
 // saved with it loads as it was saved.
@@ -37,6 +27,11 @@ constexpr PlayerValueName kPlayerValueNames[kPlayerValueCount] = {
     {"voiceNote[0]", kVoiceNoteFirst, kVoiceNoteLast},
     {"voiceNote[1]", kVoiceNoteFirst, kVoiceNoteLast},
 };
+
+bool isControlOfKind(int id, ControlKind kind) {
+    const PanelControl* c = findPanelControl(id);
+    return c != nullptr && c->kind == kind;
+}
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -87,9 +82,16 @@ bool isDecimalNumber(const std::string& t) {
     return i == t.size();
 }
 
+// The parameters `param` sets: every knob with an engine value of its own
+// (the delay time is a length, set by its knob).
+bool settableByValue(const params::Parameter& p) {
+    return params::isKnob(p) && p.mapping != params::Mapping::DelayLength;
+}
+
 std::string paramNameList() {
     std::string list;
-    for (const ParamName& p : kParamNames) {
+    for (const params::Parameter& p : params::kParameters) {
+        if (!settableByValue(p)) continue;
         if (!list.empty()) list += ", ";
         list += p.name;
     }
@@ -141,7 +143,11 @@ std::string parseLine(const std::vector<std::string>& tokens, ScoreCommand* comm
     } else if (name == "param") {
         command->op = OpParam;
         if (!(problem = wantArguments(2, "param NAME V")).empty()) return problem;
-        if (!synthParamByName(tokens[1], &command->param))
+        const params::Parameter* named = params::findParameter(tokens[1]);
+        if (named != nullptr && named->mapping == params::Mapping::DelayLength)
+            return "param: " + tokens[1] + " is the delay line's length, which its knob sets (knob " +
+                   std::to_string(named->control) + " V)";
+        if (!paramByName(tokens[1], &command->param))
             return "param: '" + shown(1) + "' is not a parameter (" + paramNameList() + ")";
         if (!isDecimalNumber(tokens[2])) return "param: value '" + shown(2) + "' is not a decimal number";
         command->value = std::strtof(tokens[2].c_str(), nullptr);
@@ -158,18 +164,18 @@ std::string parseLine(const std::vector<std::string>& tokens, ScoreCommand* comm
         if (!(problem = wantArguments(2, "knob ID V")).empty()) return problem;
         if (!(problem = integer(1, "id", &command->a)).empty()) return problem;
         if (!(problem = integer(2, "position", &command->b)).empty()) return problem;
-        if (SynthGUI::controlKind(command->a) != KindTurn) return "knob: no knob has id " + tokens[1];
+        if (!isControlOfKind(command->a, ControlKind::Knob)) return "knob: no knob has id " + tokens[1];
     } else if (name == "press") {
         command->op = OpPress;
         if (!(problem = wantArguments(1, "press ID")).empty()) return problem;
         if (!(problem = integer(1, "id", &command->a)).empty()) return problem;
-        if (SynthGUI::controlKind(command->a) != KindButton) return "press: no button has id " + tokens[1];
+        if (!isControlOfKind(command->a, ControlKind::Button)) return "press: no button has id " + tokens[1];
     } else if (name == "program") {
         command->op = OpProgram;
         if (!(problem = wantArguments(1, "program N")).empty()) return problem;
         if (!(problem = integer(1, "slot", &command->a)).empty()) return problem;
-        if (command->a < 0 || command->a >= SynthGUI::kProgramCount)
-            return "program: slot " + tokens[1] + " is outside 0.." + std::to_string(SynthGUI::kProgramCount - 1);
+        if (command->a < 0 || command->a >= kProgramSlots)
+            return "program: slot " + tokens[1] + " is outside 0.." + std::to_string(kProgramSlots - 1);
     } else if (name == "save") {
         command->op = OpSave;
         if (!(problem = wantArguments(0, "save")).empty()) return problem;
@@ -205,13 +211,11 @@ std::string parseLine(const std::vector<std::string>& tokens, ScoreCommand* comm
 
 }  // namespace
 
-bool synthParamByName(const std::string& name, engine::SynthParam* param) {
-    for (const ParamName& p : kParamNames)
-        if (name == p.name) {
-            *param = p.param;
-            return true;
-        }
-    return false;
+bool paramByName(const std::string& name, params::ParamId* param) {
+    const params::Parameter* p = params::findParameter(name);
+    if (p == nullptr || !settableByValue(*p)) return false;
+    *param = p->id;
+    return true;
 }
 
 bool playerValueByName(const std::string& name, int* index) {

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/Synth.h"
 #include "midi/MidiFile.h"
+#include "params/ParameterTable.h"
 #include "programs/NotePlayerSettings.h"
 
 enum ScoreOp : int {
@@ -19,7 +19,7 @@ enum ScoreOp : int {
     OpNote,      // note I N: noteOnOscillator(I, N)
     OpNoteOn,    // noteon N
     OpOff,       // noteOff
-    OpParam,     // param NAME V: setParam
+    OpParam,     // param NAME V: a knob parameter's engine value
     OpKnob,      // knob ID V: turn a panel knob to V as a user would
     OpPress,     // press ID: click a panel button
     OpProgram,   // program N: selectProgram
@@ -44,7 +44,7 @@ struct ScoreCommand {
     int a = 0;                  // block size, oscillator index, note, knob or button id, program,
                                 // note-player value (an index for notePlayerValue)
     int b = 0;                  // note I N: the note; knob ID V: the position; player NAME V: the value
-    engine::SynthParam param = engine::Volume;  // param
+    params::ParamId param = params::ParamId::Volume;  // param
     float value = 0.0f;         // param: the value as strtof reads it
     std::string path;           // load, savefile, midi
     // midi: the file, read by the renderer once the score is checked
@@ -71,8 +71,11 @@ struct ScoreError {
 // when any line is bad.
 bool parseScore(std::string_view text, std::int64_t maxTotalSamples, Score* score, ScoreError* error);
 
-// The SynthParam of an enumerator name such as "Cutoff"; false when none.
-bool synthParamByName(const std::string& name, engine::SynthParam* param);
+// The knob parameter `param NAME V` sets by its engine value: by its name
+// ("cutoff", "envelope1Attack") or, for the synth's own parameters, the
+// engine's spelling ("Cutoff"); false when none has it or it has no engine
+// value of its own (the delay time, a length).
+bool paramByName(const std::string& name, params::ParamId* param);
 
 // The note player's values that `player NAME V` sets, in the order and
 // under the names of the program file's fields (arpMode, arpStepMs,

@@ -5,44 +5,37 @@
 #include <cstdio>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "engine/Pcm16.h"
-#include "programs/ProgramStorage.h"
-#include "programs/SynthProgram.h"
+#include "platform/RegularFileReading.h"
 
 namespace {
 
-// Whether path is a regular file that can be opened for reading; what is
-// wrong with it when not. Opening does not wait: a FIFO is refused rather
-// than read, which would wait for a writer.
+// Whether path is a regular file that can be read; what is wrong with it
+// when not. Nothing that would wait (a FIFO) is read.
 bool readableProgramFile(const std::string& path, std::string* problem) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        *problem = std::strerror(errno);
-        return false;
-    }
-    struct stat info;
-    const bool statted = ::fstat(fd, &info) == 0;
-    const int statError = errno;
-    ::close(fd);
-    if (!statted) *problem = std::strerror(statError);
-    else if (S_ISDIR(info.st_mode)) *problem = "it is a directory";
-    else if (!S_ISREG(info.st_mode)) *problem = "it is not a regular file";
-    else return true;
+    char byte;
+    const char* why = nullptr;
+    if (platform::readRegularFile(path.c_str(), &byte, 1, &why) >= 0) return true;
+    *problem = why != nullptr ? why : "it cannot be read";
     return false;
 }
 
 }  // namespace
 
-ScoreRunner::ScoreRunner(SynthGUI& panel, AudioFileWriter& output, std::string scoreName, int midiChannel)
-    : panel_(panel),
+ScoreRunner::ScoreRunner(core::Instrument& instrument, SynthGUI* panel, AudioFileWriter& output,
+                         std::string scoreName, int midiChannel)
+    : instrument_(instrument),
+      panel_(panel),
       output_(output),
       scoreName_(printableText(scoreName)),
-      player_(panel, *panel.notePlayer(), platform_),
-      midi_(panel, player_, midiChannel) {}
+      player_(panel, instrument, instrument.notePlayer(), platform_),
+      midi_(instrument, player_, midiChannel) {}
+
+bool ScoreRunner::needsPanel(const Score& score) {
+    for (const ScoreCommand& c : score.commands)
+        if (c.op == OpKnob || c.op == OpPress) return true;
+    return false;
+}
 
 void ScoreRunner::turnKnob(SynthGUI& panel, int id, int position) {
     GUIWidget* knob = panel.widgetById(id);
@@ -65,7 +58,7 @@ ScoreRunner::Outcome ScoreRunner::run(const Score& score, const midi::MidiFile* 
     total_ = score.totalSamples;
     rendered_ = 0;
     lastProgress_ = std::chrono::steady_clock::now();
-    engine::Synth& synth = *panel_.synth();
+    core::Instrument& in = instrument_;
     for (const ScoreCommand& c : score.commands) {
         switch (c.op) {
         case OpRender:
@@ -75,50 +68,46 @@ ScoreRunner::Outcome ScoreRunner::run(const Score& score, const midi::MidiFile* 
             }
             break;
         case OpBlock: blockSize_ = c.a; break;
-        case OpNote: synth.noteOnOscillator(c.a, c.b); break;
-        case OpNoteOn: synth.noteOn(c.a); break;
-        case OpOff: synth.noteOff(); break;
-        case OpParam: synth.setParam(c.param, Sample(c.value)); break;
-        case OpKnob: turnKnob(panel_, c.a, c.b); break;
-        case OpPress: pressButton(panel_, c.a); break;
-        case OpProgram: panel_.selectProgram(c.a); break;
+        case OpNote: in.noteOnOscillator(c.a, c.b); break;
+        case OpNoteOn: in.noteOn(c.a); break;
+        case OpOff: in.noteOff(); break;
+        case OpParam: in.setValue(c.param, Sample(c.value)); break;
+        case OpKnob:
+            if (panel_ == nullptr) return fail(c, "knob: there is no panel to turn a knob on");
+            turnKnob(*panel_, c.a, c.b);
+            break;
+        case OpPress:
+            if (panel_ == nullptr) return fail(c, "press: there is no panel to press a button on");
+            pressButton(*panel_, c.a);
+            break;
+        case OpProgram:
+            if (panel_ != nullptr) panel_->selectProgram(c.a);
+            else in.selectProgram(c.a);
+            break;
         case OpSave:
-            if (panel_.saveCurrentProgram() != 0) {
+            if ((panel_ != nullptr ? panel_->saveCurrentProgram() : in.saveCurrentProgram()) != 0) {
                 const int why = errno;  // the writer leaves its reason there
-                char name[SynthGUI::kFileNameSize];
-                SynthGUI::programFileName(name, panel_.program());
-                std::string path = panel_.programDirectory();
-                if (!path.empty() && path.back() != '/') path += '/';
-                return fail(c, "cannot write the file of program " + std::to_string(panel_.program()) + ", " +
-                                   printableText(path + name) + ": " + std::strerror(why));
+                return fail(c, "cannot write the file of program " + std::to_string(in.program()) + ", " +
+                                   printableText(in.programPath(in.program())) + ": " + std::strerror(why));
             }
             break;
         case OpLoad: {
             std::string problem;
             if (!readableProgramFile(c.path, &problem))
                 return fail(c, "cannot load " + printableText(c.path) + ": " + problem);
-            // The file is read and checked whole before the synth takes it,
-            // so a damaged one leaves the synth and the note player as they were.
-            ProgramImage image;
-            if (readProgramFile(c.path.c_str(), kSynthSampleFormat, &image) == 0)
-                applyProgram(synth, image, panel_.notePlayer());
-            else
+            // A damaged file leaves the synth and the note player as they were.
+            if (in.loadProgramFile(c.path.c_str()) != 0)
                 warn(c, printableText(c.path) + " is damaged: the synth refuses it and is unchanged");
-            panel_.refreshFromSynth();
             break;
         }
         case OpSaveFile: {
-            const ProgramImage image = programImageOf(synth, *panel_.notePlayer());
             int why = 0;
-            if (writeProgramFile(c.path.c_str(), image.bytes(), kProgramFileSize, &why) != 0)
+            if (in.saveProgramFile(c.path.c_str(), &why) != 0)
                 return fail(c, "cannot write " + printableText(c.path) + ": " + std::strerror(why));
             break;
         }
-        case OpDefaults:
-            synth.setDefaults();
-            panel_.refreshFromSynth();
-            break;
-        case OpPlayer: playerValue(*panel_.notePlayer(), c.a) = c.b; break;
+        case OpDefaults: in.setDefaults(); break;
+        case OpPlayer: playerValue(in.notePlayer(), c.a) = c.b; break;
         case OpMidi:
             // The renderer reads every file before the score runs.
             if (c.midiFile != nullptr && !playMidi(*c.midiFile, 0)) {
@@ -138,7 +127,6 @@ ScoreRunner::Outcome ScoreRunner::run(const Score& score, const midi::MidiFile* 
 
 bool ScoreRunner::render(std::int64_t count) {
     static_assert(kPcmSamples >= kMaxBlockSize, "a render call's samples fit");
-    engine::Synth& synth = *panel_.synth();
     int pending = 0;
     while (count > 0) {
         const int n = count < blockSize_ ? static_cast<int>(count) : blockSize_;
@@ -146,7 +134,7 @@ bool ScoreRunner::render(std::int64_t count) {
             if (!output_.write(pcm_, pending)) return false;
             pending = 0;
         }
-        synth.render(buffer_, n);
+        instrument_.render(buffer_, n);
         engine::pcm16FromSamples(buffer_, pcm_ + pending, n);
         pending += n;
         count -= n;

@@ -1,7 +1,8 @@
-// Runs a checked score on one panel and its synth, the way the shell would
-// drive them: knobs and buttons through the panel's pointer operations, notes
-// and parameters on the synth, audio rendered in calls of the block size and
-// converted as the audio callback converts it.
+// Runs a checked score on the instrument core, the way the shell would drive
+// it: notes, parameters and programs on the instrument, knobs and buttons
+// through the panel's pointer operations when there is a panel, audio
+// rendered in calls of the block size and converted as the audio callback
+// converts it.
 #pragma once
 
 #include <chrono>
@@ -12,9 +13,10 @@
 #include "apps/render/RenderInputPlatform.h"
 #include "apps/render/Score.h"
 #include "fixed/Sample.h"
+#include "core/Instrument.h"
+#include "core/MidiControl.h"
 #include "midi/MidiFile.h"
 #include "panel/SynthGUI.h"
-#include "player/MidiControl.h"
 #include "player/NotePlayer.h"
 
 class ScoreRunner {
@@ -26,8 +28,13 @@ public:
 
     // scoreName names the score in messages ("SCORE:LINE: ..."). MIDI files
     // play on midiChannel (MidiControl's channels: 0 all, 1 .. 16 one).
-    ScoreRunner(SynthGUI& panel, AudioFileWriter& output, std::string scoreName,
-                int midiChannel = MidiControl::kAllChannels);
+    // panel: the panel over the instrument, or null for none; a score that
+    // turns knobs or presses buttons needs one (needsPanel).
+    ScoreRunner(core::Instrument& instrument, SynthGUI* panel, AudioFileWriter& output, std::string scoreName,
+                int midiChannel = core::MidiControl::kAllChannels);
+
+    // Whether the score turns knobs or presses buttons, which only a panel can.
+    static bool needsPanel(const Score& score);
 
     // Whether a MIDI file's program changes select slots; off, they are skipped.
     void setMidiPrograms(bool on) { midiPrograms_ = on; }
@@ -74,7 +81,8 @@ private:
     void showProgress(bool last);
     void endProgressLine();  // before a message, after an unfinished terminal progress line
 
-    SynthGUI& panel_;
+    core::Instrument& instrument_;
+    SynthGUI* panel_;  // null: none
     AudioFileWriter& output_;
     std::string scoreName_;  // as messages show it
     std::string failure_;
@@ -88,7 +96,7 @@ private:
     // clock counts the output's milliseconds, from the first sample.
     RenderInputPlatform platform_;
     NotePlayer player_;
-    MidiControl midi_;
+    core::MidiControl midi_;
     bool midiPrograms_ = false;
     std::int64_t nextPass_ = 0;  // the next input pass, counted in milliseconds of output
     Sample buffer_[kMaxBlockSize];

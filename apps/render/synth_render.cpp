@@ -24,7 +24,7 @@
 #include "gui/art/Artwork.h"
 #include "panel/SynthGUI.h"
 #include "platform/FileReplacement.h"
-#include "player/MidiControl.h"
+#include "core/MidiControl.h"
 #include "player/NotePlayer.h"
 #include "programs/NotePlayerSettings.h"
 
@@ -103,7 +103,7 @@ int printUsage(std::FILE* to) {
                  "a bad score or MIDI file, nothing written.\n"
                  "\n"
                  "%s",
-                 programName, programName, midiControllerHelp());
+                 programName, programName, core::midiControllerHelp());
     return written < 0 ? errno : 0;
 }
 
@@ -199,7 +199,7 @@ struct Options {
     std::string output;
     std::string score;
     std::string midi;  // empty: no --midi
-    int midiChannel = MidiControl::kAllChannels;
+    int midiChannel = core::MidiControl::kAllChannels;
     double tailSeconds = 2.0;
     bool midiPrograms = false;
 };
@@ -371,11 +371,22 @@ int main(int argc, char** argv) {
 
     // As at start-up: the panel selects slot 0, then the shell sets its
     // voices back to octave 2, note 0, keeping the loaded arpeggiator values.
+    // Only a score that turns knobs or presses buttons, or a snapshot, needs
+    // the panel; the sound is the instrument's either way.
     NotePlayerSettings player;
-    SynthGUI panel(kPanelWidth, kPanelHeight, &player, options.directory.empty() ? nullptr : options.directory.c_str());
+    const char* directory = options.directory.empty() ? nullptr : options.directory.c_str();
+    std::unique_ptr<SynthGUI> panel;
+    std::unique_ptr<core::Instrument> ownInstrument;
+    if (ScoreRunner::needsPanel(score) || !options.snapshot.empty()) {
+        panel = std::make_unique<SynthGUI>(kPanelWidth, kPanelHeight, &player, directory);
+    } else {
+        ownInstrument = std::make_unique<core::Instrument>(&player, directory);
+        ownInstrument->selectProgram(0);
+    }
+    core::Instrument& instrument = panel ? panel->instrument() : *ownInstrument;
     NotePlayer::setVoicesToStart(player);
 
-    ScoreRunner runner(panel, output, scoreName, options.midiChannel);
+    ScoreRunner runner(instrument, panel.get(), output, scoreName, options.midiChannel);
     runner.setProgress(options.progress);
     runner.setMidiPrograms(options.midiPrograms);
     switch (runner.run(score, options.midi.empty() ? nullptr : &midiFile, tailSamples)) {
@@ -388,7 +399,7 @@ int main(int argc, char** argv) {
                      printableText(options.output).c_str());
         return kOutputError;
     }
-    if (!options.snapshot.empty() && !writeSnapshot(panel, options.snapshot, &error)) {
+    if (panel && !options.snapshot.empty() && !writeSnapshot(*panel, options.snapshot, &error)) {
         std::fprintf(stderr, "%s: cannot write the snapshot %s: %s\n", programName,
                      printableText(options.snapshot).c_str(), printableText(error).c_str());
         return kOutputError;

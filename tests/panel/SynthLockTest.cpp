@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "panel/SynthLock.h"
+#include "core/SynthLock.h"
+
+using core::SynthLock;
+using core::SynthLockFunction;
 
 namespace {
 

@@ -13,7 +13,9 @@
 #include "engine/Envelope.h"
 #include "midi/MidiMessage.h"
 #include "panel/SynthGUI.h"
-#include "player/MidiControl.h"
+#include "core/MidiControl.h"
+
+using core::MidiControl;
 #include "player/NotePlayer.h"
 #include "programs/NotePlayerSettings.h"
 #include "tests/player/PlayerFixture.h"
@@ -57,7 +59,7 @@ protected:
     bool sounding() { return synth().gateOpen(0) && synth().gateOpen(1); }
     bool silent() { return !synth().gateOpen(0) && !synth().gateOpen(1); }
 
-    MidiControl midi{panel, player};
+    MidiControl midi{panel.instrument(), player};
 };
 
 struct StackCase {
@@ -157,7 +159,7 @@ TEST_F(MidiControlTest, VoiceOneKeepsTheIntervalTheSettingsSet) {
 }
 
 TEST_F(MidiControlTest, OnlyTheChosenChannelPlays) {
-    MidiControl channel2(panel, player, 2);
+    MidiControl channel2(panel.instrument(), player, 2);
     channel2.apply(on(60, 0));
     playPasses(2);
     EXPECT_TRUE(silent()) << "channel 1 is not channel 2";
@@ -186,7 +188,7 @@ TEST_F(MidiControlTest, EveryKnobHasOneControllerThatTurnsItThroughThePanel) {
     };
     for (const Mapping& m : standard) {
         ASSERT_NE(MidiControl::knobOfController(m.controller), nullptr) << m.controller;
-        EXPECT_EQ(MidiControl::knobOfController(m.controller)->id, m.knob) << m.controller;
+        EXPECT_EQ(MidiControl::knobOfController(m.controller)->control, controlNumber(m.knob)) << m.controller;
     }
     for (int controller : {0, 2, 10, 64, 101, 116, 120, 127})
         EXPECT_EQ(MidiControl::knobOfController(controller), nullptr) << controller;
@@ -196,15 +198,16 @@ TEST_F(MidiControlTest, EveryKnobHasOneControllerThatTurnsItThroughThePanel) {
     int value = 3;
     std::vector<std::pair<ControlId, int>> expected;
     for (int controller = 0; controller < 128; ++controller) {
-        const PanelControl* row = MidiControl::knobOfController(controller);
+        const params::Parameter* row = MidiControl::knobOfController(controller);
         if (row == nullptr) continue;
         SCOPED_TRACE(controller);
         value = (value + 37) % 128;
         midi.apply(cc(controller, value));
         const int position = row->bipolar ? value - 64 : value;
-        EXPECT_EQ(knob(row->id), position);
+        const auto id = static_cast<ControlId>(row->control);
+        EXPECT_EQ(knob(id), position);
         EXPECT_EQ(panel.widgetById(SynthGUI::kLcdId)->value(), position) << "the LCD shows the turned knob";
-        expected.emplace_back(row->id, position);
+        expected.emplace_back(id, position);
     }
     EXPECT_EQ(expected.size(), 22u);
     ASSERT_EQ(panel.saveCurrentProgram(), 0);

@@ -190,7 +190,7 @@ TEST_F(NotePlayerTest, BAndADirectionEditNotesAndOctavesWithinTheirRange) {
         testsupport::TempDirectory d("player-test-");
         SynthGUI p(320, 240, &s, d.path().c_str());
         FakePlatform f;
-        NotePlayer n(p, s, f);
+        NotePlayer n(&p, p.instrument(), s, f);
         n.setStartValues();
         n.startTimers(f.clock);
         for (int i = 0; i < c.yPresses; ++i) {
@@ -549,7 +549,7 @@ TEST_F(NotePlayerTest, NotesStartAndReleaseUnderTheSynthLock) {
     lockedSynth = &synth();
     locks = unlocks = gateChangesUnderLock = 0;
     lockHeld = lockNested = false;
-    player.setSynthLock(countingLock, countingUnlock);
+    panel.setSynthLock(countingLock, countingUnlock);
 
     platform.hold(ButtonB);
     passes(1);
@@ -565,7 +565,7 @@ TEST_F(NotePlayerTest, NotesStartAndReleaseUnderTheSynthLock) {
     EXPECT_FALSE(lockNested);
 
     // Half a pair is no lock.
-    player.setSynthLock(countingLock, nullptr);
+    panel.setSynthLock(countingLock, nullptr);
     const int before = locks;
     platform.hold(ButtonB);
     passes(1);

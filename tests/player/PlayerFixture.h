@@ -1,4 +1,4 @@
-// The real note player over the real panel and synth, on the fake machine of
+// The real note player over the real panel and its instrument, on the fake machine of
 // tests/player/FakePlatform.h: the clock moves 1 ms per pass (the pass's own
 // sleep), buttons are held and let go by the test, and the audio is
 // rendered between passes where the sound matters. The panel's program
@@ -50,6 +50,6 @@ protected:
     NotePlayerSettings settings;
     SynthGUI panel{320, 240, &settings, dir.path().c_str()};
     FakePlatform platform;
-    NotePlayer player{panel, settings, platform};
+    NotePlayer player{&panel, panel.instrument(), settings, platform};
     Sample audio[kSamplesPerPass];
 };

@@ -260,10 +260,17 @@ TEST(Renderer, EveryKindOfBadScoreLineStopsTheRunBeforeAnythingHappens) {
         {"noteon 99999999999", "noteon: note '99999999999' is not a decimal integer in the range of int"},
         {"noteon", "noteon takes 1 argument (noteon N), got 0"},
         {"off now", "off takes 0 arguments (off), got 1"},
-        {"param Loudness 1", "param: 'Loudness' is not a parameter (Lfo2ToCutoff, Lfo1ToAmplitude, Env1ToWidth1, "
-                             "Env1ToWidth2, OscillatorMix, Volume, Cutoff, Resonance, Env2ToCutoff)"},
-        {"param volume 1", "param: 'volume' is not a parameter (Lfo2ToCutoff, Lfo1ToAmplitude, Env1ToWidth1, "
-                           "Env1ToWidth2, OscillatorMix, Volume, Cutoff, Resonance, Env2ToCutoff)"},
+        {"param Loudness 1", "param: 'Loudness' is not a parameter (envelope1Attack, envelope1Decay, "
+                             "envelope1Sustain, envelope1Release, envelope2Attack, envelope2Decay, envelope2Sustain, "
+                             "envelope2Release, lfo1Rate, lfo2Rate, env1ToWidth1, env1ToWidth2, cutoff, resonance, "
+                             "env2ToCutoff, lfo2ToCutoff, volume, lfo1ToAmplitude, oscillatorMix, delayFeedback, "
+                             "delayLevel)"},
+        {"param CUTOFF 1", "param: 'CUTOFF' is not a parameter (envelope1Attack, envelope1Decay, "
+                           "envelope1Sustain, envelope1Release, envelope2Attack, envelope2Decay, envelope2Sustain, "
+                           "envelope2Release, lfo1Rate, lfo2Rate, env1ToWidth1, env1ToWidth2, cutoff, resonance, "
+                           "env2ToCutoff, lfo2ToCutoff, volume, lfo1ToAmplitude, oscillatorMix, delayFeedback, "
+                           "delayLevel)"},
+        {"param delayTime 1", "param: delayTime is the delay line's length, which its knob sets (knob 40 V)"},
         {"param Volume", "param takes 2 arguments (param NAME V), got 1"},
         {"param Volume abc", "param: value 'abc' is not a decimal number"},
         {"param Volume nan", "param: value 'nan' is not a decimal number"},

@@ -143,8 +143,8 @@ TEST(ScoreProgramFiles, AFileThatCannotBeWrittenOrReadStopsTheRunWithStatusOne) 
         {"savefile missing/\x1b[2J.qrb", "cannot write missing/\\x1b[2J.qrb: No such file or directory"},
         {"save", "cannot write the file of program 0, PRG00.QRB: Is a directory"},  // a directory in its place
         {"load missing.qrb", "cannot load missing.qrb: No such file or directory"},
-        {"load sub", "cannot load sub: it is a directory"},
-        {"load fifo", "cannot load fifo: it is not a regular file"},  // without waiting for a writer
+        {"load sub", "cannot load sub: Is a directory"},
+        {"load fifo", "cannot load fifo: Is a named pipe (FIFO), not a file"},  // without waiting for a writer
         {"load sub/\x7f", "cannot load sub/\\x7f: No such file or directory"},
     };
     for (const Case& c : cases) {

@@ -59,7 +59,7 @@ TEST(ScoreRunner, AudioIsTheSynthsSamplesConvertedOneByOne) {
         AudioFileWriter output;
         std::string error;
         ASSERT_TRUE(output.open(dir.file("out.raw"), true, score.totalSamples, &error)) << error;
-        ScoreRunner runner(panel, output, "score");
+        ScoreRunner runner(panel.instrument(), &panel, output, "score");
         ASSERT_EQ(runner.run(score), ScoreRunner::Done);
         ASSERT_TRUE(output.commit(&error)) << error;
 

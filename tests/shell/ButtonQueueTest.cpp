@@ -96,7 +96,7 @@ TEST(ButtonQueue, BLetGoAndPressedAgainBetweenTwoPassesStartsItsNoteAgain) {
     NotePlayerSettings settings;
     SynthGUI panel(320, 240, &settings, dir.path().c_str());
     QueuedButtons platform;
-    NotePlayer player(panel, settings, platform);
+    NotePlayer player(&panel, panel.instrument(), settings, platform);
     player.setStartValues();
     player.startTimers(platform.clock);
     Sample audio[64];

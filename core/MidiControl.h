@@ -1,17 +1,20 @@
 // MIDI playing the synth: notes through the note player (as B held, with a
 // stack of held keys for last-note priority and the sustain pedal),
-// controllers turning the panel's knobs, program changes selecting slots,
-// and MIDI clock stepping the arpeggiator. Whoever reads a port or a file
+// controllers turning the instrument's knobs (the panel, if any, follows),
+// program changes selecting slots, and MIDI clock stepping the arpeggiator. Whoever reads a port or a file
 // hands each message to apply(), on the main thread between input passes;
 // the class itself reads nothing and keeps no clock of its own.
 #pragma once
 
 #include <array>
 
+#include "core/Instrument.h"
 #include "midi/MidiMessage.h"
-#include "panel/SynthGUI.h"
+#include "params/ParameterTable.h"
 #include "player/MidiNoteStack.h"
 #include "player/NotePlayer.h"
+
+namespace core {
 
 class MidiControl {
 public:
@@ -22,9 +25,9 @@ public:
     static constexpr int kAllNotesOff = 123;
 
     // channel: kAllChannels (0) to take every channel, 1 .. 16 for one;
-    // anything else is taken as all channels. Panel and player must outlive
-    // the object.
-    MidiControl(SynthGUI& panel, NotePlayer& player, int channel = kAllChannels);
+    // anything else is taken as all channels. Instrument and player must
+    // outlive the object.
+    MidiControl(Instrument& instrument, NotePlayer& player, int channel = kAllChannels);
 
     MidiControl(const MidiControl&) = delete;
     MidiControl& operator=(const MidiControl&) = delete;
@@ -37,8 +40,8 @@ public:
     // The synth note a MIDI key plays on voice 0: key - 12, moved by octaves
     // into the synth's notes 0 .. 95.
     static int synthNote(int key);
-    // The knob a controller turns, or null when it turns none.
-    static const PanelControl* knobOfController(int controller);
+    // The knob parameter a controller turns, or null when it turns none.
+    static const params::Parameter* knobOfController(int controller);
 
     // For the tests: the keys sounding or kept by the pedal, newest last.
     const MidiNoteStack& stack() const { return stack_; }
@@ -50,12 +53,12 @@ private:
     void keyUp(int key);
     void sustain(bool down);
     void controlChange(int controller, int value);
-    void turnKnob(const PanelControl& row, int value);
+    void turnKnob(const params::Parameter& knob, int value);
     void resetControllers();
     void silence();
     void playTop(int before);
 
-    SynthGUI& panel_;
+    Instrument& instrument_;
     NotePlayer& player_;
     int channel_;
     MidiNoteStack stack_;
@@ -65,10 +68,12 @@ private:
     // controller has moved the knob. Kept for one program: any other slot
     // selected makes them void.
     static constexpr int kUnmoved = -1000;
-    std::array<int, 64> programPosition_;
+    std::array<int, params::kParamCount> programPosition_;
     int positionsOfProgram_ = -1;
 };
 
 // The controller map as plain text, for the programs' --help: one line per
 // controller, then what MIDI input ignores.
 const char* midiControllerHelp();
+
+}  // namespace core

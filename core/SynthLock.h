@@ -1,7 +1,9 @@
 // The lock that keeps calls into a Synth from overlapping render on the
 // audio thread: a pair of functions the shell hands over, and the guard that
-// holds it for a scope. The panel and the note player each keep one.
+// holds it for a scope. The instrument core keeps one.
 #pragma once
+
+namespace core {
 
 // Called before and after a call into the Synth. SDL's SDL_LockAudio and
 // SDL_UnlockAudio have this type as they are.
@@ -39,3 +41,5 @@ private:
     SynthLockFunction lock_ = nullptr;
     SynthLockFunction unlock_ = nullptr;
 };
+
+}  // namespace core

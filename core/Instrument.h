@@ -1,0 +1,150 @@
+// The instrument without its face: the Synth, the lock that keeps the main
+// thread's calls from overlapping render, the sixteen program slots and the
+// note player's values that programs carry. Every front end talks to it: the
+// panel (which creates and owns one, and follows it as its view), the note
+// player (through player::Voices), MIDI, the audio callback, the renderers
+// (which make sound from one with no panel at all).
+//
+// Parameters are set by position, as the panel's knobs and buttons hold them
+// (params/ParameterTable.h): a knob's 0 .. 127 or -64 .. 63, a choice's
+// index. The instrument remembers each knob's position and tells its view of
+// every change.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/Synth.h"
+#include "fixed/Sample.h"
+#include "core/SynthLock.h"
+#include "params/ParameterTable.h"
+#include "player/Voices.h"
+#include "programs/NotePlayerSettings.h"
+
+namespace core {
+
+// How selecting a slot went.
+enum class SlotLoad {
+    Loaded,      // its file was read and applied
+    Empty,       // it has no file: the synth has its defaults, a normal state
+    Refused,     // its file is there but damaged or unreadable: the defaults
+    OutOfRange,  // no such slot: nothing changed
+};
+
+// Whoever shows the instrument: told of each change after it is made, on the
+// thread that made it (the main thread), never while the lock is held.
+class InstrumentView {
+public:
+    virtual ~InstrumentView() = default;
+
+    // A parameter was set by position (a knob turned, a controller, a host).
+    virtual void parameterChanged(params::ParamId id) = 0;
+    // The synth's state was replaced as a whole (a program file, the
+    // defaults, an engine value set directly): every parameter may differ.
+    virtual void stateReplaced() = 0;
+    // selectProgram ran: slot is the current slot, result what happened.
+    virtual void programSelected(int slot, SlotLoad result) = 0;
+};
+
+class Instrument : public player::Voices {
+public:
+    static constexpr int kControlPeriod = 64;     // samples per modulation step
+    static constexpr int kDelayCapacity = 44100;  // samples
+    static constexpr int kProgramCount = 16;
+
+    // notePlayer: the values programs load and save; with null the
+    // instrument keeps a set of its own. programDirectory: where the slot
+    // files live; null or empty is the working directory. Nothing is loaded
+    // yet: the synth has its defaults and slot 0 is current.
+    explicit Instrument(NotePlayerSettings* notePlayer = nullptr, const char* programDirectory = nullptr);
+    ~Instrument() override;
+    Instrument(const Instrument&) = delete;
+    Instrument& operator=(const Instrument&) = delete;
+
+    // The view told of changes; null for none. Not owned.
+    void setView(InstrumentView* view) { view_ = view; }
+
+    // From now on every call the instrument makes into the synth runs
+    // between lock() and unlock(), never nested. Both null (the default) or
+    // both set; one without the other is taken as none. Do not call the
+    // instrument while holding the lock yourself.
+    void setSynthLock(SynthLockFunction lock, SynthLockFunction unlock);
+
+    // The engine, for the audio callback (which renders it with the lock
+    // held by the audio system) and the tests. Calls from the main thread go
+    // through the operations below, which take the lock.
+    engine::Synth& synth() const { return *synth_; }
+    // count samples of sound, as engine::Synth::render; no lock taken.
+    void render(Sample* buffer, int count) { synth_->render(buffer, count); }
+
+    // A knob to a position, or a choice to its index; then the view is
+    // told. A knob's position is taken as it is, so the arithmetic decides
+    // what one outside its range gives (params::clampedPosition keeps it
+    // in); a choice's index outside its range changes nothing.
+    void set(params::ParamId id, int position);
+    // A knob's position: the last one set, or after a program, the defaults
+    // or an engine value, the one the engine's value shows as. A choice's
+    // index from the synth, or -1 when the synth has a setting the choice
+    // does not offer (a waveform no button selects); the filter slope is the
+    // second-filter switch as the synth holds it: 0 off, any other number on
+    // (a damaged state can hold any).
+    int get(params::ParamId id) const;
+    // The engine value a knob shows (for the delay time, the line's length
+    // as a share of its capacity); a choice gives 0.
+    Sample value(params::ParamId id) const;
+    // A knob parameter's engine value set directly, as the engine's setter
+    // takes it, not through a position (the delay time has none: ignored).
+    void setValue(params::ParamId id, Sample value);
+
+    // Notes, as engine::Synth has them.
+    void noteOnOscillator(int voice, int note);
+    void noteOn(int note);
+    void noteOff();
+    bool gateOpen(int voice) const;
+    // player::Voices
+    void startVoices(const Notes& notes, Notes& started) override;
+    void releaseVoices() override { noteOff(); }
+
+    // The synth's defaults, as an empty slot gives them.
+    void setDefaults();
+
+    // Makes slot n current and loads its file, or the defaults when it has
+    // none or refuses it; a slot outside 0..15 changes nothing. The file is
+    // read and checked before the lock is taken, so a slow medium never
+    // holds up the audio. The view hears programSelected either way.
+    SlotLoad selectProgram(int n);
+    // Writes the current slot's file; 0, or 1 when it could not be written
+    // (errno says why).
+    int saveCurrentProgram();
+    int program() const { return program_; }
+    // "PRG%02d.QRB" in the program directory.
+    std::string programPath(int n) const;
+    const std::string& programDirectory() const { return programDirectory_; }
+
+    // Any program file read, checked and applied: 0, or 1 when it cannot be
+    // read or is damaged, and then the synth and the note-player values
+    // stay as they were. The view hears stateReplaced either way.
+    int loadProgramFile(const char* path);
+    // The synth's program written in place of the file: 0, or 1 with the
+    // system's reason in *why when it is not null.
+    int saveProgramFile(const char* path, int* why = nullptr) const;
+
+    NotePlayerSettings& notePlayer() const { return *notePlayer_; }
+
+private:
+    void refreshPositions();
+    void replaced();
+
+    std::unique_ptr<engine::Synth> synth_;
+    NotePlayerSettings ownNotePlayer_;  // used when none is handed over
+    NotePlayerSettings* notePlayer_;    // not owned unless ownNotePlayer_
+    std::string programDirectory_;      // empty: the working directory
+    int program_ = 0;
+    SynthLock synthLock_;
+    InstrumentView* view_ = nullptr;
+    std::array<int, params::kParamCount> position_{};  // the knobs'; unused for choices
+};
+
+}  // namespace core

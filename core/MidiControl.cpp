@@ -1,0 +1,171 @@
+#include "core/MidiControl.h"
+
+#include <cstddef>
+#include <string>
+
+namespace core {
+
+namespace {
+
+using midi::MessageKind;
+
+constexpr int kMidiToSynthNotes = 12;  // MIDI 69 (A 440 Hz) is synth note 57
+
+}  // namespace
+
+MidiControl::MidiControl(Instrument& instrument, NotePlayer& player, int channel)
+    : instrument_(instrument), player_(player), channel_(channel >= 1 && channel <= 16 ? channel : kAllChannels) {
+    programPosition_.fill(kUnmoved);
+}
+
+int MidiControl::synthNote(int key) { return NotePlayer::intoNoteRange(key - kMidiToSynthNotes); }
+
+const params::Parameter* MidiControl::knobOfController(int controller) {
+    return params::parameterOfController(controller);
+}
+
+bool MidiControl::accepts(const midi::MidiMessage& message) const {
+    if (message.kind >= MessageKind::Clock) return true;  // real-time messages have no channel
+    return channel_ == kAllChannels || message.channel + 1 == channel_;
+}
+
+void MidiControl::apply(const midi::MidiMessage& message) {
+    if (!accepts(message)) return;
+    switch (message.kind) {
+    case MessageKind::NoteOn: keyDown(message.data1); break;
+    case MessageKind::NoteOff: keyUp(message.data1); break;
+    case MessageKind::ControlChange: controlChange(message.data1, message.data2); break;
+    case MessageKind::ProgramChange:
+        // The panel's own slots; other program numbers select nothing.
+        if (message.data1 < Instrument::kProgramCount) instrument_.selectProgram(message.data1);
+        break;
+    case MessageKind::Clock: player_.clockTick(); break;
+    case MessageKind::Start: player_.clockStart(); break;
+    case MessageKind::Continue: player_.clockContinue(); break;
+    case MessageKind::Stop: player_.clockStop(); break;
+    // Pitch bend, velocity and pressure have nothing to drive in this
+    // engine; active sensing and reset ask nothing of it.
+    default: break;
+    }
+}
+
+void MidiControl::playTop(int before) {
+    const int top = stack_.top();
+    if (top < 0) {
+        player_.releaseOutsideNote();
+        return;
+    }
+    if (top != before || !player_.outsideNoteHeld()) player_.holdOutsideNote(synthNote(top));
+}
+
+void MidiControl::keyDown(int key) {
+    stack_.press(key);
+    // Even a key struck again while it sounds takes the note anew: the
+    // player's retrigger rule decides whether the voices start.
+    player_.holdOutsideNote(synthNote(key));
+}
+
+void MidiControl::keyUp(int key) {
+    if (!stack_.contains(key)) return;
+    if (sustain_) {
+        stack_.markReleased(key);
+        return;
+    }
+    const int before = stack_.top();
+    stack_.remove(key);
+    playTop(before);
+}
+
+void MidiControl::sustain(bool down) {
+    if (down == sustain_) return;
+    sustain_ = down;
+    if (down || stack_.empty()) return;
+    const int before = stack_.top();
+    stack_.dropReleased();
+    playTop(before);
+}
+
+void MidiControl::silence() {
+    stack_.clear();
+    player_.silence();
+}
+
+void MidiControl::controlChange(int controller, int value) {
+    switch (controller) {
+    case kSustainPedal: sustain(value >= 64); return;
+    case kAllSoundOff:
+    case kAllNotesOff: silence(); return;
+    case kResetControllers: resetControllers(); return;
+    default: break;
+    }
+    if (const params::Parameter* knob = knobOfController(controller)) turnKnob(*knob, value);
+}
+
+void MidiControl::turnKnob(const params::Parameter& knob, int value) {
+    if (positionsOfProgram_ != instrument_.program()) {
+        // Another slot since the positions were noted: theirs are gone.
+        programPosition_.fill(kUnmoved);
+        positionsOfProgram_ = instrument_.program();
+    }
+    int& noted = programPosition_[static_cast<std::size_t>(params::paramIndex(knob.id))];
+    if (noted == kUnmoved) noted = instrument_.get(knob.id);
+    // A turn as a user's makes it, inside the knob's positions.
+    instrument_.set(knob.id, params::clampedPosition(knob, params::controllerPosition(knob, value)));
+}
+
+void MidiControl::resetControllers() {
+    sustain(false);
+    if (positionsOfProgram_ != instrument_.program()) {
+        programPosition_.fill(kUnmoved);
+        return;
+    }
+    for (const params::Parameter& p : params::kParameters) {
+        int& noted = programPosition_[static_cast<std::size_t>(params::paramIndex(p.id))];
+        if (noted == kUnmoved) continue;
+        // Back as a turn would put it, inside the knob's positions (a
+        // bipolar knob read back from a program may show one past its top).
+        instrument_.set(p.id, params::clampedPosition(p, noted));
+        noted = kUnmoved;
+    }
+}
+
+namespace {
+
+// "  CC 74          cutoff": the number in a column of 15.
+void addControllerLine(std::string& text, const std::string& what, std::string_view meaning) {
+    std::string line = "  " + what;
+    line.resize(17, ' ');
+    text += line;
+    text += meaning;
+    text += '\n';
+}
+
+std::string controllerHelp() {
+    std::string text = "MIDI (every channel unless one is chosen):\n"
+                       "  notes          key - 12 on voice 0 (key 69 is 440 Hz), voice 1 keeps its\n"
+                       "                 interval; the newest held key sounds; keys outside the\n"
+                       "                 synth's notes move by octaves into them\n";
+    for (int controller = 0; controller < 128; ++controller) {
+        if (controller == MidiControl::kSustainPedal) addControllerLine(text, "CC 64", "sustain pedal, 64..127 down");
+        if (const params::Parameter* p = params::parameterOfController(controller))
+            addControllerLine(text, "CC " + std::to_string(controller), p->help);
+    }
+    text += "  CC 120, 123    all sound off, all notes off: every note released, hold off\n"
+            "  CC 121         reset: pedal up, knobs that controllers moved back to the\n"
+            "                 current program's positions\n"
+            "  program 0..15  selects that slot; 16..127 are ignored\n"
+            "  clock          the arpeggiator steps every 6th clock; Start restarts it;\n"
+            "                 Stop, or 500 ms without clock, returns to the step time\n"
+            "A controller value 0..127 is the knob's position (a bipolar knob: 64 is\n"
+            "its centre). Ignored: velocity, pitch bend, pressure, other controllers.\n";
+    return text;
+}
+
+}  // namespace
+
+const char* midiControllerHelp() {
+    static const std::string text = controllerHelp();
+    return text.c_str();
+}
+
+}  // namespace core
