@@ -66,6 +66,23 @@ TEST(Renderer, RawOutputIsTheWavDataWithoutAHeader) {
     EXPECT_EQ(std::vector<char>(wav.begin() + 44, wav.end()), raw);
 }
 
+TEST(Renderer, AScoreSoundsTheSameWithAndWithoutThePanel) {
+    // Without --snapshot and without knob or press lines the renderer makes
+    // no panel at all; the snapshot makes one over the same instrument.
+    RenderDir dir;
+    const std::string score =
+        "param cutoff -0.3\nparam Resonance 0.6\nparam envelope1Decay -0.5\nparam envelope1Sustain -0.2\n"
+        "player arpMode 3\nsavefile shaped.qrb\nprogram 1\nsave\nnoteon 40\nrender 6000\ndefaults\n"
+        "load shaped.qrb\nnote 1 52\nrender 9000\noff\nprogram 1\nnoteon 45\nrender 7000\n";
+    const RunResult bare = renderScore(dir, score, "bare.raw", {"--raw"});
+    ASSERT_EQ(bare.status, 0) << bare.err;
+    const RunResult shown = renderScore(dir, score, "shown.raw", {"--raw", "--snapshot", "panel.png"});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    ASSERT_TRUE(dir.exists("panel.png"));
+    EXPECT_EQ(dir.read("bare.raw").size(), 2u * 22000u);
+    EXPECT_EQ(dir.read("bare.raw"), dir.read("shown.raw"));
+}
+
 TEST(Renderer, SavedProgramReloadsToBitIdenticalAudio) {
     RenderDir dir;
     const std::string play = "noteon 48\nrender 20000\nnote 1 55\nrender 5000\noff\nrender 20000\n";

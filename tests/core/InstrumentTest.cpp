@@ -1,0 +1,171 @@
+// The instrument core on its own and under the panel: sound without any
+// widget, parameters by position through the one mapping, the view told of
+// every change, and the core's knob positions the same as the panel shows.
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/Instrument.h"
+#include "core/ParameterMapping.h"
+#include "engine/Synth.h"
+#include "panel/SynthGUI.h"
+#include "params/ParameterTable.h"
+#include "tests/support/TempDirectory.h"
+
+namespace {
+
+using core::Instrument;
+using core::SlotLoad;
+using params::ParamId;
+
+// What a view heard, in order.
+struct RecordingView : core::InstrumentView {
+    std::vector<std::string> heard;
+    void parameterChanged(ParamId id) override { heard.push_back("set " + std::string(params::parameter(id).name)); }
+    void stateReplaced() override { heard.emplace_back("replaced"); }
+    void programSelected(int slot, SlotLoad result) override {
+        heard.push_back("slot " + std::to_string(slot) + " " + std::to_string(static_cast<int>(result)));
+    }
+};
+
+std::vector<Sample> renderNote(Instrument& in, int samples) {
+    in.noteOn(48);
+    std::vector<Sample> out(static_cast<std::size_t>(samples));
+    in.render(out.data(), samples / 2);
+    in.noteOff();
+    in.render(out.data() + samples / 2, samples - samples / 2);
+    return out;
+}
+
+bool sameSamples(const std::vector<Sample>& a, const std::vector<Sample>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Sample)) == 0;
+}
+
+TEST(Instrument, MakesTheSameSoundWithOrWithoutAPanel) {
+    testsupport::TempDirectory bare("instrument-bare-"), shown("instrument-panel-");
+    Instrument alone(nullptr, bare.path().c_str());
+    EXPECT_EQ(alone.selectProgram(0), SlotLoad::Empty);
+    SynthGUI panel(320, 240, nullptr, shown.path().c_str());
+
+    // The same turns, one through the core, one through the panel's knobs.
+    const struct {
+        ParamId id;
+        int position;
+    } turns[] = {{ParamId::Cutoff, 50}, {ParamId::Resonance, 100}, {ParamId::Envelope2ToCutoff, 40},
+                 {ParamId::DelayTime, 30}, {ParamId::DelayLevel, 90}, {ParamId::OscillatorMix, -20},
+                 {ParamId::Oscillator1Waveform, 2}, {ParamId::FilterSlope, 1}};
+    for (const auto& t : turns) {
+        alone.set(t.id, t.position);
+        panel.instrument().set(t.id, t.position);
+    }
+    const std::vector<Sample> a = renderNote(alone, 20000);
+    const std::vector<Sample> b = renderNote(panel.instrument(), 20000);
+    EXPECT_TRUE(sameSamples(a, b));
+    bool sounding = false;
+    for (Sample s : a) sounding = sounding || s != kZero;
+    EXPECT_TRUE(sounding);
+}
+
+TEST(Instrument, PositionsReachTheEngineAsTheTableMapsThem) {
+    Instrument in;
+    in.set(ParamId::Volume, 127);
+    EXPECT_EQ(in.synth().param(engine::Volume), kOne);  // a level: h
+    in.set(ParamId::OscillatorMix, 0);
+    EXPECT_EQ(in.synth().param(engine::OscillatorMix), kHalf);  // bipolar level, centre
+    in.set(ParamId::Cutoff, 0);
+    EXPECT_EQ(in.synth().param(engine::Cutoff), kMinusOne);  // v
+    in.set(ParamId::Envelope1Attack, 127);
+    EXPECT_EQ(in.synth().envelope(0)->attack(), kOne);
+    in.set(ParamId::DelayTime, 64);
+    EXPECT_EQ(in.synth().delay()->length(), 64 * 44100 / 127);  // integers
+    in.set(ParamId::Oscillator2Waveform, 2);
+    EXPECT_EQ(in.synth().oscillator(1)->waveform(), engine::Pulse);
+    in.set(ParamId::Oscillator1Octave, 0);
+    EXPECT_EQ(in.synth().oscillator(0)->transpose(), -engine::Oscillator::kOctave);
+    in.set(ParamId::FilterSlope, 1);
+    EXPECT_EQ(in.synth().secondFilter(), 1);
+
+    // A knob keeps the position it was given; a choice reads the synth.
+    EXPECT_EQ(in.get(ParamId::Cutoff), 0);
+    EXPECT_EQ(in.get(ParamId::Oscillator2Waveform), 2);
+    EXPECT_EQ(in.get(ParamId::Oscillator1Octave), 0);
+    // A choice outside its settings changes nothing.
+    in.set(ParamId::Oscillator2Waveform, 3);
+    in.set(ParamId::FilterSlope, -1);
+    EXPECT_EQ(in.synth().oscillator(1)->waveform(), engine::Pulse);
+    EXPECT_EQ(in.synth().secondFilter(), 1);
+}
+
+TEST(Instrument, TellsItsViewOfEveryChange) {
+    testsupport::TempDirectory dir("instrument-view-");
+    Instrument in(nullptr, dir.path().c_str());
+    RecordingView view;
+    in.setView(&view);
+
+    in.set(ParamId::Cutoff, 30);
+    in.set(ParamId::FilterSlope, 5);  // no such setting: nothing happens, nothing is heard
+    in.setValue(ParamId::Resonance, kHalf);
+    in.setValue(ParamId::DelayTime, kHalf);  // a length has no engine value: ignored
+    ASSERT_EQ(in.saveCurrentProgram(), 0);
+    EXPECT_EQ(in.selectProgram(0), SlotLoad::Loaded);
+    EXPECT_EQ(in.selectProgram(1), SlotLoad::Empty);
+    dir.writeText("PRG02.QRB", std::string(10, 'x'));
+    EXPECT_EQ(in.selectProgram(2), SlotLoad::Refused);
+    EXPECT_EQ(in.selectProgram(16), SlotLoad::OutOfRange);
+    EXPECT_EQ(in.program(), 2);
+    EXPECT_EQ(in.loadProgramFile(dir.file("PRG00.QRB").c_str()), 0);
+    // The program saved holds the value; loaded, the knob shows it.
+    EXPECT_EQ(in.get(ParamId::Resonance), core::knobPositionOfValue(params::parameter(ParamId::Resonance), kHalf));
+    EXPECT_EQ(in.loadProgramFile(dir.file("PRG02.QRB").c_str()), 1);
+    EXPECT_EQ(in.get(ParamId::Resonance), core::knobPositionOfValue(params::parameter(ParamId::Resonance), kHalf));
+    in.setDefaults();
+
+    const std::vector<std::string> expected = {
+        "set cutoff", "replaced", "slot 0 0", "slot 1 1", "slot 2 2", "slot 2 3", "replaced", "replaced", "replaced",
+    };
+    EXPECT_EQ(view.heard, expected);
+}
+
+TEST(Instrument, ItsKnobPositionsAreThePanelsForAnyEngineValue) {
+    testsupport::TempDirectory dir("instrument-positions-");
+    SynthGUI panel(320, 240, nullptr, dir.path().c_str());
+    Instrument& in = panel.instrument();
+    std::mt19937 random(20270102);
+    std::uniform_real_distribution<float> wide(-3.0f, 3.0f);
+    for (int round = 0; round < 200; ++round) {
+        for (const params::Parameter& p : params::kParameters) {
+            if (!params::isKnob(p)) continue;
+            SCOPED_TRACE(std::string(p.name) + " round " + std::to_string(round));
+            if (p.mapping == params::Mapping::DelayLength) in.set(p.id, static_cast<int>(random() % 128));
+            // Values past the knob's range too, as only a damaged file brings.
+            else in.setValue(p.id, Sample(round < 100 ? wide(random) * 0.34f : wide(random)));
+            // The core has worked out the position itself; the panel, its
+            // view, has read the value back as its knobs do.
+            EXPECT_EQ(in.get(p.id), panel.widgetById(p.control)->value());
+        }
+    }
+}
+
+TEST(ParameterTable, NamesFindTheirParameterInEverySpelling) {
+    const struct {
+        const char* name;
+        ParamId id;
+    } cases[] = {{"cutoff", ParamId::Cutoff},           {"Cutoff", ParamId::Cutoff},
+                 {"lfo2ToCutoff", ParamId::Lfo2ToCutoff}, {"Lfo2ToCutoff", ParamId::Lfo2ToCutoff},
+                 {"delayTime", ParamId::DelayTime},     {"filterSlope", ParamId::FilterSlope}};
+    for (const auto& c : cases) {
+        ASSERT_NE(params::findParameter(c.name), nullptr) << c.name;
+        EXPECT_EQ(params::findParameter(c.name)->id, c.id) << c.name;
+    }
+    for (const char* none : {"", "CUTOFF", "cutoff ", "delay length", "Delay"})
+        EXPECT_EQ(params::findParameter(none), nullptr) << none;
+    EXPECT_EQ(params::parameterOfField("delay length")->id, ParamId::DelayTime);
+    EXPECT_EQ(params::parameterOfController(74)->id, ParamId::Cutoff);
+    EXPECT_EQ(params::parameterOfController(64), nullptr);  // the pedal
+}
+
+}  // namespace
