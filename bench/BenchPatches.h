@@ -7,6 +7,9 @@
 
 #include "engine/Synth.h"
 
+using fixed::Q20;
+using fixed::Sample;
+
 enum class BenchPatch { Defaults, BrightSawTwoFilters, PulseWidthResonantDelay, ReleaseTail, EverythingOn };
 
 inline const char* benchPatchName(BenchPatch p) {

@@ -6,6 +6,8 @@
 #include "bench/BenchPatches.h"
 #include "engine/FlushDenormals.h"
 
+using fixed::Sample;
+
 namespace {
 
 constexpr int kBlock = 512;

@@ -13,6 +13,8 @@
 #include "engine/FlushDenormals.h"
 #include "engine/Pcm16.h"
 
+using fixed::Sample;
+
 int main(int argc, char** argv) {
     BenchPatch patch;
     if (argc < 3 || argc > 4 || !benchPatchFromName(argv[1], &patch) ||

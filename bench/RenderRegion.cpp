@@ -17,6 +17,8 @@
 #include "engine/FlushDenormals.h"
 #include "engine/Pcm16.h"
 
+using fixed::Sample;
+
 // The counter finds these two by name. Kept out of line and with a memory
 // clobber so that no render work moves across them; each costs two
 // instructions of its own per region.

@@ -6,6 +6,10 @@
 #include "gui/RangePosition.h"
 #include "gui/art/Artwork.h"
 
+using fixed::kMinusOne;
+using fixed::kOne;
+using fixed::Sample;
+
 GUIWidget::GUIWidget(GUI* owner, int x, int y, int kindCode, int id, int value)
     : x_(x),
       y_(y),

@@ -40,9 +40,9 @@ public:
     // reports to the owner whether or not the value moved. Returns the value.
     int change(int delta);
 
-    void setRange(Sample minimum, Sample maximum);
-    Sample minimum() const { return minimum_; }
-    Sample maximum() const { return maximum_; }
+    void setRange(fixed::Sample minimum, fixed::Sample maximum);
+    fixed::Sample minimum() const { return minimum_; }
+    fixed::Sample maximum() const { return maximum_; }
 
     void setBipolar(int on) { bipolar_ = on; }
     int isBipolar() const { return bipolar_; }
@@ -54,7 +54,7 @@ public:
 
     // Shows the engine value e: its place in minimum .. maximum as 0 .. 127
     // (-63 .. 64 when bipolar), stored through setValue without clamping.
-    int setFromSample(Sample e);
+    int setFromSample(fixed::Sample e);
 
 protected:
     // Copies a w x h image of the sprite sheet, starting at byte offset, to
@@ -63,8 +63,8 @@ protected:
 
     int x_, y_;           // top-left corner of the image on the panel, pixels
     int width_, height_;  // pixels; only the LCD sets them (setDigits), 0 otherwise
-    Sample minimum_;      // engine value at the low end of the range; -1.0 by default
-    Sample maximum_;      // engine value at the high end; +1.0 by default
+    fixed::Sample minimum_;      // engine value at the low end of the range; -1.0 by default
+    fixed::Sample maximum_;      // engine value at the high end; +1.0 by default
     int kindCode_;        // as passed to the constructor (the LCD passes 0)
     int id_;              // the panel program's identifier of the control
     int value_;

@@ -36,10 +36,10 @@ inline int rangePosition(float e, float minimum, float maximum) {
 // results as 32-bit arithmetic wherever that does not overflow (every engine
 // value in [-1, 1] and well beyond), and still defined for the values only a
 // damaged file brings.
-inline int rangePosition(Q20 e, Q20 minimum, Q20 maximum) {
+inline int rangePosition(fixed::Q20 e, fixed::Q20 minimum, fixed::Q20 maximum) {
     const float m = static_cast<float>(minimum);
-    const std::int64_t d = Q20(static_cast<float>(e) - m).raw();
-    const std::int64_t r = Q20(static_cast<float>(maximum) - m).raw();
+    const std::int64_t d = fixed::Q20(static_cast<float>(e) - m).raw();
+    const std::int64_t r = fixed::Q20(static_cast<float>(maximum) - m).raw();
     const std::int64_t divisor = (r / 16) >> 10;
     if (divisor == 0) return 0;
     const std::int64_t q = ((d / 16) * 1024) / divisor;

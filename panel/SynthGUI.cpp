@@ -12,6 +12,12 @@
 #include "programs/ProgramStorage.h"
 #include "programs/SynthProgram.h"
 
+using fixed::kOne;
+using fixed::kZero;
+using fixed::Q20;
+using fixed::ratioInFloat;
+using fixed::Sample;
+
 namespace {
 
 // The table's kinds are the toolkit's widget kinds, so a row's kind is the

@@ -15,6 +15,8 @@
 #include "programs/NotePlayerSettings.h"
 #include "programs/ProgramSlots.h"
 
+using fixed::Sample;
+
 class SynthGUI : public GUI {
 public:
     static constexpr int kProgramCount = kProgramSlots;

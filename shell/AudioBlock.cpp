@@ -2,6 +2,8 @@
 
 #include "engine/Pcm16.h"
 
+using fixed::Sample;
+
 void renderPcm16(engine::Synth& synth, Sample (&buffer)[kAudioBufferSamples], std::uint8_t* stream, int length) {
     int remaining = length / 2;
     while (remaining > 0) {

@@ -14,4 +14,4 @@ inline constexpr int kAudioBufferSamples = 512;
 // Fills stream with length / 2 samples (an odd last byte is left as it is).
 // A request larger than the render buffer is rendered in pieces of at most
 // kAudioBufferSamples, so buffer is never written past its end.
-void renderPcm16(engine::Synth& synth, Sample (&buffer)[kAudioBufferSamples], std::uint8_t* stream, int length);
+void renderPcm16(engine::Synth& synth, fixed::Sample (&buffer)[kAudioBufferSamples], std::uint8_t* stream, int length);

@@ -12,6 +12,8 @@
 #include "shell/ConsoleMenu.h"
 #if SYNTH_MIDI
 #include "player/MidiControl.h"
+
+using fixed::Sample;
 #endif
 
 namespace shell {

@@ -5,6 +5,8 @@
 #include "controls/PanelControls.h"
 #include "gui/RangePosition.h"
 
+using fixed::Q20;
+
 namespace {
 
 // A bipolar knob shows the middle of its range as 0 and the top as 64.

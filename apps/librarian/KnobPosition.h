@@ -16,7 +16,7 @@ int knobPositionOfFloat(float value, float minimum, float maximum, bool bipolar)
 // Q20: both differences formed through single precision, their Q20 quotient
 // from the differences without their low 4 bits, times 127 through single
 // precision.
-int knobPositionOfQ20(Q20 value, Q20 minimum, Q20 maximum, bool bipolar);
+int knobPositionOfQ20(fixed::Q20 value, fixed::Q20 minimum, fixed::Q20 maximum, bool bipolar);
 
 enum KnobShows : int {
     KnobNone = 0,      // no knob shows this field

@@ -38,8 +38,8 @@ inline double valueOfWord(std::uint32_t word, ProgramSampleFormat format) {
 // (within -16.0 .. 16.0), rounded to float's 24 significant bits beyond.
 inline std::uint32_t convertedWord(std::uint32_t word, ProgramSampleFormat from, ProgramSampleFormat to) {
     if (from == to) return word;
-    if (to == SamplesQ20) return wordOfInt(Q20(floatOfWord(word)).raw());
-    return wordOfFloat(static_cast<float>(Q20::fromRaw(intOfWord(word))));
+    if (to == SamplesQ20) return wordOfInt(fixed::Q20(floatOfWord(word)).raw());
+    return wordOfFloat(static_cast<float>(fixed::Q20::fromRaw(intOfWord(word))));
 }
 
 // The word of field (an index into kProgramFields) in an image of 208 bytes,

@@ -13,6 +13,8 @@
 #include "programs/ProgramStorage.h"
 #include "programs/SynthProgram.h"
 
+using fixed::Sample;
+
 namespace {
 
 // Whether path is a regular file that can be opened for reading; what is

@@ -17,6 +17,8 @@
 #include "player/MidiControl.h"
 #include "player/NotePlayer.h"
 
+using fixed::Sample;
+
 class ScoreRunner {
 public:
     // One input pass of the note player per millisecond of audio while a

@@ -7,6 +7,13 @@
 #include "gui/GUIWidgetLCD.h"
 #include "gui/GUIWidgetTurn.h"
 
+using fixed::kFixedPoint;
+using fixed::kHalf;
+using fixed::kMinusOne;
+using fixed::kOne;
+using fixed::kZero;
+using fixed::Sample;
+
 namespace {
 
 TEST(GUIWidget, ChangeClampsToTheKnobRangeAndAlwaysReports) {

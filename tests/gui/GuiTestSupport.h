@@ -8,6 +8,9 @@
 #include "gui/GUI.h"
 #include "gui/art/Artwork.h"
 
+using fixed::Q20;
+using fixed::Sample;
+
 // One widgetChanged call as the panel saw it.
 struct Report {
     GUIWidget* widget;

@@ -15,6 +15,11 @@
 #include "fixed/Sample.h"
 #include "panel/SynthGUI.h"
 
+using fixed::kFixedPoint;
+using fixed::Q20;
+using fixed::Sample;
+using fixed::sampleBits;
+
 namespace {
 
 namespace fs = std::filesystem;

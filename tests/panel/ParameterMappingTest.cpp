@@ -9,6 +9,14 @@
 #include "gui/GUIWidgetLCD.h"
 #include "panel/SynthGUI.h"
 
+using fixed::kFixedPoint;
+using fixed::kMinusOne;
+using fixed::kOne;
+using fixed::kTwo;
+using fixed::kZero;
+using fixed::Q20;
+using fixed::Sample;
+
 namespace {
 
 class Mapping : public testing::Test {

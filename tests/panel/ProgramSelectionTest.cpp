@@ -12,6 +12,10 @@
 #include "panel/SynthGUI.h"
 #include "programs/SynthProgram.h"
 
+using fixed::kFixedPoint;
+using fixed::kMinusOne;
+using fixed::Sample;
+
 namespace {
 
 std::vector<char> fileBytes(const std::string& path) {

@@ -8,6 +8,10 @@
 #include "gui/art/Artwork.h"
 #include "panel/SynthGUI.h"
 
+using fixed::kMinusOne;
+using fixed::kOne;
+using fixed::kZero;
+
 namespace {
 
 TEST(SynthPanel, CreatesTheFortyFiveControls) {

@@ -19,6 +19,9 @@
 #include "player/NotePlayer.h"
 #include "tests/player/PlayerFixture.h"
 
+using fixed::kHalf;
+using fixed::Sample;
+
 namespace {
 
 constexpr int kLcd = SynthGUI::kLcdId;

@@ -16,6 +16,9 @@
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/TempDirectory.h"
 
+using fixed::Q20;
+using fixed::Sample;
+
 #ifndef SYNTH_SOAK_SECONDS
 #error "SYNTH_SOAK_SECONDS must give the length of the soak in seconds"
 #endif

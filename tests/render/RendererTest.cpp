@@ -12,6 +12,10 @@
 #include "gui/art/Artwork.h"
 #include "panel/SynthGUI.h"
 
+using fixed::kFixedPoint;
+using fixed::Sample;
+using fixed::sampleBits;
+
 namespace {
 
 // Bits of a Sample field in a program file of this build: the float's bits,

@@ -15,6 +15,8 @@
 #include "panel/SynthGUI.h"
 #include "tests/support/TempDirectory.h"
 
+using fixed::Sample;
+
 namespace {
 
 class RunnerDir : public testsupport::TempDirectory {

@@ -11,6 +11,9 @@
 #include "shell/AudioBlock.h"
 #include "engine/Pcm16.h"
 
+using fixed::Q20;
+using fixed::Sample;
+
 namespace {
 
 struct ConversionCase {
