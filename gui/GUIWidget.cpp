@@ -6,9 +6,10 @@
 #include "gui/RangePosition.h"
 #include "gui/art/Artwork.h"
 
+namespace gui {
+
 using fixed::kMinusOne;
 using fixed::kOne;
-using fixed::Sample;
 
 GUIWidget::GUIWidget(GUI* owner, int x, int y, int kindCode, int id, int value)
     : x_(x),
@@ -72,3 +73,5 @@ void GUIWidget::drawSprite(std::uint8_t* target, int offset, int w, int h, bool 
         row += kTargetPitch;
     }
 }
+
+}  // namespace gui

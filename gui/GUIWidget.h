@@ -6,6 +6,10 @@
 
 #include "fixed/Sample.h"
 
+namespace gui {
+
+using fixed::Sample;
+
 class GUI;
 
 // The codes returned by kind(); a plain GUIWidget answers -1.
@@ -40,9 +44,9 @@ public:
     // reports to the owner whether or not the value moved. Returns the value.
     int change(int delta);
 
-    void setRange(fixed::Sample minimum, fixed::Sample maximum);
-    fixed::Sample minimum() const { return minimum_; }
-    fixed::Sample maximum() const { return maximum_; }
+    void setRange(Sample minimum, Sample maximum);
+    Sample minimum() const { return minimum_; }
+    Sample maximum() const { return maximum_; }
 
     void setBipolar(int on) { bipolar_ = on; }
     int isBipolar() const { return bipolar_; }
@@ -54,7 +58,7 @@ public:
 
     // Shows the engine value e: its place in minimum .. maximum as 0 .. 127
     // (-63 .. 64 when bipolar), stored through setValue without clamping.
-    int setFromSample(fixed::Sample e);
+    int setFromSample(Sample e);
 
 protected:
     // Copies a w x h image of the sprite sheet, starting at byte offset, to
@@ -63,11 +67,13 @@ protected:
 
     int x_, y_;           // top-left corner of the image on the panel, pixels
     int width_, height_;  // pixels; only the LCD sets them (setDigits), 0 otherwise
-    fixed::Sample minimum_;      // engine value at the low end of the range; -1.0 by default
-    fixed::Sample maximum_;      // engine value at the high end; +1.0 by default
+    Sample minimum_;      // engine value at the low end of the range; -1.0 by default
+    Sample maximum_;      // engine value at the high end; +1.0 by default
     int kindCode_;        // as passed to the constructor (the LCD passes 0)
     int id_;              // the panel program's identifier of the control
     int value_;
     int bipolar_;         // non-zero: a knob ranges -64 .. 63, centre at 0
     GUI* owner_;          // the panel holding the widget; not owned
 };
+
+}  // namespace gui

@@ -6,6 +6,8 @@
 #include "gui/GUI.h"
 #include "gui/art/Artwork.h"
 
+namespace gui {
+
 namespace {
 
 // The cell that holds the last character of the number.
@@ -88,3 +90,5 @@ void GUIWidgetLCD::draw(std::uint8_t* target) const {
         }
     }
 }
+
+}  // namespace gui

@@ -9,6 +9,8 @@
 
 #include "platform/FileReplacement.h"
 
+namespace gui {
+
 namespace {
 
 // libpng reports errors by longjmp; the message is kept here on the way out.
@@ -106,3 +108,5 @@ bool writePalettedPng(const std::string& path, const std::uint8_t* pixels, int w
     }
     return true;
 }
+
+}  // namespace gui

@@ -3,7 +3,11 @@
 // message, and no file is touched.
 #include "gui/PngExport.h"
 
+namespace gui {
+
 bool writePalettedPng(const std::string&, const std::uint8_t*, int, int, const PngPalette&, std::string* error) {
     if (error) *error = "this build has no PNG output (built without libpng)";
     return false;
 }
+
+}  // namespace gui

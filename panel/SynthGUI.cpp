@@ -16,7 +16,11 @@ using fixed::kOne;
 using fixed::kZero;
 using fixed::Q20;
 using fixed::ratioInFloat;
-using fixed::Sample;
+using gui::GUIWidgetLCD;
+using gui::KindButton;
+using gui::KindLcd;
+using gui::KindLed;
+using gui::KindTurn;
 
 namespace {
 

@@ -16,6 +16,9 @@
 #include "programs/ProgramSlots.h"
 
 using fixed::Sample;
+using gui::GUI;
+using gui::GUIWidget;
+using gui::PaletteEntry;
 
 class SynthGUI : public GUI {
 public:

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+using gui::PaletteEntry;
+
 namespace {
 
 std::uint8_t scaled(std::uint8_t s, int level) {

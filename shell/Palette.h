@@ -10,4 +10,4 @@ inline constexpr int kNormalBrightness = 128;
 
 // shown[i] = base[i] x level / 128 per component, truncated, at most 255;
 // the unused bytes are 0.
-void scalePalette(const PaletteEntry* base, int level, PaletteEntry* shown);
+void scalePalette(const gui::PaletteEntry* base, int level, gui::PaletteEntry* shown);

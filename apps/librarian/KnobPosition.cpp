@@ -5,6 +5,8 @@
 #include "controls/PanelControls.h"
 #include "gui/RangePosition.h"
 
+using gui::rangePosition;
+
 using fixed::Q20;
 
 namespace {

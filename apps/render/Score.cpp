@@ -8,6 +8,9 @@
 #include "panel/SynthGUI.h"
 #include "programs/ProgramLayout.h"
 
+using gui::KindButton;
+using gui::KindTurn;
+
 namespace {
 
 struct ParamName {

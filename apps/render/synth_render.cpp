@@ -28,6 +28,10 @@
 #include "player/NotePlayer.h"
 #include "programs/NotePlayerSettings.h"
 
+using gui::PaletteEntry;
+using gui::PngPalette;
+using gui::writePalettedPng;
+
 namespace {
 
 constexpr int kUsageError = 2;

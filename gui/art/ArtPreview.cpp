@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+using gui::PngPalette;
+
 namespace {
 
 constexpr int kPitch = kPanelWidth;

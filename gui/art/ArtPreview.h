@@ -33,4 +33,4 @@ PreviewImage scalePreview(const PreviewImage& image, int scale);
 
 // The screen palette: background 0..127, LCD 128..131, widgets 238..255,
 // the rest black.
-PngPalette previewPalette();
+gui::PngPalette previewPalette();

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <string>
 
+using gui::writePalettedPng;
+
 int main(int argc, char** argv) {
     int arg = 1;
     const bool sprites = arg < argc && std::strcmp(argv[arg], "--sprites") == 0;

@@ -9,6 +9,9 @@
 #include <array>
 #include <cstdint>
 
+using gui::PaletteColour;
+using gui::PngPalette;
+
 namespace {
 
 using Rgba = std::array<std::uint8_t, 4>;

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+using gui::PaletteColour;
+using gui::PngPalette;
+
 TEST(PanelPreview, KnobFrameFollowsTheValueLikeTheKnobWidget) {
     struct Case {
         int value;

@@ -18,6 +18,10 @@
 #include <sys/stat.h>
 #include <vector>
 
+using gui::PaletteColour;
+using gui::PngPalette;
+using gui::writePalettedPng;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -7,6 +7,14 @@
 #include "gui/GUIWidgetLCD.h"
 #include "gui/GUIWidgetTurn.h"
 
+using gui::GUIWidget;
+using gui::GUIWidgetLCD;
+using gui::GUIWidgetTurn;
+using gui::KindButton;
+using gui::KindLcd;
+using gui::KindLed;
+using gui::KindTurn;
+
 using fixed::kFixedPoint;
 using fixed::kHalf;
 using fixed::kMinusOne;

@@ -8,6 +8,9 @@
 #include "gui/GUI.h"
 #include "gui/art/Artwork.h"
 
+using gui::GUI;
+using gui::GUIWidget;
+
 using fixed::Q20;
 using fixed::Sample;
 

@@ -3,6 +3,13 @@
 #include "GuiTestSupport.h"
 #include "gui/GUIWidgetLCD.h"
 
+using gui::GUIWidget;
+using gui::GUIWidgetLCD;
+using gui::KindButton;
+using gui::KindLcd;
+using gui::KindLed;
+using gui::KindTurn;
+
 namespace {
 
 // Draws the panel's one widget over the patterned background.

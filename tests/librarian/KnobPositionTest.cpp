@@ -15,6 +15,8 @@
 #include "fixed/Sample.h"
 #include "panel/SynthGUI.h"
 
+using gui::GUIWidget;
+
 using fixed::kFixedPoint;
 using fixed::Q20;
 using fixed::Sample;

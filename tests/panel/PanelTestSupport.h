@@ -13,6 +13,8 @@
 #include "tests/support/Q20Printing.h"
 #include "tests/support/TempDirectory.h"
 
+using gui::GUIWidget;
+
 using fixed::Q20;
 using fixed::Sample;
 

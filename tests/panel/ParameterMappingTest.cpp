@@ -9,6 +9,9 @@
 #include "gui/GUIWidgetLCD.h"
 #include "panel/SynthGUI.h"
 
+using gui::GUIWidget;
+using gui::GUIWidgetLCD;
+
 using fixed::kFixedPoint;
 using fixed::kMinusOne;
 using fixed::kOne;

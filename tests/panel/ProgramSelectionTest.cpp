@@ -12,6 +12,10 @@
 #include "panel/SynthGUI.h"
 #include "programs/SynthProgram.h"
 
+using gui::GUIWidget;
+using gui::KindLed;
+using gui::KindTurn;
+
 using fixed::kFixedPoint;
 using fixed::kMinusOne;
 using fixed::Sample;

@@ -8,6 +8,10 @@
 #include "gui/art/Artwork.h"
 #include "panel/SynthGUI.h"
 
+using gui::GUIWidget;
+using gui::GUIWidgetLCD;
+using gui::PaletteEntry;
+
 using fixed::kMinusOne;
 using fixed::kOne;
 using fixed::kZero;

@@ -18,6 +18,8 @@
 #include "programs/NotePlayerSettings.h"
 #include "tests/player/PlayerFixture.h"
 
+using gui::GUIWidget;
+
 namespace {
 
 using midi::MessageKind;

@@ -19,6 +19,11 @@
 #include "player/NotePlayer.h"
 #include "tests/player/PlayerFixture.h"
 
+using gui::GUIWidget;
+using gui::GUIWidgetLCD;
+using gui::KindButton;
+using gui::KindLed;
+
 using fixed::kHalf;
 using fixed::Sample;
 

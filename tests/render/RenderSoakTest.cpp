@@ -16,6 +16,8 @@
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/TempDirectory.h"
 
+using gui::GUIWidget;
+
 using fixed::Q20;
 using fixed::Sample;
 

@@ -12,6 +12,9 @@
 #include "gui/art/Artwork.h"
 #include "panel/SynthGUI.h"
 
+using gui::GUIWidget;
+using gui::PaletteEntry;
+
 using fixed::kFixedPoint;
 using fixed::Sample;
 using fixed::sampleBits;

@@ -3,6 +3,8 @@
 
 #include "shell/Palette.h"
 
+using gui::PaletteEntry;
+
 namespace {
 
 struct BrightnessCase {

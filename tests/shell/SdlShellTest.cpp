@@ -30,6 +30,9 @@
 #include "shell/Shell.h"
 #include "tests/shell/ShellTestSupport.h"
 
+using gui::GUIWidget;
+using gui::PaletteEntry;
+
 namespace {
 
 TEST(KeyboardButtons, EveryKeyOfTheTableStandsForItsButtonAndNoOther) {
