@@ -8,6 +8,10 @@
 
 namespace gui {
 
+using art::kSpritePaletteOffset;
+using art::kSpriteSheetWidth;
+using art::kSpriteTransparent;
+using art::spriteSheet;
 using fixed::kMinusOne;
 using fixed::kOne;
 

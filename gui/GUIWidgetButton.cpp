@@ -4,6 +4,9 @@
 
 namespace gui {
 
+using art::kButtonPressedOffset;
+using art::kButtonReleasedOffset;
+
 namespace {
 constexpr int kButtonWidth = 16;
 constexpr int kButtonHeight = 8;

@@ -8,6 +8,15 @@
 
 namespace gui {
 
+using art::kLcdBlankGlyph;
+using art::kLcdCapitalEGlyph;
+using art::kLcdGlyphHeight;
+using art::kLcdGlyphWidth;
+using art::kLcdMinusGlyph;
+using art::kLcdPaletteOffset;
+using art::kLcdSmallRGlyph;
+using art::lcdFont;
+
 namespace {
 
 // The cell that holds the last character of the number.

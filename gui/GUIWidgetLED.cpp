@@ -4,6 +4,9 @@
 
 namespace gui {
 
+using art::kLedOffOffset;
+using art::kLedOnOffset;
+
 namespace {
 constexpr int kLedSize = 8;
 }  // namespace

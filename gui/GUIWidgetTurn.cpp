@@ -6,6 +6,10 @@
 
 namespace gui {
 
+using art::kKnobFrameOffset;
+using art::kKnobFrames;
+using art::kSpriteSheetWidth;
+
 namespace {
 constexpr int kKnobSize = 16;
 constexpr int kKnobFrameBytes = kKnobSize * kSpriteSheetWidth;

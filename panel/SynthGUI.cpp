@@ -12,6 +12,16 @@
 #include "programs/ProgramStorage.h"
 #include "programs/SynthProgram.h"
 
+using gui::art::backgroundPalette;
+using gui::art::kBackgroundColours;
+using gui::art::kLcdColours;
+using gui::art::kLcdPaletteBase;
+using gui::art::kWidgetColours;
+using gui::art::kWidgetPaletteBase;
+using gui::art::lcdPalette;
+using gui::art::panelBackground;
+using gui::art::widgetPalette;
+
 using fixed::kOne;
 using fixed::kZero;
 using fixed::Q20;

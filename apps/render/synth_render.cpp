@@ -28,6 +28,9 @@
 #include "player/NotePlayer.h"
 #include "programs/NotePlayerSettings.h"
 
+using gui::art::kPanelHeight;
+using gui::art::kPanelWidth;
+
 using gui::PaletteEntry;
 using gui::PngPalette;
 using gui::writePalettedPng;

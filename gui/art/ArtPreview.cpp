@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-using gui::PngPalette;
+namespace gui::art {
 
 namespace {
 
@@ -146,3 +146,5 @@ PngPalette previewPalette() {
     fill(widgetPalette, kWidgetColours, kWidgetPaletteBase);
     return palette;
 }
+
+}  // namespace gui::art

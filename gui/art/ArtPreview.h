@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace gui::art {
+
 struct PreviewImage {
     int width = 0;
     int height = 0;
@@ -33,4 +35,6 @@ PreviewImage scalePreview(const PreviewImage& image, int scale);
 
 // The screen palette: background 0..127, LCD 128..131, widgets 238..255,
 // the rest black.
-gui::PngPalette previewPalette();
+PngPalette previewPalette();
+
+}  // namespace gui::art

@@ -14,6 +14,13 @@
 #include <cstring>
 #include <string>
 
+using gui::art::composePanelPreview;
+using gui::art::composeSpritePreview;
+using gui::art::cropPreview;
+using gui::art::PreviewImage;
+using gui::art::previewPalette;
+using gui::art::scalePreview;
+
 using gui::writePalettedPng;
 
 int main(int argc, char** argv) {

@@ -9,6 +9,17 @@
 #include <array>
 #include <cstdint>
 
+using gui::art::AppIconImage;
+using gui::art::composeAppIcon;
+using gui::art::kAppIconSizes;
+using gui::art::kKnobFrameOffset;
+using gui::art::kKnobFrames;
+using gui::art::kSpritePaletteOffset;
+using gui::art::kSpriteSheetWidth;
+using gui::art::kSpriteTransparent;
+using gui::art::previewPalette;
+using gui::art::spriteSheet;
+
 using gui::PaletteColour;
 using gui::PngPalette;
 

@@ -7,6 +7,10 @@
 #include "gui/GUIWidgetButton.h"
 #include "gui/GUIWidgetLED.h"
 
+using gui::art::kButtonPressedOffset;
+using gui::art::kButtonReleasedOffset;
+using gui::art::spriteSheet;
+
 using gui::GUI;
 using gui::GUIWidget;
 using gui::GUIWidgetLED;

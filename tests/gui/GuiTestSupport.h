@@ -8,6 +8,13 @@
 #include "gui/GUI.h"
 #include "gui/art/Artwork.h"
 
+using gui::art::kLcdGlyphs;
+using gui::art::kPanelHeight;
+using gui::art::kPanelWidth;
+using gui::art::kSpriteSheetWidth;
+using gui::art::lcdFont;
+using gui::art::spriteSheet;
+
 using gui::GUI;
 using gui::GUIWidget;
 

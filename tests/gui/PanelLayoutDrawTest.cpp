@@ -9,6 +9,9 @@
 #include "controls/PanelControls.h"
 #include "gui/GUIWidgetLCD.h"
 
+using gui::art::kPanelHeight;
+using gui::art::kPanelWidth;
+
 using gui::GUIWidget;
 using gui::GUIWidgetLCD;
 using gui::KindButton;

@@ -8,6 +8,12 @@
 #include "gui/art/Artwork.h"
 #include "panel/SynthGUI.h"
 
+using gui::art::backgroundPalette;
+using gui::art::lcdFont;
+using gui::art::lcdPalette;
+using gui::art::panelBackground;
+using gui::art::widgetPalette;
+
 using gui::GUIWidget;
 using gui::GUIWidgetLCD;
 using gui::PaletteEntry;
