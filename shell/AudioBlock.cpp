@@ -2,7 +2,7 @@
 
 #include "engine/Pcm16.h"
 
-using fixed::Sample;
+namespace shell {
 
 void renderPcm16(engine::Synth& synth, Sample (&buffer)[kAudioBufferSamples], std::uint8_t* stream, int length) {
     int remaining = length / 2;
@@ -19,3 +19,5 @@ void renderPcm16(engine::Synth& synth, Sample (&buffer)[kAudioBufferSamples], st
         remaining -= count;
     }
 }
+
+}  // namespace shell

@@ -8,10 +8,16 @@
 #include "engine/Synth.h"
 #include "fixed/Sample.h"
 
+namespace shell {
+
+using fixed::Sample;
+
 // Samples the render buffer holds; the device is asked for buffers of this size.
 inline constexpr int kAudioBufferSamples = 512;
 
 // Fills stream with length / 2 samples (an odd last byte is left as it is).
 // A request larger than the render buffer is rendered in pieces of at most
 // kAudioBufferSamples, so buffer is never written past its end.
-void renderPcm16(engine::Synth& synth, fixed::Sample (&buffer)[kAudioBufferSamples], std::uint8_t* stream, int length);
+void renderPcm16(engine::Synth& synth, Sample (&buffer)[kAudioBufferSamples], std::uint8_t* stream, int length);
+
+}  // namespace shell

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-using gui::PaletteEntry;
+namespace shell {
 
 namespace {
 
@@ -22,3 +22,5 @@ void scalePalette(const PaletteEntry* base, int level, PaletteEntry* shown) {
         shown[i].unused = 0;
     }
 }
+
+}  // namespace shell

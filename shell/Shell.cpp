@@ -12,8 +12,6 @@
 #include "shell/ConsoleMenu.h"
 #if SYNTH_MIDI
 #include "player/MidiControl.h"
-
-using fixed::Sample;
 #endif
 
 namespace shell {

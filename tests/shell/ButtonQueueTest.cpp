@@ -14,6 +14,8 @@
 #include "tests/player/FakePlatform.h"
 #include "tests/shell/ShellTestSupport.h"
 
+using shell::ButtonQueue;
+
 using fixed::Sample;
 
 namespace {

@@ -3,6 +3,9 @@
 
 #include "shell/Palette.h"
 
+using shell::kPaletteSize;
+using shell::scalePalette;
+
 using gui::PaletteEntry;
 
 namespace {

@@ -30,6 +30,14 @@
 #include "shell/Shell.h"
 #include "tests/shell/ShellTestSupport.h"
 
+using shell::consoleButtonForKey;
+using shell::consoleButtonHeldOnKeyboard;
+using shell::KeyboardButtons;
+using shell::KeyButton;
+using shell::keyButtonTable;
+using shell::kPaletteSize;
+using shell::SdlInputPlatform;
+
 using gui::GUIWidget;
 using gui::PaletteEntry;
 
