@@ -10,6 +10,10 @@
 #include "fixed/Q20.h"
 #include "programs/ProgramImage.h"
 
+namespace librarian {
+
+using fixed::Q20;
+
 inline float floatOfWord(std::uint32_t word) {
     float f;
     std::memcpy(&f, &word, sizeof f);
@@ -38,8 +42,8 @@ inline double valueOfWord(std::uint32_t word, ProgramSampleFormat format) {
 // (within -16.0 .. 16.0), rounded to float's 24 significant bits beyond.
 inline std::uint32_t convertedWord(std::uint32_t word, ProgramSampleFormat from, ProgramSampleFormat to) {
     if (from == to) return word;
-    if (to == SamplesQ20) return wordOfInt(fixed::Q20(floatOfWord(word)).raw());
-    return wordOfFloat(static_cast<float>(fixed::Q20::fromRaw(intOfWord(word))));
+    if (to == SamplesQ20) return wordOfInt(Q20(floatOfWord(word)).raw());
+    return wordOfFloat(static_cast<float>(Q20::fromRaw(intOfWord(word))));
 }
 
 // The word of field (an index into kProgramFields) in an image of 208 bytes,
@@ -60,3 +64,5 @@ inline int fieldAtOffset(int offset) {
 }
 
 inline const char* sampleFormatName(ProgramSampleFormat format) { return format == SamplesFloat ? "float" : "fixed"; }
+
+}  // namespace librarian

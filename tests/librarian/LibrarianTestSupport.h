@@ -23,6 +23,11 @@
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDirectory.h"
 
+using librarian::setWordAt;
+using librarian::wordAt;
+using librarian::wordOfFloat;
+using librarian::wordOfInt;
+
 using fixed::Q20;
 
 using testsupport::readFile;
