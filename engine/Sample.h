@@ -9,22 +9,20 @@
 
 namespace engine {
 
-using fixed::Q20;
-using fixed::Q20Factor;
-using fixed::Sample;
-
+using fixed::halved;
 using fixed::kFixedPoint;
 using fixed::kHalf;
 using fixed::kMinusOne;
 using fixed::kOne;
 using fixed::kTwo;
 using fixed::kZero;
-
-using fixed::halved;
 using fixed::loopFactor;
 using fixed::negatedInFloat;
 using fixed::oneMinusTimesInFloat;
+using fixed::Q20;
+using fixed::Q20Factor;
 using fixed::ratioInFloat;
+using fixed::Sample;
 using fixed::sampleBits;
 using fixed::sampleFromBits;
 using fixed::tableIndex;

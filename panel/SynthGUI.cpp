@@ -12,6 +12,10 @@
 #include "programs/ProgramStorage.h"
 #include "programs/SynthProgram.h"
 
+using fixed::kOne;
+using fixed::kZero;
+using fixed::Q20;
+using fixed::ratioInFloat;
 using gui::art::backgroundPalette;
 using gui::art::kBackgroundColours;
 using gui::art::kLcdColours;
@@ -21,11 +25,6 @@ using gui::art::kWidgetPaletteBase;
 using gui::art::lcdPalette;
 using gui::art::panelBackground;
 using gui::art::widgetPalette;
-
-using fixed::kOne;
-using fixed::kZero;
-using fixed::Q20;
-using fixed::ratioInFloat;
 using gui::GUIWidgetLCD;
 using gui::KindButton;
 using gui::KindLcd;

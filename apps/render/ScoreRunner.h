@@ -18,6 +18,8 @@
 #include "player/NotePlayer.h"
 
 using fixed::Sample;
+using render::AudioFileWriter;
+using render::RenderInputPlatform;
 
 class ScoreRunner {
 public:

@@ -30,10 +30,10 @@
 
 using gui::art::kPanelHeight;
 using gui::art::kPanelWidth;
-
 using gui::PaletteEntry;
 using gui::PngPalette;
 using gui::writePalettedPng;
+using render::readMidiFile;
 
 namespace {
 

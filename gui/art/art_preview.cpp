@@ -20,7 +20,6 @@ using gui::art::cropPreview;
 using gui::art::PreviewImage;
 using gui::art::previewPalette;
 using gui::art::scalePreview;
-
 using gui::writePalettedPng;
 
 int main(int argc, char** argv) {

@@ -19,7 +19,6 @@ using gui::art::kSpriteSheetWidth;
 using gui::art::kSpriteTransparent;
 using gui::art::previewPalette;
 using gui::art::spriteSheet;
-
 using gui::PaletteColour;
 using gui::PngPalette;
 

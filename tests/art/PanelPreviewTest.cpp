@@ -23,7 +23,6 @@ using gui::art::panelBackground;
 using gui::art::PreviewImage;
 using gui::art::previewPalette;
 using gui::art::widgetPalette;
-
 using gui::PaletteColour;
 using gui::PngPalette;
 

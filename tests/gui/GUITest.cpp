@@ -10,7 +10,6 @@
 using gui::art::kButtonPressedOffset;
 using gui::art::kButtonReleasedOffset;
 using gui::art::spriteSheet;
-
 using gui::GUI;
 using gui::GUIWidget;
 using gui::GUIWidgetLED;

@@ -11,7 +11,6 @@
 
 using gui::art::kPanelHeight;
 using gui::art::kPanelWidth;
-
 using gui::GUIWidget;
 using gui::GUIWidgetLCD;
 using gui::KindButton;

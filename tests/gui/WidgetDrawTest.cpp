@@ -11,7 +11,6 @@ using gui::art::kLedOnOffset;
 using gui::art::kPanelWidth;
 using gui::art::lcdFont;
 using gui::art::spriteSheet;
-
 using gui::GUIWidget;
 using gui::GUIWidgetLCD;
 using gui::KindButton;

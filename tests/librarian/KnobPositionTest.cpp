@@ -15,18 +15,16 @@
 #include "fixed/Sample.h"
 #include "panel/SynthGUI.h"
 
+using fixed::kFixedPoint;
+using fixed::Q20;
+using fixed::Sample;
+using fixed::sampleBits;
+using gui::GUIWidget;
 using librarian::fieldAtOffset;
 using librarian::fieldKnobPosition;
 using librarian::KnobShows;
 using librarian::wordOfFloat;
 using librarian::wordOfInt;
-
-using gui::GUIWidget;
-
-using fixed::kFixedPoint;
-using fixed::Q20;
-using fixed::Sample;
-using fixed::sampleBits;
 
 namespace {
 

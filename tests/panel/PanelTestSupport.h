@@ -13,10 +13,9 @@
 #include "tests/support/Q20Printing.h"
 #include "tests/support/TempDirectory.h"
 
-using gui::GUIWidget;
-
 using fixed::Q20;
 using fixed::Sample;
+using gui::GUIWidget;
 
 // A new empty directory, removed with everything in it at the end.
 class TempDir : public testsupport::TempDirectory {

@@ -9,9 +9,6 @@
 #include "gui/GUIWidgetLCD.h"
 #include "panel/SynthGUI.h"
 
-using gui::GUIWidget;
-using gui::GUIWidgetLCD;
-
 using fixed::kFixedPoint;
 using fixed::kMinusOne;
 using fixed::kOne;
@@ -19,6 +16,8 @@ using fixed::kTwo;
 using fixed::kZero;
 using fixed::Q20;
 using fixed::Sample;
+using gui::GUIWidget;
+using gui::GUIWidgetLCD;
 
 namespace {
 

@@ -12,13 +12,12 @@
 #include "panel/SynthGUI.h"
 #include "programs/SynthProgram.h"
 
-using gui::GUIWidget;
-using gui::KindLed;
-using gui::KindTurn;
-
 using fixed::kFixedPoint;
 using fixed::kMinusOne;
 using fixed::Sample;
+using gui::GUIWidget;
+using gui::KindLed;
+using gui::KindTurn;
 
 namespace {
 

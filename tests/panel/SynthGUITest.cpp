@@ -8,19 +8,17 @@
 #include "gui/art/Artwork.h"
 #include "panel/SynthGUI.h"
 
+using fixed::kMinusOne;
+using fixed::kOne;
+using fixed::kZero;
 using gui::art::backgroundPalette;
 using gui::art::lcdFont;
 using gui::art::lcdPalette;
 using gui::art::panelBackground;
 using gui::art::widgetPalette;
-
 using gui::GUIWidget;
 using gui::GUIWidgetLCD;
 using gui::PaletteEntry;
-
-using fixed::kMinusOne;
-using fixed::kOne;
-using fixed::kZero;
 
 namespace {
 

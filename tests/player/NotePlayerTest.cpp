@@ -19,13 +19,12 @@
 #include "player/NotePlayer.h"
 #include "tests/player/PlayerFixture.h"
 
+using fixed::kHalf;
+using fixed::Sample;
 using gui::GUIWidget;
 using gui::GUIWidgetLCD;
 using gui::KindButton;
 using gui::KindLed;
-
-using fixed::kHalf;
-using fixed::Sample;
 
 namespace {
 

@@ -12,12 +12,11 @@
 #include "gui/art/Artwork.h"
 #include "panel/SynthGUI.h"
 
-using gui::GUIWidget;
-using gui::PaletteEntry;
-
 using fixed::kFixedPoint;
 using fixed::Sample;
 using fixed::sampleBits;
+using gui::GUIWidget;
+using gui::PaletteEntry;
 
 namespace {
 

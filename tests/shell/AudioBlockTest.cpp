@@ -11,11 +11,10 @@
 #include "shell/AudioBlock.h"
 #include "engine/Pcm16.h"
 
-using shell::kAudioBufferSamples;
-using shell::renderPcm16;
-
 using fixed::Q20;
 using fixed::Sample;
+using shell::kAudioBufferSamples;
+using shell::renderPcm16;
 
 namespace {
 

@@ -14,9 +14,8 @@
 #include "tests/player/FakePlatform.h"
 #include "tests/shell/ShellTestSupport.h"
 
-using shell::ButtonQueue;
-
 using fixed::Sample;
+using shell::ButtonQueue;
 
 namespace {
 

@@ -3,10 +3,9 @@
 
 #include "shell/Palette.h"
 
+using gui::PaletteEntry;
 using shell::kPaletteSize;
 using shell::scalePalette;
-
-using gui::PaletteEntry;
 
 namespace {
 

@@ -30,6 +30,8 @@
 #include "shell/Shell.h"
 #include "tests/shell/ShellTestSupport.h"
 
+using gui::GUIWidget;
+using gui::PaletteEntry;
 using shell::consoleButtonForKey;
 using shell::consoleButtonHeldOnKeyboard;
 using shell::KeyboardButtons;
@@ -37,9 +39,6 @@ using shell::KeyButton;
 using shell::keyButtonTable;
 using shell::kPaletteSize;
 using shell::SdlInputPlatform;
-
-using gui::GUIWidget;
-using gui::PaletteEntry;
 
 namespace {
 
