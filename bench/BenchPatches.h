@@ -7,6 +7,8 @@
 
 #include "engine/Synth.h"
 
+namespace bench {
+
 using fixed::Q20;
 using fixed::Sample;
 
@@ -116,3 +118,5 @@ inline void setUpBenchPatch(engine::Synth& synth, BenchPatch patch) {
         synth.noteOff();
     }
 }
+
+}  // namespace bench

@@ -6,6 +6,8 @@
 #include "bench/BenchPatches.h"
 #include "engine/FlushDenormals.h"
 
+using bench::BenchPatch;
+using bench::setUpBenchPatch;
 using fixed::Sample;
 
 namespace {

@@ -13,6 +13,9 @@
 #include "engine/FlushDenormals.h"
 #include "engine/Pcm16.h"
 
+using bench::BenchPatch;
+using bench::benchPatchFromName;
+using bench::setUpBenchPatch;
 using fixed::Sample;
 
 int main(int argc, char** argv) {

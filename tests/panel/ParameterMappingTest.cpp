@@ -9,6 +9,8 @@
 #include "gui/GUIWidgetLCD.h"
 #include "panel/SynthGUI.h"
 
+using bench::BenchPatch;
+using bench::setUpBenchPatch;
 using fixed::kFixedPoint;
 using fixed::kMinusOne;
 using fixed::kOne;
