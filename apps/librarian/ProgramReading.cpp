@@ -34,8 +34,8 @@ std::string sampleRangeText(const FieldMeaning& m) { return m.minimum == 0.0 ? "
 // made safe, the one it loads as (loaded, the word the parse's image holds).
 FileProblem parserProblem(const ProgramIssue& issue, std::uint32_t loaded) {
     const FieldMeaning& m = kFieldMeanings[issue.field];
-    FileProblem p{issue.offset, issue.field, programProblemIsDamage(issue.problem) ? ProblemClass::Damage : ProblemClass::ChangedOnLoad,
-                  ""};
+    const ProblemClass kind = programProblemIsDamage(issue.problem) ? ProblemClass::Damage : ProblemClass::ChangedOnLoad;
+    FileProblem p{issue.offset, issue.field, kind, ""};
     const std::int32_t v = intOfWord(issue.bits);
     const std::int32_t becomes = intOfWord(loaded);
     switch (issue.problem) {

@@ -67,7 +67,8 @@ protected:
     void expectKnobsAsTheLibrarianSays(const std::vector<char>& file) const {
         for (int i = 0; i < kProgramFieldCount; ++i) {
             int position = 0;
-            if (fieldKnobPosition(i, word(file, kFieldMeanings[i].offset), kFormat, &position) != KnobShows::Position) continue;
+            const std::uint32_t w = word(file, kFieldMeanings[i].offset);
+            if (fieldKnobPosition(i, w, kFormat, &position) != KnobShows::Position) continue;
             EXPECT_EQ(panel_->widgetById(kFieldMeanings[i].knob)->value(), position)
                 << kProgramFields[i].name << " on knob " << kFieldMeanings[i].knob;
         }
