@@ -7,6 +7,11 @@
 
 #include "engine/Synth.h"
 
+namespace bench {
+
+using fixed::Q20;
+using fixed::Sample;
+
 enum class BenchPatch { Defaults, BrightSawTwoFilters, PulseWidthResonantDelay, ReleaseTail, EverythingOn };
 
 inline const char* benchPatchName(BenchPatch p) {
@@ -113,3 +118,5 @@ inline void setUpBenchPatch(engine::Synth& synth, BenchPatch patch) {
         synth.noteOff();
     }
 }
+
+}  // namespace bench

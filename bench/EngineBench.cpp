@@ -6,6 +6,10 @@
 #include "bench/BenchPatches.h"
 #include "engine/FlushDenormals.h"
 
+using bench::BenchPatch;
+using bench::setUpBenchPatch;
+using fixed::Sample;
+
 namespace {
 
 constexpr int kBlock = 512;

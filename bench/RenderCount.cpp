@@ -13,6 +13,11 @@
 #include "engine/FlushDenormals.h"
 #include "engine/Pcm16.h"
 
+using bench::BenchPatch;
+using bench::benchPatchFromName;
+using bench::setUpBenchPatch;
+using fixed::Sample;
+
 int main(int argc, char** argv) {
     BenchPatch patch;
     if (argc < 3 || argc > 4 || !benchPatchFromName(argv[1], &patch) ||

@@ -17,6 +17,12 @@
 #include "engine/FlushDenormals.h"
 #include "engine/Pcm16.h"
 
+using bench::BenchPatch;
+using bench::benchPatchFromName;
+using bench::benchPatchName;
+using bench::setUpBenchPatch;
+using fixed::Sample;
+
 // The counter finds these two by name. Kept out of line and with a memory
 // clobber so that no render work moves across them; each costs two
 // instructions of its own per region.

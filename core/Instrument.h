@@ -17,7 +17,7 @@
 #include <string>
 
 #include "engine/Synth.h"
-#include "fixed/Sample.h"
+#include "core/Sample.h"
 #include "core/SynthLock.h"
 #include "params/ParameterTable.h"
 #include "player/Voices.h"

@@ -6,11 +6,13 @@
 
 #include <cstdint>
 
-#include "fixed/Sample.h"
-#include "gui/RangePosition.h"
+#include "core/Sample.h"
+#include "fixed/RangePosition.h"
 #include "params/ParameterTable.h"
 
 namespace core {
+
+using fixed::rangePosition;
 
 // The highest knob position; a unipolar knob runs 0 .. 127.
 inline constexpr int kKnobTop = 127;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "fixed/Sample.h"
+#include "engine/Sample.h"
 
 namespace engine {
 

@@ -2,7 +2,7 @@
 // advanced once per control step. Output runs from -1 (at rest) to +1 (peak).
 #pragma once
 
-#include "fixed/Sample.h"
+#include "engine/Sample.h"
 
 namespace engine {
 

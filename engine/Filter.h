@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "fixed/Sample.h"
+#include "engine/Sample.h"
 
 namespace engine {
 

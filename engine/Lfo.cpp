@@ -7,6 +7,9 @@
 
 namespace engine {
 
+using fixed::reflectedAtBottom;
+using fixed::reflectedAtTop;
+
 Lfo::Lfo(int controlPeriod) : controlPeriod_(controlPeriod) { reset(); }
 
 void Lfo::reset() {

@@ -2,7 +2,7 @@
 // about 0.5 Hz (rate -1) to 25 Hz (rate +1). It runs freely across notes.
 #pragma once
 
-#include "fixed/Sample.h"
+#include "engine/Sample.h"
 
 namespace engine {
 

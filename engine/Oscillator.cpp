@@ -9,6 +9,9 @@
 
 namespace engine {
 
+using fixed::reflectedAtBottom;
+using fixed::reflectedAtTop;
+
 namespace {
 
 // The two halves of a pulse cycle, which together last period / 2 samples:

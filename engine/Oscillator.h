@@ -3,8 +3,8 @@
 // first oscillator into its buffer and adds the second on top.
 #pragma once
 
+#include "engine/Sample.h"
 #include "engine/Waveform.h"
-#include "fixed/Sample.h"
 
 namespace engine {
 

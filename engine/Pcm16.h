@@ -12,7 +12,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "fixed/Sample.h"
+#include "engine/Sample.h"
 
 namespace engine {
 

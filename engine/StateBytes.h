@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "engine/Sample.h"
 #include "engine/StateWords.h"
-#include "fixed/Sample.h"
 
 namespace engine {
 

@@ -23,6 +23,6 @@ constexpr float storedValue(float v, float kept) {
                                         : (v < -kMaxFloatSampleMagnitude ? -kMaxFloatSampleMagnitude : v);
 }
 // Every Q20 value is storable as it is.
-constexpr Q20 storedValue(Q20 v, Q20) { return v; }
+constexpr fixed::Q20 storedValue(fixed::Q20 v, fixed::Q20) { return v; }
 
 }  // namespace engine

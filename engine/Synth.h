@@ -12,7 +12,7 @@
 #include "engine/Filter.h"
 #include "engine/Lfo.h"
 #include "engine/Oscillator.h"
-#include "fixed/Sample.h"
+#include "engine/Sample.h"
 
 namespace engine {
 

@@ -21,6 +21,8 @@
 #define SYNTH_HAS_FPU 1
 #endif
 
+namespace fixed {
+
 class Q20 {
 public:
     static constexpr int kFractionBits = 20;
@@ -230,3 +232,5 @@ private:
 
 static_assert(sizeof(Q20) == 4, "a Q20 is stored as its 32-bit raw value");
 static_assert(std::is_trivially_copyable_v<Q20>, "state blobs copy Q20 bit for bit");
+
+}  // namespace fixed

@@ -13,6 +13,8 @@
 #error "SYNTH_FIXED must be defined (0 float, 1 Q20): link a -float or -fixed target"
 #endif
 
+namespace fixed {
+
 #if SYNTH_FIXED
 using Sample = Q20;
 #else
@@ -99,3 +101,4 @@ inline Sample sampleFromBits(std::uint32_t u) {
 #endif
 }
 
+}  // namespace fixed

@@ -5,6 +5,8 @@
 
 #include "fixed/Q20.h"
 
+namespace fixed {
+
 // Past the top: 1 - (x - 1), in single precision.
 inline float reflectedAtTop(float x) { return 1.0f - (x - 1.0f); }
 // Past the bottom: -(1 - (-1 - x)), in single precision.
@@ -17,3 +19,5 @@ inline float reflectedAtBottom(float x) { return -(1.0f - (-1.0f - x)); }
 // give the same bits without a software float routine.
 inline Q20 reflectedAtTop(Q20 x) { return Q20::fromRaw(2 * Q20::kOneRaw - x.raw()); }
 inline Q20 reflectedAtBottom(Q20 x) { return Q20::fromRaw(-2 * Q20::kOneRaw - x.raw()); }
+
+}  // namespace fixed

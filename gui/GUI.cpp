@@ -7,6 +7,8 @@
 #include "gui/GUIWidgetLED.h"
 #include "gui/GUIWidgetTurn.h"
 
+namespace gui {
+
 GUI::GUI(int width, int height)
     : width_(width),
       height_(height),
@@ -158,3 +160,5 @@ int GUI::valueAtPointer() {
     grabbed_ = nullptr;
     return widget->kind();
 }
+
+}  // namespace gui

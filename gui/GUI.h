@@ -9,6 +9,8 @@
 #include "gui/GUIWidget.h"
 #include "gui/PaletteEntry.h"
 
+namespace gui {
+
 inline constexpr int kMaxWidgets = 64;
 
 class GUI {
@@ -83,3 +85,5 @@ private:
     int pointerX_, pointerY_;              // last position given to pointerMove
     int dirty_;                            // non-zero: must be drawn again
 };
+
+}  // namespace gui

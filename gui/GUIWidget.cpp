@@ -3,8 +3,18 @@
 #include <cstdint>
 
 #include "gui/GUI.h"
-#include "gui/RangePosition.h"
+#include "fixed/RangePosition.h"
 #include "gui/art/Artwork.h"
+
+namespace gui {
+
+using art::kSpritePaletteOffset;
+using art::kSpriteSheetWidth;
+using art::kSpriteTransparent;
+using art::spriteSheet;
+using fixed::kMinusOne;
+using fixed::kOne;
+using fixed::rangePosition;
 
 GUIWidget::GUIWidget(GUI* owner, int x, int y, int kindCode, int id, int value)
     : x_(x),
@@ -68,3 +78,5 @@ void GUIWidget::drawSprite(std::uint8_t* target, int offset, int w, int h, bool 
         row += kTargetPitch;
     }
 }
+
+}  // namespace gui

@@ -6,6 +6,10 @@
 
 #include "fixed/Sample.h"
 
+namespace gui {
+
+using fixed::Sample;
+
 class GUI;
 
 // The codes returned by kind(); a plain GUIWidget answers -1.
@@ -71,3 +75,5 @@ protected:
     int bipolar_;         // non-zero: a knob ranges -64 .. 63, centre at 0
     GUI* owner_;          // the panel holding the widget; not owned
 };
+
+}  // namespace gui

@@ -2,6 +2,11 @@
 
 #include "gui/art/Artwork.h"
 
+namespace gui {
+
+using art::kButtonPressedOffset;
+using art::kButtonReleasedOffset;
+
 namespace {
 constexpr int kButtonWidth = 16;
 constexpr int kButtonHeight = 8;
@@ -20,3 +25,5 @@ void GUIWidgetButton::draw(std::uint8_t* target) const {
 int GUIWidgetButton::hitTest(int px, int py) const {
     return x_ < px && px < x_ + kButtonWidth && y_ < py && py < y_ + kButtonHeight;
 }
+
+}  // namespace gui

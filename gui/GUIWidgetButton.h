@@ -4,6 +4,8 @@
 
 #include "gui/GUIWidget.h"
 
+namespace gui {
+
 class GUIWidgetButton : public GUIWidget {
 public:
     GUIWidgetButton(GUI* owner, int x, int y, int id, int value);
@@ -12,3 +14,5 @@ public:
     void draw(std::uint8_t* target) const override;
     int hitTest(int px, int py) const override;
 };
+
+}  // namespace gui

@@ -6,6 +6,17 @@
 #include "gui/GUI.h"
 #include "gui/art/Artwork.h"
 
+namespace gui {
+
+using art::kLcdBlankGlyph;
+using art::kLcdCapitalEGlyph;
+using art::kLcdGlyphHeight;
+using art::kLcdGlyphWidth;
+using art::kLcdMinusGlyph;
+using art::kLcdPaletteOffset;
+using art::kLcdSmallRGlyph;
+using art::lcdFont;
+
 namespace {
 
 // The cell that holds the last character of the number.
@@ -88,3 +99,5 @@ void GUIWidgetLCD::draw(std::uint8_t* target) const {
         }
     }
 }
+
+}  // namespace gui

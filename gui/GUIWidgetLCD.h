@@ -5,6 +5,8 @@
 
 #include "gui/GUIWidget.h"
 
+namespace gui {
+
 class GUIWidgetLCD : public GUIWidget {
 public:
     static constexpr int kMaxDigits = 4;
@@ -46,3 +48,5 @@ private:
     int numberVisible_;       // 0: every cell blank
     bool showingText_;        // the cells hold showText's text, not the value
 };
+
+}  // namespace gui

@@ -2,6 +2,11 @@
 
 #include "gui/art/Artwork.h"
 
+namespace gui {
+
+using art::kLedOffOffset;
+using art::kLedOnOffset;
+
 namespace {
 constexpr int kLedSize = 8;
 }  // namespace
@@ -18,3 +23,5 @@ void GUIWidgetLED::draw(std::uint8_t* target) const {
 int GUIWidgetLED::hitTest(int px, int py) const {
     return x_ < px && px < x_ + kLedSize && y_ < py && py < y_ + kLedSize;
 }
+
+}  // namespace gui

@@ -4,6 +4,12 @@
 
 #include "gui/art/Artwork.h"
 
+namespace gui {
+
+using art::kKnobFrameOffset;
+using art::kKnobFrames;
+using art::kSpriteSheetWidth;
+
 namespace {
 constexpr int kKnobSize = 16;
 constexpr int kKnobFrameBytes = kKnobSize * kSpriteSheetWidth;
@@ -33,3 +39,5 @@ int GUIWidgetTurn::hitTest(int px, int py) const {
     // Strict on all sides: the left column and top row do not count.
     return x_ < px && px < x_ + kKnobSize && y_ < py && py < y_ + kKnobSize;
 }
+
+}  // namespace gui

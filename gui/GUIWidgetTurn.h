@@ -4,6 +4,8 @@
 
 #include "gui/GUIWidget.h"
 
+namespace gui {
+
 class GUIWidgetTurn : public GUIWidget {
 public:
     GUIWidgetTurn(GUI* owner, int x, int y, int id, int value);
@@ -15,3 +17,5 @@ public:
     // The frame 0 .. 31 that draw shows for the current value.
     int frame() const;
 };
+
+}  // namespace gui

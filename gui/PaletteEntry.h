@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace gui {
+
 struct PaletteEntry {
     std::uint8_t r;
     std::uint8_t g;
@@ -12,3 +14,5 @@ struct PaletteEntry {
 };
 
 static_assert(sizeof(PaletteEntry) == 4, "a palette entry is r, g, b and one unused byte");
+
+}  // namespace gui

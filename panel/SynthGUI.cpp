@@ -11,6 +11,25 @@
 #include "gui/art/Artwork.h"
 #include "programs/ProgramSlots.h"
 
+using fixed::kOne;
+using fixed::kZero;
+using fixed::Q20;
+using fixed::ratioInFloat;
+using gui::art::backgroundPalette;
+using gui::art::kBackgroundColours;
+using gui::art::kLcdColours;
+using gui::art::kLcdPaletteBase;
+using gui::art::kWidgetColours;
+using gui::art::kWidgetPaletteBase;
+using gui::art::lcdPalette;
+using gui::art::panelBackground;
+using gui::art::widgetPalette;
+using gui::GUIWidgetLCD;
+using gui::KindButton;
+using gui::KindLcd;
+using gui::KindLed;
+using gui::KindTurn;
+
 namespace {
 
 // The table's kinds are the toolkit's widget kinds, so a row's kind is the

@@ -19,6 +19,11 @@
 #include "programs/NotePlayerSettings.h"
 #include "programs/ProgramSlots.h"
 
+using fixed::Sample;
+using gui::GUI;
+using gui::GUIWidget;
+using gui::PaletteEntry;
+
 class SynthGUI : public GUI, public player::PanelSurface, private core::InstrumentView {
 public:
     static constexpr int kProgramCount = core::Instrument::kProgramCount;

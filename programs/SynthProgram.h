@@ -11,6 +11,8 @@
 #include "programs/ProgramImage.h"
 #include "programs/ProgramLayout.h"
 
+using fixed::kFixedPoint;
+
 // How this engine's Sample values are stored in a program file: what a caller
 // reads a file as before handing the image to applyProgram.
 inline constexpr ProgramSampleFormat kSynthSampleFormat = kFixedPoint ? SamplesQ20 : SamplesFloat;

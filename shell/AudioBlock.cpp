@@ -2,6 +2,8 @@
 
 #include "engine/Pcm16.h"
 
+namespace shell {
+
 void renderPcm16(engine::Synth& synth, Sample (&buffer)[kAudioBufferSamples], std::uint8_t* stream, int length) {
     int remaining = length / 2;
     while (remaining > 0) {
@@ -17,3 +19,5 @@ void renderPcm16(engine::Synth& synth, Sample (&buffer)[kAudioBufferSamples], st
         remaining -= count;
     }
 }
+
+}  // namespace shell

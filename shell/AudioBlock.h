@@ -8,6 +8,10 @@
 #include "engine/Synth.h"
 #include "fixed/Sample.h"
 
+namespace shell {
+
+using fixed::Sample;
+
 // Samples the render buffer holds; the device is asked for buffers of this size.
 inline constexpr int kAudioBufferSamples = 512;
 
@@ -15,3 +19,5 @@ inline constexpr int kAudioBufferSamples = 512;
 // A request larger than the render buffer is rendered in pieces of at most
 // kAudioBufferSamples, so buffer is never written past its end.
 void renderPcm16(engine::Synth& synth, Sample (&buffer)[kAudioBufferSamples], std::uint8_t* stream, int length);
+
+}  // namespace shell

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace shell {
+
 void AudioRecording::start() {
     size_ = 0;
     recording_ = true;
@@ -14,3 +16,5 @@ void AudioRecording::append(const std::uint8_t* stream, int length) {
     std::memcpy(samples_ + size_, stream, static_cast<std::size_t>(count) * 2);
     size_ += count;
 }
+
+}  // namespace shell

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace shell {
+
 class AudioRecording {
 public:
     static constexpr int kCapacity = 44100 * 16;  // samples: 16 s at 44,100 Hz
@@ -25,3 +27,5 @@ private:
     int size_ = 0;
     bool recording_ = false;
 };
+
+}  // namespace shell

@@ -1,5 +1,7 @@
 #include "shell/ButtonQueue.h"
 
+namespace shell {
+
 bool ButtonQueue::latest(int button) const {
     return button >= 0 && button < kConsoleButtonCount && latest_[button];
 }
@@ -27,3 +29,5 @@ void ButtonQueue::sample(int (&state)[kConsoleButtonCount]) {
     }
     for (int i = 0; i < kConsoleButtonCount; ++i) state[i] = sampled_[i] ? 1 : 0;
 }
+
+}  // namespace shell

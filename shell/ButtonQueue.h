@@ -10,6 +10,8 @@
 
 #include "player/ConsoleButtons.h"
 
+namespace shell {
+
 class ButtonQueue {
 public:
     // Changes kept for the passes to come; beyond that the oldest is taken
@@ -42,3 +44,5 @@ private:
     bool sampled_[kConsoleButtonCount] = {};  // as the last sample gave it
     bool latest_[kConsoleButtonCount] = {};   // with every queued change
 };
+
+}  // namespace shell

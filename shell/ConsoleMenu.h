@@ -2,6 +2,8 @@
 // process's place, started from its own directory.
 #pragma once
 
+namespace shell {
+
 inline constexpr const char* kMenuDirectory = "/usr/gp2x";
 inline constexpr const char* kMenuProgram = "/usr/gp2x/gp2xmenu";
 
@@ -10,3 +12,5 @@ inline constexpr const char* kMenuProgram = "/usr/gp2x/gp2xmenu";
 // cannot be executed (a desktop has no menu program) the process ends with
 // status 0, as a normal end of the synth. Never returns.
 [[noreturn]] void replaceProcessWith(const char* directory, const char* program);
+
+}  // namespace shell

@@ -2,6 +2,8 @@
 
 #include "player/ConsoleButtons.h"
 
+namespace shell {
+
 namespace {
 
 // Arrow keys and the keypad's ring are the direction pad; "+" is usually
@@ -50,3 +52,5 @@ int KeyboardButtons::keyUp(SDLKey key) {
     queue_.release(button);
     return button;
 }
+
+}  // namespace shell

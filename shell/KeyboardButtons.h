@@ -8,6 +8,8 @@
 
 #include "shell/ButtonQueue.h"
 
+namespace shell {
+
 // A key and the ConsoleButton it stands for.
 struct KeyButton {
     SDLKey key;
@@ -44,3 +46,5 @@ private:
     Uint8 down_[SDLK_LAST] = {};  // by SDLKey, from the events read so far
     ButtonQueue queue_;
 };
+
+}  // namespace shell

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace shell {
+
 namespace {
 
 std::uint8_t scaled(std::uint8_t s, int level) {
@@ -20,3 +22,5 @@ void scalePalette(const PaletteEntry* base, int level, PaletteEntry* shown) {
         shown[i].unused = 0;
     }
 }
+
+}  // namespace shell

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+namespace shell {
+
 std::uint32_t SdlInputPlatform::ticks() { return SDL_GetTicks(); }
 
 void SdlInputPlatform::sampleButtons(int (&state)[kConsoleButtonCount]) {
@@ -99,3 +101,5 @@ void SdlInputPlatform::warpPointer(int x, int y) {
 }
 
 int SdlInputPlatform::random() { return std::rand(); }
+
+}  // namespace shell

@@ -13,6 +13,8 @@
 #include "shell/KeyboardButtons.h"
 #include "shell/ScreenLayout.h"
 
+namespace shell {
+
 class SdlInputPlatform : public InputPlatform {
 public:
     // width, height: the screen, on which warps are kept.
@@ -68,3 +70,5 @@ private:
     bool quitRequested_ = false;
     bool toggleRequested_ = false;
 };
+
+}  // namespace shell

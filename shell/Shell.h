@@ -28,6 +28,9 @@ class MidiControl;
 
 namespace shell {
 
+using fixed::Sample;
+using gui::PaletteEntry;
+
 // The panel's screen, 320 x 240: one size, which the screen layout keeps.
 inline constexpr int kScreenWidth = ScreenLayout::kPanelWidth;
 inline constexpr int kScreenHeight = ScreenLayout::kPanelHeight;

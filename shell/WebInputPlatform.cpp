@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace shell {
+
 void WebInputPlatform::pointerPosition(int* x, int* y) {
     int mouseX = 0, mouseY = 0;
     SDL_GetMouseState(&mouseX, &mouseY);
@@ -35,3 +37,5 @@ void WebInputPlatform::warpPointer(int x, int y) {
     SDL_PushEvent(&e);
     if (padPointerMoved_ != nullptr) padPointerMoved_(x, y);
 }
+
+}  // namespace shell

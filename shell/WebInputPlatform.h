@@ -9,6 +9,8 @@
 
 #include "shell/SdlInputPlatform.h"
 
+namespace shell {
+
 class WebInputPlatform : public SdlInputPlatform {
 public:
     // padPointerMoved: called with the pointer's new place after each warp
@@ -34,3 +36,5 @@ private:
     int mouseAtWarpX_ = -1, mouseAtWarpY_ = -1;
     void (*padPointerMoved_)(int x, int y);
 };
+
+}  // namespace shell

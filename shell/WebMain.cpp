@@ -23,6 +23,10 @@
 #include "shell/WebInputPlatform.h"
 #include "shell/WebSlots.h"
 
+using shell::AudioRecording;
+using shell::WebInputPlatform;
+using shell::WebSlots;
+
 namespace {
 
 // Where the build puts the factory bank's float programs in the program's

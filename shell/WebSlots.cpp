@@ -13,6 +13,8 @@
 #include "programs/ProgramStorage.h"
 #include "programs/SynthProgram.h"
 
+namespace shell {
+
 namespace {
 
 std::string slotName(int n) {
@@ -94,3 +96,5 @@ bool WebSlots::store(int n, const std::uint8_t* data, int size, std::string* mes
     }
     return true;
 }
+
+}  // namespace shell

@@ -9,6 +9,8 @@
 
 #include "panel/SynthGUI.h"
 
+namespace shell {
+
 class WebSlots {
 public:
     // directory: where the slot files are ("" the working directory).
@@ -45,3 +47,5 @@ private:
     std::string directory_;
     Identity noted_[SynthGUI::kProgramCount];
 };
+
+}  // namespace shell

@@ -22,6 +22,9 @@
 #include "engine/Filter.h"
 #include "engine/tables/Tables.h"
 
+using fixed::Q20;
+using fixed::tableIndex;
+
 namespace {
 
 // A unipolar knob's control value in Q20, as the panel converts it: the

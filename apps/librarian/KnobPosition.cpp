@@ -3,7 +3,11 @@
 #include "apps/librarian/FieldMeaning.h"
 #include "apps/librarian/SampleWord.h"
 #include "controls/PanelControls.h"
-#include "gui/RangePosition.h"
+#include "fixed/RangePosition.h"
+
+namespace librarian {
+
+using fixed::rangePosition;
 
 namespace {
 
@@ -22,18 +26,18 @@ int knobPositionOfQ20(Q20 value, Q20 minimum, Q20 maximum, bool bipolar) {
 
 KnobShows fieldKnobPosition(int field, std::uint32_t word, ProgramSampleFormat format, int* position) {
     const FieldMeaning& m = kFieldMeanings[field];
-    if (m.knob == kNoKnob) return KnobNone;
+    if (m.knob == kNoKnob) return KnobShows::None;
     const float low = m.unitRange ? 0.0f : -1.0f;
     if (m.value == ValueDelayLength) {
         std::int32_t length = intOfWord(word);
-        if (length > kDelayLineCapacity) return KnobKeepsOld;
+        if (length > kDelayLineCapacity) return KnobShows::KeepsOld;
         if (length < 0) length = 0;
         // The float quotient of length and capacity; Q20 takes it through
         // its from-float conversion.
         const float ratio = static_cast<float>(length) / static_cast<float>(kDelayLineCapacity);
         *position = format == SamplesFloat ? knobPositionOfFloat(ratio, low, 1.0f, m.bipolar)
                                            : knobPositionOfQ20(Q20(ratio), Q20(low), Q20(1.0f), m.bipolar);
-        return KnobPosition;
+        return KnobShows::Position;
     }
     if (format == SamplesFloat) {
         float v = floatOfWord(word);
@@ -44,5 +48,7 @@ KnobShows fieldKnobPosition(int field, std::uint32_t word, ProgramSampleFormat f
         if (m.clampedOnLoad) raw = raw < -Q20::kOneRaw ? -Q20::kOneRaw : (raw > Q20::kOneRaw ? Q20::kOneRaw : raw);
         *position = knobPositionOfQ20(Q20::fromRaw(raw), Q20(low), Q20(1.0f), m.bipolar);
     }
-    return KnobPosition;
+    return KnobShows::Position;
 }
+
+}  // namespace librarian

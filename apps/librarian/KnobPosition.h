@@ -9,6 +9,10 @@
 #include "fixed/Q20.h"
 #include "programs/ProgramLayout.h"
 
+namespace librarian {
+
+using fixed::Q20;
+
 // The position of value in minimum .. maximum: trunc(127 (value - minimum) /
 // (maximum - minimum)), minus 63 for a bipolar knob, not clamped.
 // Float: in single precision, both differences scaled by 1/16 first.
@@ -18,13 +22,15 @@ int knobPositionOfFloat(float value, float minimum, float maximum, bool bipolar)
 // precision.
 int knobPositionOfQ20(Q20 value, Q20 minimum, Q20 maximum, bool bipolar);
 
-enum KnobShows : int {
-    KnobNone = 0,      // no knob shows this field
-    KnobPosition = 1,  // the knob shows the value at *position
-    KnobKeepsOld = 2,  // loading ignores the value (a delay length beyond the line), so the knob stays where it was
+enum class KnobShows : int {
+    None = 0,      // no knob shows this field
+    Position = 1,  // the knob shows the value at *position
+    KeepsOld = 2,  // loading ignores the value (a delay length beyond the line), so the knob stays where it was
 };
 
 // The knob position showing field (an index into kProgramFields) holding
 // word, after the value has loaded: a sustain is clamped, a negative delay
 // length loads as 0, and the delay-time knob shows length / capacity.
 KnobShows fieldKnobPosition(int field, std::uint32_t word, ProgramSampleFormat format, int* position);
+
+}  // namespace librarian

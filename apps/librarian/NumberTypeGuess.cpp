@@ -4,6 +4,8 @@
 
 #include "apps/librarian/SampleWord.h"
 
+namespace librarian {
+
 bool fitsAsFloat(std::uint32_t word, const FieldMeaning& meaning) {
     const float f = floatOfWord(word);
     if (!std::isfinite(f)) return false;
@@ -32,19 +34,21 @@ NumberTypeGuess guessNumberType(const ProgramImage& image, int blocksPresent) {
         else if (asFixed && !asFloat) ++g.asFixed;
         else ++g.neither;  // both cannot happen within -1 .. 1; counted as no evidence if it did
     }
-    if (g.asFloat > g.asFixed) g.verdict = VerdictFloat;
-    else if (g.asFixed > g.asFloat) g.verdict = VerdictFixed;
-    else if (g.asFloat == 0 && g.neither == 0) g.verdict = VerdictEither;
-    else g.verdict = VerdictUnknown;
+    if (g.asFloat > g.asFixed) g.verdict = NumberTypeVerdict::Float;
+    else if (g.asFixed > g.asFloat) g.verdict = NumberTypeVerdict::Fixed;
+    else if (g.asFloat == 0 && g.neither == 0) g.verdict = NumberTypeVerdict::Either;
+    else g.verdict = NumberTypeVerdict::Unknown;
     return g;
 }
 
 bool guessedFormat(const NumberTypeGuess& guess, ProgramSampleFormat* format) {
     switch (guess.verdict) {
-    case VerdictFloat:
-    case VerdictEither: *format = SamplesFloat; return true;
-    case VerdictFixed: *format = SamplesQ20; return true;
-    case VerdictUnknown: return false;
+    case NumberTypeVerdict::Float:
+    case NumberTypeVerdict::Either: *format = SamplesFloat; return true;
+    case NumberTypeVerdict::Fixed: *format = SamplesQ20; return true;
+    case NumberTypeVerdict::Unknown: return false;
     }
     return false;
 }
+
+}  // namespace librarian

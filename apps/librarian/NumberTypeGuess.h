@@ -15,15 +15,17 @@
 #include "apps/librarian/FieldMeaning.h"
 #include "programs/ProgramImage.h"
 
-enum NumberTypeVerdict : int {
-    VerdictFloat = 0,    // written by the float program
-    VerdictFixed = 1,    // written by the fixed program
-    VerdictEither = 2,   // every Sample field is 0, which both programs read alike
-    VerdictUnknown = 3,  // the fields contradict each other as much one way as the other, or none fits either
+namespace librarian {
+
+enum class NumberTypeVerdict : int {
+    Float = 0,    // written by the float program
+    Fixed = 1,    // written by the fixed program
+    Either = 2,   // every Sample field is 0, which both programs read alike
+    Unknown = 3,  // the fields contradict each other as much one way as the other, or none fits either
 };
 
 struct NumberTypeGuess {
-    NumberTypeVerdict verdict = VerdictUnknown;
+    NumberTypeVerdict verdict = NumberTypeVerdict::Unknown;
     int asFloat = 0;  // Sample fields that fit only as a float
     int asFixed = 0;  // ... only as a Q20 value
     int neither = 0;  // non-zero words that fit neither reading
@@ -45,3 +47,5 @@ NumberTypeGuess guessNumberType(const ProgramImage& image, int blocksPresent);
 
 // The guess as a format, when it names one (Either reads as float).
 bool guessedFormat(const NumberTypeGuess& guess, ProgramSampleFormat* format);
+
+}  // namespace librarian

@@ -4,6 +4,8 @@
 
 #include "apps/librarian/SampleWord.h"
 
+namespace librarian {
+
 ProgramImage convertedProgram(const ProgramImage& image, ProgramSampleFormat from, ProgramSampleFormat to,
                               std::vector<int>* saturated) {
     ProgramImage out;  // counts the block sizes
@@ -25,3 +27,5 @@ ProgramImage convertedProgram(const ProgramImage& image, ProgramSampleFormat fro
     }
     return out;
 }
+
+}  // namespace librarian

@@ -6,8 +6,12 @@
 
 #include "programs/ProgramImage.h"
 
+namespace librarian {
+
 // The program of image, written by the from program, as the to program
 // writes it. *saturated gets the fields (kProgramFields indexes) whose value
 // lies at or beyond the Q20 limits and was cut to them.
 ProgramImage convertedProgram(const ProgramImage& image, ProgramSampleFormat from, ProgramSampleFormat to,
                               std::vector<int>* saturated);
+
+}  // namespace librarian

@@ -12,6 +12,8 @@
 #include "programs/NotePlayerSettings.h"
 #include "programs/ProgramParser.h"
 
+namespace librarian {
+
 namespace {
 
 bool isStructural(ProgramProblem p) {
@@ -32,8 +34,8 @@ std::string sampleRangeText(const FieldMeaning& m) { return m.minimum == 0.0 ? "
 // made safe, the one it loads as (loaded, the word the parse's image holds).
 FileProblem parserProblem(const ProgramIssue& issue, std::uint32_t loaded) {
     const FieldMeaning& m = kFieldMeanings[issue.field];
-    FileProblem p{issue.offset, issue.field, programProblemIsDamage(issue.problem) ? ClassDamage : ClassChangedOnLoad,
-                  ""};
+    const ProblemClass kind = programProblemIsDamage(issue.problem) ? ProblemClass::Damage : ProblemClass::ChangedOnLoad;
+    FileProblem p{issue.offset, issue.field, kind, ""};
     const std::int32_t v = intOfWord(issue.bits);
     const std::int32_t becomes = intOfWord(loaded);
     switch (issue.problem) {
@@ -66,7 +68,7 @@ bool rangeProblem(const ProgramReading& r, int field, FileProblem* p) {
     const FieldMeaning& m = kFieldMeanings[field];
     const std::uint32_t word = wordAt(r.written, field);
     const std::int32_t v = intOfWord(word);
-    *p = {r.fileOffset(field), field, ClassOutOfRange, ""};
+    *p = {r.fileOffset(field), field, ProblemClass::OutOfRange, ""};
     switch (m.value) {
     case ValueCount: return false;  // the parse has judged every count
     case ValueSample: {
@@ -84,7 +86,7 @@ bool rangeProblem(const ProgramReading& r, int field, FileProblem* p) {
         if (value >= m.minimum && value <= m.maximum) return false;
         p->what = sampleText(word, r.format) + " is outside " + sampleRangeText(m);
         if (m.clampedOnLoad) {
-            p->kind = ClassChangedOnLoad;
+            p->kind = ProblemClass::ChangedOnLoad;
             p->what += value < m.minimum ? "; loads as -1" : "; loads as 1";
         } else if (r.format == SamplesQ20 && fitsAsFloat(word, m)) {
             p->what += " (a float read as Q20 looks like this)";
@@ -106,7 +108,7 @@ bool rangeProblem(const ProgramReading& r, int field, FileProblem* p) {
     case ValueDelayLength:
         if (v >= 0 && v <= kDelayLineCapacity) return false;
         if (v > kDelayLineCapacity) {
-            p->kind = ClassChangedOnLoad;
+            p->kind = ProblemClass::ChangedOnLoad;
             p->what = std::to_string(v) + " is beyond the delay line of " + std::to_string(kDelayLineCapacity) +
                       " samples; the delay keeps the length it had";
         } else {
@@ -190,7 +192,7 @@ ProgramReading readProgram(const char* data, int size, std::optional<ProgramSamp
     }
     if (!r.typeKnown) {
         const NumberTypeGuess& g = r.guess;
-        r.problems.push_back({-1, -1, ClassUnknownType,
+        r.problems.push_back({-1, -1, ProblemClass::UnknownType,
                               "cannot tell which program wrote it: " + std::to_string(g.asFloat) +
                                   " Sample fields fit only as float, " + std::to_string(g.asFixed) +
                                   " only as fixed, " + std::to_string(g.neither) +
@@ -221,3 +223,5 @@ bool readProgramAt(const std::string& path, std::optional<ProgramSampleFormat> t
     *reading = readProgram(buffer.get(), size, type);
     return true;
 }
+
+}  // namespace librarian

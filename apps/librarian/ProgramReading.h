@@ -10,11 +10,13 @@
 #include "apps/librarian/NumberTypeGuess.h"
 #include "programs/ProgramImage.h"
 
-enum ProblemClass : int {
-    ClassDamage = 0,         // the programs refuse the file
-    ClassChangedOnLoad = 1,  // the programs load it, but this value not as written
-    ClassOutOfRange = 2,     // loads as written, but no program writes it
-    ClassUnknownType = 3,    // which program wrote the file cannot be told
+namespace librarian {
+
+enum class ProblemClass : int {
+    Damage = 0,         // the programs refuse the file
+    ChangedOnLoad = 1,  // the programs load it, but this value not as written
+    OutOfRange = 2,     // loads as written, but no program writes it
+    UnknownType = 3,    // which program wrote the file cannot be told
 };
 
 struct FileProblem {
@@ -56,3 +58,5 @@ bool readProgramAt(const std::string& path, std::optional<ProgramSampleFormat> t
 // digits, which reads back to the same bits; a Q20 value as its decimal
 // value and raw integer.
 std::string sampleText(std::uint32_t word, ProgramSampleFormat format);
+
+}  // namespace librarian

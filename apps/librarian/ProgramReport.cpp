@@ -8,14 +8,16 @@
 #include "apps/librarian/SampleWord.h"
 #include "controls/PanelControls.h"
 
+namespace librarian {
+
 namespace {
 
 const char* className(ProblemClass kind) {
     switch (kind) {
-    case ClassDamage: return "damaged";
-    case ClassChangedOnLoad: return "changed when loaded";
-    case ClassOutOfRange: return "out of range";
-    case ClassUnknownType: return "number type";
+    case ProblemClass::Damage: return "damaged";
+    case ProblemClass::ChangedOnLoad: return "changed when loaded";
+    case ProblemClass::OutOfRange: return "out of range";
+    case ProblemClass::UnknownType: return "number type";
     }
     return "";
 }
@@ -65,9 +67,9 @@ std::string knobColumn(const ProgramReading& r, int field) {
     const std::string knob = "knob " + std::to_string(kFieldMeanings[field].knob);
     int position = 0;
     switch (fieldKnobPosition(field, word, r.format, &position)) {
-    case KnobNone: return "";
-    case KnobKeepsOld: return knob + " shows the delay's length from before";
-    case KnobPosition: break;
+    case KnobShows::None: return "";
+    case KnobShows::KeepsOld: return knob + " shows the delay's length from before";
+    case KnobShows::Position: break;
     }
     return knob + " at " + std::to_string(position);
 }
@@ -98,19 +100,19 @@ std::string numberTypeText(const ProgramReading& r) {
                                  (g.zero > 0 ? ", " + countText(g.zero) + " are 0 (alike in both)" : "");
     if (r.typeGiven) {
         ProgramSampleFormat seen;
-        const bool agrees = guessedFormat(g, &seen) && g.verdict != VerdictEither && seen == r.format;
+        const bool agrees = guessedFormat(g, &seen) && g.verdict != NumberTypeVerdict::Either && seen == r.format;
         return std::string(sampleFormatName(r.format)) + ", as given" +
-               (agrees || g.verdict == VerdictEither ? "" : "; the data says otherwise: " + evidence);
+               (agrees || g.verdict == NumberTypeVerdict::Either ? "" : "; the data says otherwise: " + evidence);
     }
     switch (g.verdict) {
-    case VerdictFloat:
-    case VerdictFixed:
+    case NumberTypeVerdict::Float:
+    case NumberTypeVerdict::Fixed:
         return std::string(sampleFormatName(r.format)) + ", written by synth-" + sampleFormatName(r.format) +
                (g.contested() ? " by most fields: " : ": ") + evidence;
-    case VerdictEither:
+    case NumberTypeVerdict::Either:
         return g.zero > 0 ? "cannot be told: every Sample field is 0, which both programs read alike"
                           : "cannot be told: the file holds no Sample field";
-    case VerdictUnknown: return "cannot be told: " + evidence + "; give --float or --fixed";
+    case NumberTypeVerdict::Unknown: return "cannot be told: " + evidence + "; give --float or --fixed";
     }
     return "";
 }
@@ -159,7 +161,7 @@ std::string showReport(const std::string& name, const ProgramReading& r) {
 
 std::string summaryLine(const ProgramReading& r) {
     std::string type;
-    if (r.typeKnown && (r.typeGiven || r.guess.verdict != VerdictEither)) {
+    if (r.typeKnown && (r.typeGiven || r.guess.verdict != NumberTypeVerdict::Either)) {
         type = sampleFormatName(r.format);
         if (!r.typeGiven && r.guess.contested()) type += "?";
     } else {
@@ -169,7 +171,7 @@ std::string summaryLine(const ProgramReading& r) {
     std::snprintf(head, sizeof head, "%-7s ", type.c_str());
     if (r.damaged) {
         for (const FileProblem& p : r.problems)
-            if (p.kind == ClassDamage) return head + std::string("DAMAGED: ") + problemText(p);
+            if (p.kind == ProblemClass::Damage) return head + std::string("DAMAGED: ") + problemText(p);
     }
 
     const auto word = [&r](int offset) { return wordAt(r.written, fieldAtOffset(offset)); };
@@ -195,7 +197,9 @@ std::string summaryLine(const ProgramReading& r) {
                     value(172) + ", feedback " + value(176);
     int problems = 0;
     for (const FileProblem& p : r.problems)
-        if (p.kind != ClassUnknownType) ++problems;
+        if (p.kind != ProblemClass::UnknownType) ++problems;
     if (problems > 0) s += "; " + std::to_string(problems) + (problems == 1 ? " problem" : " problems");
     return s;
 }
+
+}  // namespace librarian

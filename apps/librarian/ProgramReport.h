@@ -6,6 +6,8 @@
 
 #include "apps/librarian/ProgramReading.h"
 
+namespace librarian {
+
 // Every field by name with its value and knob position, the number type
 // and how it was told, the layout, and the problems.
 std::string showReport(const std::string& name, const ProgramReading& reading);
@@ -21,3 +23,5 @@ std::string summaryLine(const ProgramReading& reading);
 
 // How the number type was told, in a sentence.
 std::string numberTypeText(const ProgramReading& reading);
+
+}  // namespace librarian

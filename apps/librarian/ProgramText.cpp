@@ -11,6 +11,8 @@
 #include "apps/librarian/FieldMeaning.h"
 #include "apps/librarian/SampleWord.h"
 
+namespace librarian {
+
 namespace {
 
 // What a value means, for the comment after it; empty when the value says it.
@@ -162,3 +164,5 @@ bool parseProgramText(const std::string& text, ProgramImage* image, ProgramSampl
     *format = type;
     return true;
 }
+
+}  // namespace librarian

@@ -10,6 +10,8 @@
 
 #include "programs/ProgramImage.h"
 
+namespace librarian {
+
 // The text of a whole program read as format.
 std::string programText(const ProgramImage& image, ProgramSampleFormat format);
 
@@ -22,3 +24,5 @@ struct TextError {
 // type into *format. False, with the first fault, unless the text has its
 // type line and every field exactly once, each with a value of its kind.
 bool parseProgramText(const std::string& text, ProgramImage* image, ProgramSampleFormat* format, TextError* error);
+
+}  // namespace librarian

@@ -10,6 +10,10 @@
 #include "fixed/Q20.h"
 #include "programs/ProgramImage.h"
 
+namespace librarian {
+
+using fixed::Q20;
+
 inline float floatOfWord(std::uint32_t word) {
     float f;
     std::memcpy(&f, &word, sizeof f);
@@ -60,3 +64,5 @@ inline int fieldAtOffset(int offset) {
 }
 
 inline const char* sampleFormatName(ProgramSampleFormat format) { return format == SamplesFloat ? "float" : "fixed"; }
+
+}  // namespace librarian

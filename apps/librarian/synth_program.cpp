@@ -24,6 +24,23 @@
 #include "programs/ProgramSlots.h"
 #include "programs/ProgramStorage.h"
 
+using librarian::convertedProgram;
+using librarian::FileProblem;
+using librarian::NumberTypeVerdict;
+using librarian::parseProgramText;
+using librarian::ProblemClass;
+using librarian::problemLine;
+using librarian::ProgramReading;
+using librarian::programText;
+using librarian::readProgram;
+using librarian::readProgramAt;
+using librarian::sampleFormatName;
+using librarian::sampleText;
+using librarian::showReport;
+using librarian::summaryLine;
+using librarian::TextError;
+using librarian::wordAt;
+
 namespace {
 
 constexpr int kSuccess = 0;
@@ -91,10 +108,10 @@ bool readForUse(const std::string& path, std::optional<ProgramSampleFormat> type
     if (r->damaged || !r->typeKnown) {
         message(path + (r->damaged ? " is damaged; the programs refuse it" : ": the number type cannot be told"));
         for (const FileProblem& p : r->problems)
-            if (p.kind == ClassDamage || p.kind == ClassUnknownType) message(problemLine(path, p));
+            if (p.kind == ProblemClass::Damage || p.kind == ProblemClass::UnknownType) message(problemLine(path, p));
         return false;
     }
-    if (!r->typeGiven && r->guess.verdict == VerdictEither)
+    if (!r->typeGiven && r->guess.verdict == NumberTypeVerdict::Either)
         message(path + ": every Sample field is 0, which both programs read alike; taken as float");
     for (const FileProblem& p : r->problems) message("warning: " + problemLine(path, p) + " (kept as it is)");
     return true;
@@ -146,7 +163,7 @@ int runConvert(const std::vector<std::string>& paths, std::optional<ProgramSampl
                std::optional<ProgramSampleFormat> to) {
     ProgramReading r;
     if (!readForUse(paths[0], type, &r)) return kProblem;
-    if (r.format == *to && (r.typeGiven || r.guess.verdict != VerdictEither))
+    if (r.format == *to && (r.typeGiven || r.guess.verdict != NumberTypeVerdict::Either))
         message(paths[0] + " is already a " + sampleFormatName(*to) + " program; " + paths[1] + " gets it unchanged");
     std::vector<int> saturated;
     const ProgramImage out = convertedProgram(r.written, r.format, *to, &saturated);
@@ -221,7 +238,7 @@ int runImport(const std::vector<std::string>& paths, std::optional<ProgramSample
     if (check.damaged) {
         message(name + " gives a program the " + std::string(sampleFormatName(*to)) + " program refuses; nothing written");
         for (const FileProblem& p : check.problems)
-            if (p.kind == ClassDamage) message(problemLine(paths[1], p));
+            if (p.kind == ProblemClass::Damage) message(problemLine(paths[1], p));
         return kProblem;
     }
     for (const FileProblem& p : check.problems) message("warning: " + problemLine(paths[1], p) + " (written as it is)");

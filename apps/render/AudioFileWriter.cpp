@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace render {
+
 namespace {
 
 void putLe(unsigned char* p, std::uint32_t v, int bytes) {
@@ -116,3 +118,5 @@ void AudioFileWriter::abandon() {
     file_ = nullptr;
     output_.abandon();
 }
+
+}  // namespace render

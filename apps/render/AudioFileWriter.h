@@ -13,6 +13,8 @@
 
 #include "platform/FileReplacement.h"
 
+namespace render {
+
 class AudioFileWriter {
 public:
     static constexpr int kSampleRate = 44100;
@@ -47,3 +49,5 @@ private:
     bool failed_ = false;
     int failure_ = 0;  // the errno value of the first failed write
 };
+
+}  // namespace render

@@ -6,6 +6,8 @@
 #include "apps/render/Score.h"
 #include "platform/RegularFileReading.h"
 
+namespace render {
+
 bool readMidiFile(const std::string& path, midi::MidiFile* file, std::string* message) {
     // One byte more than the largest file taken, to tell a larger one.
     constexpr int kCapacity = static_cast<int>(midi::MidiFile::kMaxFileSize) + 1;
@@ -27,3 +29,5 @@ bool readMidiFile(const std::string& path, midi::MidiFile* file, std::string* me
     }
     return true;
 }
+
+}  // namespace render

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+namespace render {
+
 void RenderInputPlatform::sampleButtons(int (&state)[kConsoleButtonCount]) {
     for (int& b : state) b = 0;
 }
@@ -16,3 +18,5 @@ int RenderInputPlatform::random() {
     seed_ = seed_ * 48271u % 2147483647u;
     return static_cast<int>(seed_ % (static_cast<std::uint64_t>(RAND_MAX) + 1u));
 }
+
+}  // namespace render

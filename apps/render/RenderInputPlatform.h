@@ -9,6 +9,8 @@
 
 #include "player/InputPlatform.h"
 
+namespace render {
+
 class RenderInputPlatform : public InputPlatform {
 public:
     void setTicks(std::uint32_t ms) { ticks_ = ms; }
@@ -28,3 +30,5 @@ private:
     std::uint32_t ticks_ = 0;
     std::uint64_t seed_ = 1;
 };
+
+}  // namespace render

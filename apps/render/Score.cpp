@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "controls/PanelControls.h"
-#include "programs/ProgramSlots.h"
 #include "params/ParameterTable.h"
 #include "programs/ProgramLayout.h"
+#include "programs/ProgramSlots.h"
 
 namespace {
 

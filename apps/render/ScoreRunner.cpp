@@ -5,8 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "engine/Pcm16.h"
 #include "platform/RegularFileReading.h"
+
+using fixed::Sample;
 
 namespace {
 

@@ -19,6 +19,10 @@
 #include "panel/SynthGUI.h"
 #include "player/NotePlayer.h"
 
+using fixed::Sample;
+using render::AudioFileWriter;
+using render::RenderInputPlatform;
+
 class ScoreRunner {
 public:
     // One input pass of the note player per millisecond of audio while a

@@ -20,13 +20,20 @@
 #include "apps/render/Score.h"
 #include "apps/render/ScoreRunner.h"
 #include "engine/FlushDenormals.h"
-#include "gui/PngExport.h"
+#include "gui/art/PngExport.h"
 #include "gui/art/Artwork.h"
 #include "panel/SynthGUI.h"
 #include "platform/FileReplacement.h"
 #include "core/MidiControl.h"
 #include "player/NotePlayer.h"
 #include "programs/NotePlayerSettings.h"
+
+using gui::art::kPanelHeight;
+using gui::art::kPanelWidth;
+using gui::PaletteEntry;
+using gui::art::PngPalette;
+using gui::art::writePalettedPng;
+using render::readMidiFile;
 
 namespace {
 

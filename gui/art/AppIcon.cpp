@@ -2,6 +2,8 @@
 
 #include "gui/art/Artwork.h"
 
+namespace gui::art {
+
 namespace {
 
 constexpr int kKnobSize = 16;
@@ -41,3 +43,5 @@ AppIconImage composeAppIcon(int size) {
     }
     return icon;
 }
+
+}  // namespace gui::art

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace gui::art {
+
 // The hicolor theme's usual sizes, in pixels.
 inline constexpr std::array<int, 8> kAppIconSizes{16, 22, 24, 32, 48, 64, 128, 256};
 
@@ -20,3 +22,5 @@ struct AppIconImage {
 // that fits (size / 16) and centred. Sizes below the knob's 16 pixels give an
 // empty image.
 AppIconImage composeAppIcon(int size);
+
+}  // namespace gui::art

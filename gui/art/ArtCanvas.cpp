@@ -1,5 +1,7 @@
 #include "gui/art/ArtCanvas.h"
 
+namespace gui::art {
+
 ArtCanvas::ArtCanvas(int width, int height, std::uint8_t fill)
     : width_(width), height_(height),
       pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), fill) {}
@@ -51,3 +53,5 @@ void ArtCanvas::blit(const ArtCanvas& source, int x, int y) {
         }
     }
 }
+
+}  // namespace gui::art

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace gui::art {
+
 class ArtCanvas {
 public:
     ArtCanvas(int width, int height, std::uint8_t fill = 0);
@@ -34,3 +36,5 @@ private:
     int height_;
     std::vector<std::uint8_t> pixels_;  // row by row, pitch width_
 };
+
+}  // namespace gui::art

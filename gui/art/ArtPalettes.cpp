@@ -2,6 +2,8 @@
 
 #include "gui/art/PanelFace.h"
 
+namespace gui::art {
+
 const std::array<ArtColour, 18>& widgetColours() {
     // The sprite sheet's colours are shared with the widget code's palette
     // layout and must be exactly these.
@@ -34,3 +36,5 @@ std::array<ArtColour, 128> backgroundColours() {
     }
     return colours;
 }
+
+}  // namespace gui::art

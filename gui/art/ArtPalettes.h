@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+namespace gui::art {
+
 struct ArtColour {
     std::uint8_t r, g, b;
     friend bool operator==(const ArtColour&, const ArtColour&) = default;
@@ -19,3 +21,5 @@ const std::array<ArtColour, 4>& lcdColours();
 
 // The background picture's 128 colours (see PanelFace.h for their roles).
 std::array<ArtColour, 128> backgroundColours();
+
+}  // namespace gui::art

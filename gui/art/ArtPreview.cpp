@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+namespace gui::art {
+
 namespace {
 
 constexpr int kPitch = kPanelWidth;
@@ -144,3 +146,5 @@ PngPalette previewPalette() {
     fill(widgetPalette, kWidgetColours, kWidgetPaletteBase);
     return palette;
 }
+
+}  // namespace gui::art

@@ -2,10 +2,12 @@
 // for the preview tool and the tests.
 #pragma once
 
-#include "gui/PngExport.h"
+#include "gui/art/PngExport.h"
 
 #include <cstdint>
 #include <vector>
+
+namespace gui::art {
 
 struct PreviewImage {
     int width = 0;
@@ -34,3 +36,5 @@ PreviewImage scalePreview(const PreviewImage& image, int scale);
 // The screen palette: background 0..127, LCD 128..131, widgets 238..255,
 // the rest black.
 PngPalette previewPalette();
+
+}  // namespace gui::art

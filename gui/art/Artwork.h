@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace gui::art {
+
 inline constexpr int kPanelWidth = 320;
 inline constexpr int kPanelHeight = 240;
 
@@ -50,3 +52,5 @@ inline constexpr int kWidgetPaletteBase = 238;
 extern const std::uint8_t backgroundPalette[256 * 3];
 extern const std::uint8_t lcdPalette[256 * 3];
 extern const std::uint8_t widgetPalette[256 * 3];
+
+}  // namespace gui::art

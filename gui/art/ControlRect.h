@@ -5,6 +5,8 @@
 
 #include "controls/PanelControls.h"
 
+namespace gui::art {
+
 struct ArtRect {
     int x, y, w, h;
 };
@@ -23,3 +25,5 @@ constexpr ArtRect controlRect(const PanelControl& c) {
     }
     return {c.x, c.y, 0, 0};
 }
+
+}  // namespace gui::art

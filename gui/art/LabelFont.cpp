@@ -4,6 +4,8 @@
 #include <cstring>
 #include <span>
 
+namespace gui::art {
+
 namespace {
 
 // A glyph is a column of row strings: '#' ink, '.' paper. All rows have the
@@ -164,3 +166,5 @@ bool labelHasGlyph(char c, LabelFace face) {
     return face == LabelFace::Small ? findGlyph<SmallGlyph>(kSmall, c) != nullptr
                                     : findGlyph<TitleGlyph>(kTitle, c) != nullptr;
 }
+
+}  // namespace gui::art

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace gui::art {
+
 enum class LabelFace {
     Small,  // 5 rows, capitals, digits, "dB" and a few marks
     Title,  // 7 rows, capitals and digits
@@ -25,3 +27,5 @@ void drawLabel(ArtCanvas& target, ArtCanvas* mask, int x, int y, std::string_vie
 
 // True when the face has a glyph for c.
 bool labelHasGlyph(char c, LabelFace face);
+
+}  // namespace gui::art

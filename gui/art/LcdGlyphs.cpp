@@ -6,6 +6,8 @@
 #include <array>
 #include <cmath>
 
+namespace gui::art {
+
 namespace {
 
 // Segment centre lines in glyph pixel units, before the italic slant.
@@ -84,3 +86,5 @@ ArtCanvas paintLcdFont() {
     }
     return font;
 }
+
+}  // namespace gui::art

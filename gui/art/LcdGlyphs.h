@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace gui::art {
+
 // Colour numbers of the LCD palette as the font stores them.
 namespace lcd_colour {
 inline constexpr std::uint8_t kBackground = 0;
@@ -20,3 +22,5 @@ ArtCanvas paintLcdGlyph(int glyph);  // 24 x 32
 
 // The fourteen glyphs stacked top to bottom (24 x 448), 768 bytes each.
 ArtCanvas paintLcdFont();
+
+}  // namespace gui::art

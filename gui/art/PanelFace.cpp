@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <string_view>
 
+namespace gui::art {
+
 namespace {
 
 using namespace panel_colour;
@@ -447,3 +449,5 @@ PanelFace paintPanelFace() {
 
     return face;
 }
+
+}  // namespace gui::art

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace gui::art {
+
 // The background palette is made of ramps, dark to light; entries no ramp
 // covers stay black and are not used.
 struct PanelRamp {
@@ -42,3 +44,5 @@ struct PanelFace {
 };
 
 PanelFace paintPanelFace();
+
+}  // namespace gui::art

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace gui::art {
+
 namespace widget_colour {
 std::uint8_t grey(int step) {
     static constexpr std::array<std::uint8_t, 15> kRamp{0, 1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
@@ -184,3 +186,5 @@ ArtCanvas paintSpriteSheet() {
     sheet.blit(paintPointer(), 0, kPointerOffset / kSpriteSheetWidth);
     return sheet;
 }
+
+}  // namespace gui::art

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace gui::art {
+
 // Colour numbers of the widget palette as the sprite sheet stores them:
 // 0..15 a grey ramp from black to white (4 is the transparent key, never
 // shown), 16 and 17 the LED reds.
@@ -33,3 +35,5 @@ bool ledDiamondContains(int col, int row);
 
 // The whole 16 x 552 sheet in the layout the widgets read.
 ArtCanvas paintSpriteSheet();
+
+}  // namespace gui::art

@@ -6,13 +6,21 @@
 //   --sprites  all knob frames, buttons, LEDs, pointer and LCD glyphs instead
 //   SCALE      1..8, each pixel drawn as a SCALE x SCALE block (default 1)
 //   X Y W H    only this part of the picture, in unscaled pixels
-#include "gui/PngExport.h"
+#include "gui/art/PngExport.h"
 #include "gui/art/ArtPreview.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+using gui::art::composePanelPreview;
+using gui::art::composeSpritePreview;
+using gui::art::cropPreview;
+using gui::art::PreviewImage;
+using gui::art::previewPalette;
+using gui::art::scalePreview;
+using gui::art::writePalettedPng;
 
 int main(int argc, char** argv) {
     int arg = 1;

@@ -13,6 +13,10 @@
 #include <string>
 #include <system_error>
 
+using gui::art::AppIconImage;
+using gui::art::composeAppIcon;
+using gui::art::kAppIconSizes;
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s DIR NAME\n", argv[0]);

@@ -9,6 +9,19 @@
 #include <array>
 #include <cstdint>
 
+using gui::art::AppIconImage;
+using gui::art::composeAppIcon;
+using gui::art::kAppIconSizes;
+using gui::art::kKnobFrameOffset;
+using gui::art::kKnobFrames;
+using gui::art::kSpritePaletteOffset;
+using gui::art::kSpriteSheetWidth;
+using gui::art::kSpriteTransparent;
+using gui::art::previewPalette;
+using gui::art::spriteSheet;
+using gui::art::PaletteColour;
+using gui::art::PngPalette;
+
 namespace {
 
 using Rgba = std::array<std::uint8_t, 4>;

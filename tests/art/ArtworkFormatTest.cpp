@@ -9,6 +9,28 @@
 #include <cstdint>
 #include <vector>
 
+using gui::art::backgroundPalette;
+using gui::art::kBackgroundColours;
+using gui::art::kButtonPressedOffset;
+using gui::art::kButtonReleasedOffset;
+using gui::art::kKnobFrameOffset;
+using gui::art::kKnobFrames;
+using gui::art::kLcdBlankGlyph;
+using gui::art::kLcdGlyphHeight;
+using gui::art::kLcdGlyphs;
+using gui::art::kLcdGlyphWidth;
+using gui::art::kLcdMinusGlyph;
+using gui::art::kLedOffOffset;
+using gui::art::kLedOnOffset;
+using gui::art::kPointerOffset;
+using gui::art::kSpriteSheetWidth;
+using gui::art::kSpriteTransparent;
+using gui::art::lcdFont;
+using gui::art::lcdPalette;
+using gui::art::panelBackground;
+using gui::art::spriteSheet;
+using gui::art::widgetPalette;
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;

@@ -10,6 +10,18 @@
 
 #include <algorithm>
 
+using gui::art::ArtCanvas;
+using gui::art::ArtRect;
+using gui::art::backgroundPalette;
+using gui::art::controlRect;
+using gui::art::kPanelHeight;
+using gui::art::kPanelWidth;
+using gui::art::labelHasGlyph;
+using gui::art::paintPanelFace;
+using gui::art::panelBackground;
+using gui::art::PanelFace;
+using gui::art::PanelText;
+
 namespace {
 
 const PanelFace& face() {

@@ -6,6 +6,26 @@
 
 #include <gtest/gtest.h>
 
+using gui::art::ArtRect;
+using gui::art::backgroundPalette;
+using gui::art::composePanelPreview;
+using gui::art::controlRect;
+using gui::art::kLcdBlankGlyph;
+using gui::art::kLcdGlyphHeight;
+using gui::art::kLcdGlyphWidth;
+using gui::art::kLcdPaletteBase;
+using gui::art::knobFrameForValue;
+using gui::art::kPanelWidth;
+using gui::art::kWidgetPaletteBase;
+using gui::art::lcdFont;
+using gui::art::lcdPalette;
+using gui::art::panelBackground;
+using gui::art::PreviewImage;
+using gui::art::previewPalette;
+using gui::art::widgetPalette;
+using gui::art::PaletteColour;
+using gui::art::PngPalette;
+
 TEST(PanelPreview, KnobFrameFollowsTheValueLikeTheKnobWidget) {
     struct Case {
         int value;

@@ -1,6 +1,6 @@
 // The PNG writer: an 8-bit indexed image comes back from libpng unchanged,
 // and a write that fails leaves nothing behind.
-#include "gui/PngExport.h"
+#include "gui/art/PngExport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,10 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
+
+using gui::art::PaletteColour;
+using gui::art::PngPalette;
+using gui::art::writePalettedPng;
 
 namespace {
 

@@ -19,6 +19,11 @@
 namespace {
 
 using core::Instrument;
+using fixed::kHalf;
+using fixed::kMinusOne;
+using fixed::kOne;
+using fixed::kZero;
+using fixed::Sample;
 using core::SlotLoad;
 using params::ParamId;
 

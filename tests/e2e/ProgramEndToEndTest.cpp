@@ -51,6 +51,9 @@
 #include "panel/SynthGUI.h"
 #include "tests/support/TempDirectory.h"
 
+using gui::GUIWidget;
+using gui::PaletteEntry;
+
 #ifndef SYNTH_PROGRAM
 #error "SYNTH_PROGRAM must name the program under test"
 #endif

@@ -9,6 +9,13 @@
 #include "engine/Delay.h"
 #include "engine/StateBytes.h"
 
+using fixed::kHalf;
+using fixed::kMinusOne;
+using fixed::kOne;
+using fixed::kZero;
+using fixed::Q20;
+using fixed::Sample;
+
 namespace {
 
 // The per-sample definition of the line, for comparison with the engine's

@@ -7,6 +7,9 @@
 #include "engine/Synth.h"
 #include "tests/support/Q20Printing.h"
 
+using fixed::Q20;
+using fixed::Sample;
+
 namespace engine {
 
 // The engine's blocks name this struct as their friend.

@@ -6,6 +6,12 @@
 #include "engine/StateBytes.h"
 #include "engine/tables/Tables.h"
 
+using fixed::kFixedPoint;
+using fixed::kMinusOne;
+using fixed::kOne;
+using fixed::Sample;
+using fixed::tableIndex;
+
 namespace {
 
 TEST(Envelope, ResetIsIdleAtMinusOneWithFastStagesAndFullSustain) {

@@ -11,6 +11,13 @@
 #include "engine/Filter.h"
 #include "engine/tables/Tables.h"
 
+using fixed::kFixedPoint;
+using fixed::kMinusOne;
+using fixed::kOne;
+using fixed::kZero;
+using fixed::Q20;
+using fixed::Sample;
+
 namespace {
 
 void expectEntry(const engine::Filter& f, int row, int column) {

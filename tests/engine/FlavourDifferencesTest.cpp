@@ -9,6 +9,14 @@
 #include "engine/Synth.h"
 #include "engine/tables/Tables.h"
 
+using fixed::kFixedPoint;
+using fixed::kHalf;
+using fixed::kMinusOne;
+using fixed::kOne;
+using fixed::kZero;
+using fixed::Q20;
+using fixed::Sample;
+
 namespace {
 
 struct Difference {

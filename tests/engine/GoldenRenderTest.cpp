@@ -39,6 +39,10 @@
 #include "EngineTestAccess.h"
 #include "GoldenRenders.h"
 
+using fixed::kFixedPoint;
+using fixed::Sample;
+using fixed::sampleFromBits;
+
 namespace {
 
 using golden::kControlBlock;

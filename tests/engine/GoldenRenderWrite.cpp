@@ -14,6 +14,8 @@
 
 #include "GoldenRenders.h"
 
+using fixed::kFixedPoint;
+
 namespace {
 
 const char* gProgram = "golden-render-write";

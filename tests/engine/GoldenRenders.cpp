@@ -6,6 +6,10 @@
 
 #include "engine/Synth.h"
 
+using fixed::kFixedPoint;
+using fixed::Sample;
+using fixed::sampleBits;
+
 namespace golden {
 
 const std::vector<Case>& cases() {

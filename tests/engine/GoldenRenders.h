@@ -20,6 +20,8 @@
 
 namespace golden {
 
+using bench::BenchPatch;
+
 constexpr int kSamples = 3 * 44100;
 // The engine's control block: the span a block hash covers, counted from
 // the first sample whatever the size of the render calls.

@@ -5,6 +5,11 @@
 #include "engine/Lfo.h"
 #include "engine/tables/Tables.h"
 
+using fixed::kHalf;
+using fixed::kOne;
+using fixed::kZero;
+using fixed::Sample;
+
 namespace {
 
 TEST(Lfo, RateReadsTheTableAtTheNegatedControl) {

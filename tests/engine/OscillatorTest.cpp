@@ -10,6 +10,12 @@
 #include "engine/Oscillator.h"
 #include "engine/tables/Tables.h"
 
+using fixed::kMinusOne;
+using fixed::kOne;
+using fixed::kTwo;
+using fixed::kZero;
+using fixed::Sample;
+
 namespace {
 
 std::vector<Sample> renderOf(engine::Oscillator& o, int count) {

@@ -13,6 +13,14 @@
 #include "engine/Synth.h"
 #include "engine/tables/Tables.h"
 
+using fixed::kFixedPoint;
+using fixed::kHalf;
+using fixed::kMinusOne;
+using fixed::kOne;
+using fixed::kZero;
+using fixed::Sample;
+using fixed::sampleBits;
+
 namespace {
 
 TEST(Synth, FreshSynthRendersSilence) {

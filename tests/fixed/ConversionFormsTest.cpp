@@ -21,6 +21,11 @@
 #include "fixed/Q20.h"
 #include "fixed/Sample.h"
 
+using fixed::negatedInFloat;
+using fixed::oneMinusTimesInFloat;
+using fixed::Q20;
+using fixed::tableIndex;
+
 namespace {
 
 // The definitions, as plain single-precision arithmetic.

@@ -9,6 +9,14 @@
 #include "fixed/Q20.h"
 #include "fixed/Sample.h"
 
+using fixed::halved;
+using fixed::negatedInFloat;
+using fixed::oneMinusTimesInFloat;
+using fixed::Q20;
+using fixed::ratioInFloat;
+using fixed::sampleBits;
+using fixed::tableIndex;
+
 namespace {
 
 Q20 raw(std::int32_t r) { return Q20::fromRaw(r); }

@@ -5,6 +5,10 @@
 #include "fixed/Q20.h"
 #include "fixed/UnitReflection.h"
 
+using fixed::Q20;
+using fixed::reflectedAtBottom;
+using fixed::reflectedAtTop;
+
 namespace {
 
 // The reflections into the unit range are defined through single precision;

@@ -7,6 +7,18 @@
 #include "gui/GUIWidgetButton.h"
 #include "gui/GUIWidgetLED.h"
 
+using gui::art::kButtonPressedOffset;
+using gui::art::kButtonReleasedOffset;
+using gui::art::spriteSheet;
+using gui::GUI;
+using gui::GUIWidget;
+using gui::GUIWidgetLED;
+using gui::KindButton;
+using gui::KindLcd;
+using gui::KindLed;
+using gui::KindTurn;
+using gui::kMaxWidgets;
+
 namespace {
 
 // A panel with a knob, a button and an LED; the pointer helpers put the

@@ -6,6 +6,10 @@
 #include "GuiTestSupport.h"
 #include "gui/GUIWidgetLCD.h"
 
+using gui::GUI;
+using gui::GUIWidgetLCD;
+using gui::KindLcd;
+
 namespace {
 
 std::string cells(const GUIWidgetLCD& lcd) {

@@ -7,6 +7,20 @@
 #include "gui/GUIWidgetLCD.h"
 #include "gui/GUIWidgetTurn.h"
 
+using fixed::kFixedPoint;
+using fixed::kHalf;
+using fixed::kMinusOne;
+using fixed::kOne;
+using fixed::kZero;
+using fixed::Sample;
+using gui::GUIWidget;
+using gui::GUIWidgetLCD;
+using gui::GUIWidgetTurn;
+using gui::KindButton;
+using gui::KindLcd;
+using gui::KindLed;
+using gui::KindTurn;
+
 namespace {
 
 TEST(GUIWidget, ChangeClampsToTheKnobRangeAndAlwaysReports) {

@@ -8,6 +8,17 @@
 #include "gui/GUI.h"
 #include "gui/art/Artwork.h"
 
+using fixed::Q20;
+using fixed::Sample;
+using gui::art::kLcdGlyphs;
+using gui::art::kPanelHeight;
+using gui::art::kPanelWidth;
+using gui::art::kSpriteSheetWidth;
+using gui::art::lcdFont;
+using gui::art::spriteSheet;
+using gui::GUI;
+using gui::GUIWidget;
+
 // One widgetChanged call as the panel saw it.
 struct Report {
     GUIWidget* widget;

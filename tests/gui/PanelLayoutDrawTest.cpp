@@ -9,6 +9,15 @@
 #include "controls/PanelControls.h"
 #include "gui/GUIWidgetLCD.h"
 
+using gui::art::kPanelHeight;
+using gui::art::kPanelWidth;
+using gui::GUIWidget;
+using gui::GUIWidgetLCD;
+using gui::KindButton;
+using gui::KindLcd;
+using gui::KindLed;
+using gui::KindTurn;
+
 namespace {
 
 // A panel buffer with guard bytes on both sides.

@@ -3,6 +3,21 @@
 #include "GuiTestSupport.h"
 #include "gui/GUIWidgetLCD.h"
 
+using gui::art::kButtonPressedOffset;
+using gui::art::kButtonReleasedOffset;
+using gui::art::kLcdGlyphs;
+using gui::art::kLedOffOffset;
+using gui::art::kLedOnOffset;
+using gui::art::kPanelWidth;
+using gui::art::lcdFont;
+using gui::art::spriteSheet;
+using gui::GUIWidget;
+using gui::GUIWidgetLCD;
+using gui::KindButton;
+using gui::KindLcd;
+using gui::KindLed;
+using gui::KindTurn;
+
 namespace {
 
 // Draws the panel's one widget over the patterned background.

@@ -11,6 +11,9 @@
 #include "ProgramFixtures.h"
 #include "apps/librarian/ProgramText.h"
 
+using librarian::floatOfWord;
+using librarian::programText;
+
 #ifndef SYNTH_PROGRAM_EXE
 #error "SYNTH_PROGRAM_EXE must name the synth-program executable"
 #endif

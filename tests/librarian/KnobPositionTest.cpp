@@ -15,6 +15,17 @@
 #include "fixed/Sample.h"
 #include "panel/SynthGUI.h"
 
+using fixed::kFixedPoint;
+using fixed::Q20;
+using fixed::Sample;
+using fixed::sampleBits;
+using gui::GUIWidget;
+using librarian::fieldAtOffset;
+using librarian::fieldKnobPosition;
+using librarian::KnobShows;
+using librarian::wordOfFloat;
+using librarian::wordOfInt;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -56,7 +67,8 @@ protected:
     void expectKnobsAsTheLibrarianSays(const std::vector<char>& file) const {
         for (int i = 0; i < kProgramFieldCount; ++i) {
             int position = 0;
-            if (fieldKnobPosition(i, word(file, kFieldMeanings[i].offset), kFormat, &position) != KnobPosition) continue;
+            const std::uint32_t w = word(file, kFieldMeanings[i].offset);
+            if (fieldKnobPosition(i, w, kFormat, &position) != KnobShows::Position) continue;
             EXPECT_EQ(panel_->widgetById(kFieldMeanings[i].knob)->value(), position)
                 << kProgramFields[i].name << " on knob " << kFieldMeanings[i].knob;
         }
@@ -153,7 +165,7 @@ TEST_F(PanelWithSlots, DelayLengthsBeyondTheLineOrBelowZeroShowAsTheLibrarianSay
     setWord(file, 168, 50000);  // beyond the line: the delay keeps its length
     writeSlot0(file);
     panel_->selectProgram(0);
-    EXPECT_EQ(fieldKnobPosition(fieldAtOffset(168), 50000, kFormat, &position), KnobKeepsOld);
+    EXPECT_EQ(fieldKnobPosition(fieldAtOffset(168), 50000, kFormat, &position), KnobShows::KeepsOld);
     EXPECT_EQ(panel_->widgetById(40)->value(), before);
 
     setWord(file, 168, static_cast<std::uint32_t>(-5));  // loads as 0

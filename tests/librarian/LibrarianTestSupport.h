@@ -23,6 +23,11 @@
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDirectory.h"
 
+using fixed::Q20;
+using librarian::setWordAt;
+using librarian::wordAt;
+using librarian::wordOfFloat;
+using librarian::wordOfInt;
 using testsupport::readFile;
 using testsupport::RunResult;
 using testsupport::runProgram;  // exe with args in a TestDir, standard input from a file there

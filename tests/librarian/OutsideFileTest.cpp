@@ -18,6 +18,9 @@
 #include "apps/librarian/ProgramReading.h"
 #include "apps/librarian/ProgramText.h"
 
+using librarian::programText;
+using librarian::readProgram;
+
 namespace {
 
 const std::string kTool = SYNTH_PROGRAM_EXE;

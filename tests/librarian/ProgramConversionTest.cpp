@@ -10,6 +10,15 @@
 #include "apps/librarian/ProgramConversion.h"
 #include "apps/librarian/ProgramReading.h"
 
+using librarian::convertedProgram;
+using librarian::intOfWord;
+using librarian::readProgram;
+using librarian::setWordAt;
+using librarian::valueOfWord;
+using librarian::wordAt;
+using librarian::wordOfFloat;
+using librarian::wordOfInt;
+
 namespace {
 
 constexpr double kQ20Step = 1.0 / 1048576.0;

@@ -11,6 +11,19 @@
 #include "apps/librarian/ProgramReading.h"
 #include "apps/librarian/ProgramReport.h"
 
+using librarian::convertedProgram;
+using librarian::FileProblem;
+using librarian::guessNumberType;
+using librarian::intOfWord;
+using librarian::NumberTypeGuess;
+using librarian::numberTypeText;
+using librarian::NumberTypeVerdict;
+using librarian::ProblemClass;
+using librarian::problemLine;
+using librarian::ProgramReading;
+using librarian::readProgram;
+using librarian::setWordAt;
+
 namespace {
 
 ProgramReading read(const std::vector<char>& bytes, std::optional<ProgramSampleFormat> type = std::nullopt) {
@@ -68,17 +81,17 @@ TEST(NumberTypeGuess, TellsWhichProgramWroteEachKindOfFile) {
         NumberTypeVerdict verdict;
         bool contested;
     } cases[] = {
-        {"float program", valid, VerdictFloat, false},
-        {"the same converted to fixed", toFixed(valid), VerdictFixed, false},
-        {"float with -0.0 widths", floatWithMinusZero, VerdictFloat, false},
-        {"only a -0.0", onlyMinusZero, VerdictFloat, false},
-        {"every value 0", zeroValues, VerdictEither, false},
-        {"float with one Q20 word", floatWithAQ20Word, VerdictFloat, true},
-        {"fixed with one float word", fixedWithAFloatWord, VerdictFixed, true},
-        {"one word each way", tied, VerdictUnknown, true},
-        {"out of range both ways", outOfRangeBothWays, VerdictUnknown, false},
-        {"a tiny float", smallValues, VerdictFloat, false},
-        {"the smallest Q20 step", smallQ20, VerdictFixed, false},
+        {"float program", valid, NumberTypeVerdict::Float, false},
+        {"the same converted to fixed", toFixed(valid), NumberTypeVerdict::Fixed, false},
+        {"float with -0.0 widths", floatWithMinusZero, NumberTypeVerdict::Float, false},
+        {"only a -0.0", onlyMinusZero, NumberTypeVerdict::Float, false},
+        {"every value 0", zeroValues, NumberTypeVerdict::Either, false},
+        {"float with one Q20 word", floatWithAQ20Word, NumberTypeVerdict::Float, true},
+        {"fixed with one float word", fixedWithAFloatWord, NumberTypeVerdict::Fixed, true},
+        {"one word each way", tied, NumberTypeVerdict::Unknown, true},
+        {"out of range both ways", outOfRangeBothWays, NumberTypeVerdict::Unknown, false},
+        {"a tiny float", smallValues, NumberTypeVerdict::Float, false},
+        {"the smallest Q20 step", smallQ20, NumberTypeVerdict::Fixed, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,7 +109,7 @@ TEST(NumberTypeGuess, OnlyTheBlocksInTheFileCount) {
     const ProgramReading r = read(truncated);
     EXPECT_TRUE(r.damaged);
     EXPECT_EQ(r.blocksPresent, BlockEnvelope1);
-    EXPECT_EQ(r.guess.verdict, VerdictFloat);
+    EXPECT_EQ(r.guess.verdict, NumberTypeVerdict::Float);
     EXPECT_EQ(r.guess.asFloat + r.guess.asFixed + r.guess.neither + r.guess.zero, 9 + 2 + 2);
 }
 
@@ -109,7 +122,7 @@ TEST(ProgramReading, EachFixtureProblemIsReportedAtItsOffset) {
         if (f.outcome == FixtureLoads) continue;
         const FileProblem* first = nullptr;
         for (const FileProblem& p : r.problems)
-            if (p.kind == ClassDamage && !first) first = &p;
+            if (p.kind == ProblemClass::Damage && !first) first = &p;
         ASSERT_NE(first, nullptr) << describe(r);
         EXPECT_EQ(first->offset, f.offset) << describe(r);
         EXPECT_STREQ(kProgramFields[first->field].name, f.field);
@@ -139,16 +152,16 @@ TEST(ProgramReading, ValuesTheProgramsNeverWriteAreNamedWithWhatLoadingDoes) {
         ProblemClass kind;
         const char* says;
     } expected[] = {
-        {4, ClassOutOfRange, "1.5 is outside 0 .. 1"},
-        {40, ClassChangedOnLoad, "7 is neither 0 (off) nor 1 (on); loads as 1: the second filter runs"},
-        {48, ClassOutOfRange, "3 is no waveform: the oscillator is silent"},
-        {52, ClassOutOfRange, "2147483647 is not -1536, 0 or +1536"},
-        {68, ClassChangedOnLoad, "99 is not a waveform (0 Pulse, 1 Triangle, 2 Saw); loads as 3, no waveform"},
-        {96, ClassChangedOnLoad, "3 is outside -1 .. 1; loads as 1"},
-        {132, ClassChangedOnLoad, "-2 is outside -1 .. 1; loads as -1"},
-        {168, ClassChangedOnLoad, "the delay keeps the length it had"},
-        {172, ClassOutOfRange, "subnormal"},
-        {188, ClassChangedOnLoad, "0 is outside 1 .. 5; loads as 1"},
+        {4, ProblemClass::OutOfRange, "1.5 is outside 0 .. 1"},
+        {40, ProblemClass::ChangedOnLoad, "7 is neither 0 (off) nor 1 (on); loads as 1: the second filter runs"},
+        {48, ProblemClass::OutOfRange, "3 is no waveform: the oscillator is silent"},
+        {52, ProblemClass::OutOfRange, "2147483647 is not -1536, 0 or +1536"},
+        {68, ProblemClass::ChangedOnLoad, "99 is not a waveform (0 Pulse, 1 Triangle, 2 Saw); loads as 3, no waveform"},
+        {96, ProblemClass::ChangedOnLoad, "3 is outside -1 .. 1; loads as 1"},
+        {132, ProblemClass::ChangedOnLoad, "-2 is outside -1 .. 1; loads as -1"},
+        {168, ProblemClass::ChangedOnLoad, "the delay keeps the length it had"},
+        {172, ProblemClass::OutOfRange, "subnormal"},
+        {188, ProblemClass::ChangedOnLoad, "0 is outside 1 .. 5; loads as 1"},
     };
     EXPECT_EQ(r.problems.size(), std::size(expected)) << describe(r);
     for (const auto& e : expected) {
@@ -185,7 +198,7 @@ TEST(ProgramReading, ATypeThatCannotBeToldIsAProblemOnlyWhenTheReadingsDiffer) {
     ProgramImage zeroValues;
     setInt(zeroValues, "arpRange", 4);
     const ProgramReading either = read(bytesOf(zeroValues));
-    EXPECT_EQ(either.guess.verdict, VerdictEither);
+    EXPECT_EQ(either.guess.verdict, NumberTypeVerdict::Either);
     EXPECT_TRUE(either.typeKnown);
     EXPECT_TRUE(either.problems.empty()) << describe(either);
 
@@ -195,14 +208,14 @@ TEST(ProgramReading, ATypeThatCannotBeToldIsAProblemOnlyWhenTheReadingsDiffer) {
     const ProgramReading unknown = read(bytesOf(tied));
     EXPECT_FALSE(unknown.typeKnown);
     ASSERT_EQ(unknown.problems.size(), 1u) << describe(unknown);
-    EXPECT_EQ(unknown.problems[0].kind, ClassUnknownType);
+    EXPECT_EQ(unknown.problems[0].kind, ProblemClass::UnknownType);
     EXPECT_EQ(unknown.problems[0].offset, -1);
 
     // Given the type, the word that does not fit it is out of range.
     const ProgramReading asFixed = read(bytesOf(tied), SamplesQ20);
     ASSERT_EQ(asFixed.problems.size(), 1u) << describe(asFixed);
     EXPECT_EQ(asFixed.problems[0].offset, 4);
-    EXPECT_EQ(asFixed.problems[0].kind, ClassOutOfRange);
+    EXPECT_EQ(asFixed.problems[0].kind, ProblemClass::OutOfRange);
 }
 
 TEST(ProgramReading, AFixedFileReadAsFloatIsRefusedForItsNaNs) {

@@ -12,6 +12,15 @@
 #include "apps/librarian/ProgramReading.h"
 #include "apps/librarian/ProgramText.h"
 
+using librarian::convertedProgram;
+using librarian::parseProgramText;
+using librarian::programText;
+using librarian::readProgram;
+using librarian::setWordAt;
+using librarian::TextError;
+using librarian::wordOfFloat;
+using librarian::wordOfInt;
+
 namespace {
 
 ProgramImage validImage() {

@@ -14,6 +14,8 @@
 #include "panel/SynthGUI.h"
 #include "programs/SynthProgram.h"
 
+using gui::GUIWidgetLCD;
+
 namespace {
 
 std::string cells(const SynthGUI& panel) {

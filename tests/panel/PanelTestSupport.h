@@ -13,6 +13,10 @@
 #include "tests/support/Q20Printing.h"
 #include "tests/support/TempDirectory.h"
 
+using fixed::Q20;
+using fixed::Sample;
+using gui::GUIWidget;
+
 // A new empty directory, removed with everything in it at the end.
 class TempDir : public testsupport::TempDirectory {
 public:

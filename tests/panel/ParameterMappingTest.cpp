@@ -9,6 +9,18 @@
 #include "gui/GUIWidgetLCD.h"
 #include "panel/SynthGUI.h"
 
+using bench::BenchPatch;
+using bench::setUpBenchPatch;
+using fixed::kFixedPoint;
+using fixed::kMinusOne;
+using fixed::kOne;
+using fixed::kTwo;
+using fixed::kZero;
+using fixed::Q20;
+using fixed::Sample;
+using gui::GUIWidget;
+using gui::GUIWidgetLCD;
+
 namespace {
 
 class Mapping : public testing::Test {

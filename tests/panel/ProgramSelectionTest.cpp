@@ -12,6 +12,13 @@
 #include "panel/SynthGUI.h"
 #include "programs/SynthProgram.h"
 
+using fixed::kFixedPoint;
+using fixed::kMinusOne;
+using fixed::Sample;
+using gui::GUIWidget;
+using gui::KindLed;
+using gui::KindTurn;
+
 namespace {
 
 std::vector<char> fileBytes(const std::string& path) {

@@ -8,6 +8,18 @@
 #include "gui/art/Artwork.h"
 #include "panel/SynthGUI.h"
 
+using fixed::kMinusOne;
+using fixed::kOne;
+using fixed::kZero;
+using gui::art::backgroundPalette;
+using gui::art::lcdFont;
+using gui::art::lcdPalette;
+using gui::art::panelBackground;
+using gui::art::widgetPalette;
+using gui::GUIWidget;
+using gui::GUIWidgetLCD;
+using gui::PaletteEntry;
+
 namespace {
 
 TEST(SynthPanel, CreatesTheFortyFiveControls) {

@@ -20,6 +20,8 @@ using core::MidiControl;
 #include "programs/NotePlayerSettings.h"
 #include "tests/player/PlayerFixture.h"
 
+using gui::GUIWidget;
+
 namespace {
 
 using midi::MessageKind;

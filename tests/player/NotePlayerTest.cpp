@@ -19,6 +19,13 @@
 #include "player/NotePlayer.h"
 #include "tests/player/PlayerFixture.h"
 
+using fixed::kHalf;
+using fixed::Sample;
+using gui::GUIWidget;
+using gui::GUIWidgetLCD;
+using gui::KindButton;
+using gui::KindLed;
+
 namespace {
 
 constexpr int kLcd = SynthGUI::kLcdId;

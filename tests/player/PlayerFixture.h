@@ -14,6 +14,8 @@
 #include "tests/player/FakePlatform.h"
 #include "tests/support/TempDirectory.h"
 
+using fixed::Sample;
+
 class PlayerFixture : public ::testing::Test {
 protected:
     static constexpr int kSamplesPerPass = 44;  // about the audio of one 1 ms pass

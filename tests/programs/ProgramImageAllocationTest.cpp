@@ -14,6 +14,9 @@
 #include "programs/SynthProgram.h"
 #include "tests/support/AllocationCounter.h"
 
+using fixed::kFixedPoint;
+using fixed::Sample;
+
 namespace {
 
 // A synth away from its defaults, with sound in the delay line.

@@ -32,6 +32,15 @@
 #include "tests/engine/EngineTestAccess.h"
 #include "programs/SynthProgram.h"
 
+using fixed::kFixedPoint;
+using fixed::kHalf;
+using fixed::kMinusOne;
+using fixed::kOne;
+using fixed::kZero;
+using fixed::Sample;
+using fixed::sampleBits;
+using fixed::sampleFromBits;
+
 namespace {
 
 namespace fs = std::filesystem;

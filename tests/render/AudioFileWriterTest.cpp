@@ -10,6 +10,8 @@
 #include "apps/render/AudioFileWriter.h"
 #include "tests/support/TempDirectory.h"
 
+using render::AudioFileWriter;
+
 namespace {
 
 class WriterDir : public testsupport::TempDirectory {

@@ -16,6 +16,10 @@
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/TempDirectory.h"
 
+using fixed::Q20;
+using fixed::Sample;
+using gui::GUIWidget;
+
 #ifndef SYNTH_SOAK_SECONDS
 #error "SYNTH_SOAK_SECONDS must give the length of the soak in seconds"
 #endif

@@ -12,6 +12,12 @@
 #include "gui/art/Artwork.h"
 #include "panel/SynthGUI.h"
 
+using fixed::kFixedPoint;
+using fixed::Sample;
+using fixed::sampleBits;
+using gui::GUIWidget;
+using gui::PaletteEntry;
+
 namespace {
 
 // Bits of a Sample field in a program file of this build: the float's bits,

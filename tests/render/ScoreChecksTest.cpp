@@ -12,6 +12,10 @@
 #include "RenderTestSupport.h"
 #include "fixed/Sample.h"
 
+using fixed::kFixedPoint;
+using fixed::Sample;
+using fixed::sampleBits;
+
 namespace {
 
 constexpr std::size_t kVolumeAt = 4, kCutoffAt = 8, kResonanceAt = 12;

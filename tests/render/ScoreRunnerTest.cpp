@@ -15,6 +15,9 @@
 #include "panel/SynthGUI.h"
 #include "tests/support/TempDirectory.h"
 
+using fixed::Sample;
+using render::AudioFileWriter;
+
 namespace {
 
 class RunnerDir : public testsupport::TempDirectory {

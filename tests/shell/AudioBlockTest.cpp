@@ -11,6 +11,11 @@
 #include "shell/AudioBlock.h"
 #include "engine/Pcm16.h"
 
+using fixed::Q20;
+using fixed::Sample;
+using shell::kAudioBufferSamples;
+using shell::renderPcm16;
+
 namespace {
 
 struct ConversionCase {

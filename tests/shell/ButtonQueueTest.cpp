@@ -14,6 +14,9 @@
 #include "tests/player/FakePlatform.h"
 #include "tests/shell/ShellTestSupport.h"
 
+using fixed::Sample;
+using shell::ButtonQueue;
+
 namespace {
 
 // What the passes see of B, START and SELECT: one letter each, upper case

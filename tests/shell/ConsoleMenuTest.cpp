@@ -11,6 +11,8 @@
 #include "shell/ConsoleMenu.h"
 #include "tests/shell/ShellTestSupport.h"
 
+using shell::replaceProcessWith;
+
 namespace {
 
 // The exit status of a child that runs replaceProcessWith.

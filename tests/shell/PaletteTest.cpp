@@ -3,6 +3,10 @@
 
 #include "shell/Palette.h"
 
+using gui::PaletteEntry;
+using shell::kPaletteSize;
+using shell::scalePalette;
+
 namespace {
 
 struct BrightnessCase {

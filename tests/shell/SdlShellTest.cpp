@@ -30,6 +30,16 @@
 #include "shell/Shell.h"
 #include "tests/shell/ShellTestSupport.h"
 
+using gui::GUIWidget;
+using gui::PaletteEntry;
+using shell::consoleButtonForKey;
+using shell::consoleButtonHeldOnKeyboard;
+using shell::KeyboardButtons;
+using shell::KeyButton;
+using shell::keyButtonTable;
+using shell::kPaletteSize;
+using shell::SdlInputPlatform;
+
 namespace {
 
 TEST(KeyboardButtons, EveryKeyOfTheTableStandsForItsButtonAndNoOther) {

@@ -19,6 +19,9 @@
 #include "shell/WebSlots.h"
 #include "tests/support/TempDirectory.h"
 
+using shell::AudioRecording;
+using shell::WebSlots;
+
 namespace {
 
 using testsupport::readFile;

@@ -8,6 +8,11 @@
 
 #include "fixed/Q20.h"
 
+// In Q20's own namespace, where the test framework looks for it.
+namespace fixed {
+
 inline void PrintTo(const Q20& q, std::ostream* os) {
     *os << "raw " << q.raw() << " (" << static_cast<float>(q) << ")";
 }
+
+}  // namespace fixed

@@ -24,6 +24,9 @@
 #include "programs/SynthProgram.h"
 #include "tests/engine/BlockState.h"
 
+using fixed::Sample;
+using fixed::sampleFromBits;
+
 namespace {
 
 void check(bool ok, const char* what) {

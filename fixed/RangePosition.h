@@ -8,6 +8,8 @@
 
 #include "fixed/Q20.h"
 
+namespace fixed {
+
 // Truncation toward zero of a position that a damaged program file can put
 // anywhere: NaN shows as 0 and the magnitude stops at 2^30, far outside every
 // knob's range but clear of overflow when the bipolar offset is applied.
@@ -45,3 +47,5 @@ inline int rangePosition(Q20 e, Q20 minimum, Q20 maximum) {
     const std::int64_t q = ((d / 16) * 1024) / divisor;
     return truncatedPosition(static_cast<float>(q * 127) * (1.0f / 1048576.0f));
 }
+
+}  // namespace fixed

@@ -1,4 +1,4 @@
-#include "gui/PngExport.h"
+#include "gui/art/PngExport.h"
 
 #include <png.h>
 
@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "platform/FileReplacement.h"
+
+namespace gui::art {
 
 namespace {
 
@@ -106,3 +108,5 @@ bool writePalettedPng(const std::string& path, const std::uint8_t* pixels, int w
     }
     return true;
 }
+
+}  // namespace gui::art

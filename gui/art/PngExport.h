@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace gui::art {
+
 struct PaletteColour {
     std::uint8_t red, green, blue;
 };
@@ -21,3 +23,5 @@ using PngPalette = std::array<PaletteColour, 256>;
 // given, a message with the system's reason when anything fails.
 bool writePalettedPng(const std::string& path, const std::uint8_t* pixels, int width, int height,
                       const PngPalette& palette, std::string* error = nullptr);
+
+}  // namespace gui::art
