@@ -1,9 +1,11 @@
 // The panel's background picture. Everything is placed relative to the
 // controls of controls/PanelControls.h: the section frames in kSections,
 // then, in paintPanelFace, one call per label ("labelBelow(p, Id::Cutoff,
-// "CUTOFF")" puts the text under the cutoff knob). To restyle, change the
-// ramps and the element colours below; to move or rename a label, change its
-// call. The layout tests check that no control covers any lettering.
+// labelOf(Id::Cutoff))" puts the cutoff's label under its knob). A control's
+// label is its parameter's (params/ParameterTable.h): to rename one, change
+// its row there; the section titles and the legends are here. To restyle,
+// change the ramps and the element colours below. The layout tests check
+// that no control covers any lettering.
 #include "gui/art/PanelFace.h"
 
 #include "gui/art/LabelFont.h"
@@ -280,6 +282,10 @@ void knobScale(FacePainter& p, ControlId id, bool full) {
     }
 }
 
+// The label of the parameter a knob or a stepping button sets, as the
+// parameter table has it.
+std::string_view labelOf(ControlId id) { return findPanelControl(controlNumber(id))->parameter->label; }
+
 // Small marks at the two ends of a knob's travel, just outside its image.
 void knobEnds(FacePainter& p, ControlId id, std::string_view low, std::string_view high) {
     const ArtRect r = rectOf(id);
@@ -289,7 +295,7 @@ void knobEnds(FacePainter& p, ControlId id, std::string_view low, std::string_vi
 
 void paintOscillator(FacePainter& p, ControlId waveButton, LedGroup waveLeds, ControlId octaveButton,
                      LedGroup octaveLeds, ControlId widthKnob) {
-    labelAbove(p, waveButton, "WAVE");
+    labelAbove(p, waveButton, labelOf(waveButton));
     const auto led = [](LedGroup group, int k) { return ledGroupLeds(group).leds[static_cast<std::size_t>(k)]; };
     const ArtRect saw = rectOf(led(waveLeds, 0));
     const ArtRect triangle = rectOf(led(waveLeds, 1));
@@ -298,12 +304,12 @@ void paintOscillator(FacePainter& p, ControlId waveButton, LedGroup waveLeds, Co
     p.symbol(triangle.x + 11, triangle.y + 2, kTriangleSymbol, kSymbolInk);
     p.symbol(pulse.x + 11, pulse.y + 2, kPulseSymbol, kSymbolInk);
 
-    labelAbove(p, octaveButton, "OCTAVE");
+    labelAbove(p, octaveButton, labelOf(octaveButton));
     labelRight(p, led(octaveLeds, 0), "-1");
     labelRight(p, led(octaveLeds, 1), "0");
     labelRight(p, led(octaveLeds, 2), "+1");
 
-    labelBelow(p, widthKnob, "PW MOD");
+    labelBelow(p, widthKnob, labelOf(widthKnob));
     knobScale(p, widthKnob, true);
     knobEnds(p, widthKnob, "-", "+");
 }
@@ -371,36 +377,30 @@ PanelFace paintPanelFace() {
     paintOscillator(p, Id::Oscillator2Waveform, LedGroup::Oscillator2Waveform, Id::Oscillator2Octave,
                     LedGroup::Oscillator2Octave, Id::Oscillator2PulseWidthMod);
 
-    labelAbove(p, Id::FilterSlope, "SLOPE");
+    labelAbove(p, Id::FilterSlope, labelOf(Id::FilterSlope));
     labelRight(p, Id::FilterSlope12dBLed, "12dB");
     labelRight(p, Id::FilterSlope24dBLed, "24dB");
-    labelBelow(p, Id::Cutoff, "CUTOFF");
-    labelBelow(p, Id::Resonance, "RESONANCE");
-    labelBelow(p, Id::Envelope2ToCutoff, "ENV 2");
-    labelBelow(p, Id::Lfo2ToCutoff, "LFO 2");
     for (ControlId id : {Id::Cutoff, Id::Resonance, Id::Envelope2ToCutoff, Id::Lfo2ToCutoff}) {
+        labelBelow(p, id, labelOf(id));
         knobScale(p, id, true);
     }
     knobEnds(p, Id::Envelope2ToCutoff, "-", "+");
     knobEnds(p, Id::Lfo2ToCutoff, "-", "+");
 
-    labelBelow(p, Id::Volume, "VOLUME");
-    labelBelow(p, Id::Lfo1ToAmplitude, "LFO 1");
-    labelBelow(p, Id::OscillatorMix, "OSC MIX");
     for (ControlId id : {Id::Volume, Id::Lfo1ToAmplitude, Id::OscillatorMix}) {
+        labelBelow(p, id, labelOf(id));
         knobScale(p, id, true);
     }
     knobEnds(p, Id::Lfo1ToAmplitude, "-", "+");
     knobEnds(p, Id::OscillatorMix, "1", "2");  // oscillator 1 alone at the left end, oscillator 2 at the right
 
-    static constexpr std::array<std::string_view, 4> kAdsr{"A", "D", "S", "R"};
     static constexpr std::array<std::array<ControlId, 4>, 2> kEnvelopeKnobs{{
         {Id::Envelope1Attack, Id::Envelope1Decay, Id::Envelope1Sustain, Id::Envelope1Release},
         {Id::Envelope2Attack, Id::Envelope2Decay, Id::Envelope2Sustain, Id::Envelope2Release},
     }};
     for (const std::array<ControlId, 4>& knobs : kEnvelopeKnobs) {
         for (std::size_t i = 0; i < knobs.size(); ++i) {
-            labelBelow(p, knobs[i], kAdsr[i]);
+            labelBelow(p, knobs[i], labelOf(knobs[i]));
             knobScale(p, knobs[i], false);
         }
         paintEnvelopeShape(p, knobs[3]);
@@ -408,16 +408,14 @@ PanelFace paintPanelFace() {
 
     for (ControlId id : {Id::Lfo1Rate, Id::Lfo2Rate}) {
         const ArtRect r = rectOf(id);
-        labelBelow(p, id, "RATE");
+        labelBelow(p, id, labelOf(id));
         p.text(r.x - 4 - labelWidth("SLOW", LabelFace::Small), r.y + 10, "SLOW", kLegendInk);
         p.text(r.x + r.w + 4, r.y + 10, "FAST", kLegendInk);
         knobScale(p, id, true);
     }
 
-    labelBelow(p, Id::DelayTime, "TIME");
-    labelBelow(p, Id::DelayFeedback, "FDBK");
-    labelBelow(p, Id::DelayLevel, "LEVEL");
     for (ControlId id : {Id::DelayTime, Id::DelayFeedback, Id::DelayLevel}) {
+        labelBelow(p, id, labelOf(id));
         knobScale(p, id, false);
     }
     paintEchoShape(p, Id::DelayLevel);
