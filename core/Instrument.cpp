@@ -247,7 +247,7 @@ SlotLoad Instrument::selectProgram(int n) {
     return result;
 }
 
-int Instrument::saveCurrentProgram() { return saveProgramFile(programPath(program_).c_str()); }
+int Instrument::saveCurrentProgram() { return saveProgram(programPath(program_).c_str()); }
 
 std::string Instrument::programPath(int n) const {
     char name[32];
@@ -258,7 +258,7 @@ std::string Instrument::programPath(int n) const {
     return path + name;
 }
 
-int Instrument::loadProgramFile(const char* path) {
+int Instrument::loadProgram(const char* path) {
     // Read and checked whole before the synth takes it, so a damaged file
     // leaves the synth and the note player as they were.
     ProgramImage image;
@@ -271,7 +271,7 @@ int Instrument::loadProgramFile(const char* path) {
     return result;
 }
 
-int Instrument::saveProgramFile(const char* path, int* why) const {
+int Instrument::saveProgram(const char* path, int* why) const {
     ProgramImage image;
     {
         // Only taking the image excludes the audio; writing and flushing the

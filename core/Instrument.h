@@ -123,13 +123,15 @@ public:
     std::string programPath(int n) const;
     const std::string& programDirectory() const { return programDirectory_; }
 
-    // Any program file read, checked and applied: 0, or 1 when it cannot be
+    // The program operations of the synth, which reads and writes its files
+    // here rather than in the engine: any program file read, checked and
+    // applied: 0, or 1 when it cannot be
     // read or is damaged, and then the synth and the note-player values
     // stay as they were. The view hears stateReplaced either way.
-    int loadProgramFile(const char* path);
+    int loadProgram(const char* path);
     // The synth's program written in place of the file: 0, or 1 with the
     // system's reason in *why when it is not null.
-    int saveProgramFile(const char* path, int* why = nullptr) const;
+    int saveProgram(const char* path, int* why = nullptr) const;
 
     NotePlayerSettings& notePlayer() const { return *notePlayer_; }
 

@@ -100,13 +100,13 @@ ScoreRunner::Outcome ScoreRunner::run(const Score& score, const midi::MidiFile* 
             if (!readableProgramFile(c.path, &problem))
                 return fail(c, "cannot load " + printableText(c.path) + ": " + problem);
             // A damaged file leaves the synth and the note player as they were.
-            if (in.loadProgramFile(c.path.c_str()) != 0)
+            if (in.loadProgram(c.path.c_str()) != 0)
                 warn(c, printableText(c.path) + " is damaged: the synth refuses it and is unchanged");
             break;
         }
         case OpSaveFile: {
             int why = 0;
-            if (in.saveProgramFile(c.path.c_str(), &why) != 0)
+            if (in.saveProgram(c.path.c_str(), &why) != 0)
                 return fail(c, "cannot write " + printableText(c.path) + ": " + std::strerror(why));
             break;
         }

@@ -122,10 +122,10 @@ TEST(Instrument, TellsItsViewOfEveryChange) {
     EXPECT_EQ(in.selectProgram(2), SlotLoad::Refused);
     EXPECT_EQ(in.selectProgram(16), SlotLoad::OutOfRange);
     EXPECT_EQ(in.program(), 2);
-    EXPECT_EQ(in.loadProgramFile(dir.file("PRG00.QRB").c_str()), 0);
+    EXPECT_EQ(in.loadProgram(dir.file("PRG00.QRB").c_str()), 0);
     // The program saved holds the value; loaded, the knob shows it.
     EXPECT_EQ(in.get(ParamId::Resonance), core::knobPositionOfValue(params::parameter(ParamId::Resonance), kHalf));
-    EXPECT_EQ(in.loadProgramFile(dir.file("PRG02.QRB").c_str()), 1);
+    EXPECT_EQ(in.loadProgram(dir.file("PRG02.QRB").c_str()), 1);
     EXPECT_EQ(in.get(ParamId::Resonance), core::knobPositionOfValue(params::parameter(ParamId::Resonance), kHalf));
     in.setDefaults();
 
