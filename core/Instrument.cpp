@@ -180,19 +180,61 @@ void Instrument::setValue(ParamId id, Sample value) {
     replaced();
 }
 
+void Instrument::render(Sample* buffer, int count) {
+    if (count <= 0) return;
+    if (releaseAt_ >= 0 && releaseAt_ < rendered_ + count) {
+        // The release falls inside: the part before it, the release, the rest.
+        const int before = releaseAt_ > rendered_ ? static_cast<int>(releaseAt_ - rendered_) : 0;
+        synth_->render(buffer, before);
+        synth_->noteOff();
+        releaseAt_ = -1;
+        synth_->render(buffer + before, count - before);
+    } else {
+        synth_->render(buffer, count);
+    }
+    rendered_ += count;
+}
+
 void Instrument::noteOnOscillator(int voice, int note) {
     SynthLock::Guard locked(synthLock_);
     synth_->noteOnOscillator(voice, note);
+    struckAt_ = rendered_;
+    releaseAt_ = -1;
 }
 
 void Instrument::noteOn(int note) {
     SynthLock::Guard locked(synthLock_);
     synth_->noteOn(note);
+    struckAt_ = rendered_;
+    releaseAt_ = -1;
 }
 
 void Instrument::noteOff() {
     SynthLock::Guard locked(synthLock_);
     synth_->noteOff();
+    releaseAt_ = -1;
+}
+
+void Instrument::releaseVoices() {
+    SynthLock::Guard locked(synthLock_);
+    if (releaseAt_ < 0) synth_->noteOff();
+}
+
+void Instrument::releaseStruckVoices() {
+    SynthLock::Guard locked(synthLock_);
+    const int period = synth_->controlPeriod();
+    const std::int64_t earliest = struckAt_ + period;
+    if (struckAt_ < 0 || earliest <= rendered_) {
+        synth_->noteOff();
+        releaseAt_ = -1;
+        return;
+    }
+    // The first control step that begins at or after earliest: the steps
+    // begin where the synth's countdown says, and every period after.
+    const int countdown = synth_->countdown();
+    std::int64_t step = rendered_ + (countdown == period ? 0 : countdown);
+    if (step < earliest) step += (earliest - step + period - 1) / period * period;
+    releaseAt_ = step;
 }
 
 bool Instrument::gateOpen(int voice) const {
@@ -209,6 +251,8 @@ void Instrument::startVoices(const Notes& notes, Notes& started) {
         if (!synth_->gateOpen(v) || notes[i] != started[i]) {
             synth_->noteOnOscillator(v, notes[i]);
             started[i] = notes[i];
+            struckAt_ = rendered_;
+            releaseAt_ = -1;
         }
     }
 }

@@ -76,8 +76,13 @@ public:
     // held by the audio system) and the tests. Calls from the main thread go
     // through the operations below, which take the lock.
     engine::Synth& synth() const { return *synth_; }
-    // count samples of sound, as engine::Synth::render; no lock taken.
-    void render(Sample* buffer, int count) { synth_->render(buffer, count); }
+    // count samples of sound, as engine::Synth::render; no lock taken (the
+    // audio system holds it around its callback). A release that
+    // releaseStruckVoices put off happens here, at its control step's
+    // first sample, so the render splits only where a control step begins.
+    void render(Sample* buffer, int count);
+    // Samples rendered through render since construction.
+    std::int64_t renderedSamples() const { return rendered_; }
 
     // A knob to a position, or a choice to its index; then the view is
     // told. A knob's position is taken as it is, so the arithmetic decides
@@ -105,7 +110,19 @@ public:
     bool gateOpen(int voice) const;
     // player::Voices
     void startVoices(const Notes& notes, Notes& started) override;
-    void releaseVoices() override { noteOff(); }
+    // A release already put off (releaseStruckVoices) stands: the player
+    // releases again on every pass without a note, and must not cut it.
+    void releaseVoices() override;
+    // A release that never cuts a strike short: voices struck less than one
+    // control step (of render) ago are released at the first control step
+    // that begins at least one step after their strike, so that a note from
+    // outside whose end comes before the audio has rendered it (a MIDI note
+    // shorter than the audio buffer, a zero-length note in a file) still
+    // opens the voices and starts their envelopes. A strike before then
+    // keeps them sounding.
+    void releaseStruckVoices() override;
+    // The sample at which a put-off release happens, or -1 for none.
+    std::int64_t pendingReleaseAt() const { return releaseAt_; }
 
     // The synth's defaults, as an empty slot gives them.
     void setDefaults();
@@ -147,6 +164,10 @@ private:
     SynthLock synthLock_;
     InstrumentView* view_ = nullptr;
     std::array<int, params::kParamCount> position_{};  // the knobs'; unused for choices
+    // Counted on the audio thread (render), read under the lock.
+    std::int64_t rendered_ = 0;
+    std::int64_t struckAt_ = -1;   // rendered_ at the voices' last strike
+    std::int64_t releaseAt_ = -1;  // a put-off release's first sample, or -1
 };
 
 }  // namespace core

@@ -61,7 +61,9 @@ void NotePlayer::releaseOutsideNote() {
     if (holdOn_) return;
     outsideNote_ = -1;
     arpOffset_[0] = arpOffset_[1] = 0;
-    if (!held(ButtonB)) releaseVoices();
+    // Not before it has sounded: its end may come before the audio has
+    // rendered its start.
+    if (!held(ButtonB)) voices_.releaseStruckVoices();
 }
 
 void NotePlayer::silence() {

@@ -20,6 +20,10 @@ public:
     virtual void startVoices(const Notes& notes, Notes& started) = 0;
     // Both voices to their release.
     virtual void releaseVoices() = 0;
+    // Both voices to their release, but not before they have sounded: for a
+    // note from outside (MIDI) whose end may come before the audio has
+    // rendered its start.
+    virtual void releaseStruckVoices() = 0;
 };
 
 }  // namespace player

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/Instrument.h"
 #include "engine/Synth.h"
 #include "fixed/Sample.h"
 
@@ -17,7 +18,11 @@ inline constexpr int kAudioBufferSamples = 512;
 
 // Fills stream with length / 2 samples (an odd last byte is left as it is).
 // A request larger than the render buffer is rendered in pieces of at most
-// kAudioBufferSamples, so buffer is never written past its end.
+// kAudioBufferSamples, so buffer is never written past its end. The
+// programs render their instrument (which releases what it has put off at
+// its control step); a bare synth renders the same otherwise.
+void renderPcm16(core::Instrument& instrument, Sample (&buffer)[kAudioBufferSamples], std::uint8_t* stream,
+                 int length);
 void renderPcm16(engine::Synth& synth, Sample (&buffer)[kAudioBufferSamples], std::uint8_t* stream, int length);
 
 }  // namespace shell

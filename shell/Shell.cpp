@@ -244,7 +244,7 @@ bool startAudio(AudioCallback callback) {
 void audioCallback(void* /*userData*/, Uint8* stream, int length) {
     // SDL makes the thread; this is the first code of ours it runs.
     engine::flushDenormalsOnThisThread();
-    renderPcm16(*panel->synth(), audioBuffer, stream, length);
+    renderPcm16(panel->instrument(), audioBuffer, stream, length);
 }
 
 void stopAudio() {

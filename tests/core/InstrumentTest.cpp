@@ -174,3 +174,80 @@ TEST(ParameterTable, NamesFindTheirParameterInEverySpelling) {
 }
 
 }  // namespace
+
+namespace {
+
+bool anySound(const Sample* s, int n) {
+    for (int i = 0; i < n; ++i)
+        if (s[i] != kZero) return true;
+    return false;
+}
+
+TEST(Instrument, ANoteEndedBeforeTheAudioRendersItStillSoundsOneControlStep) {
+    Instrument in;
+    in.set(ParamId::Envelope1Release, 0);  // the quickest release
+    Sample audio[512];
+    in.render(audio, 100);  // anywhere inside a control step
+    player::Voices::Notes started = {-1, -1};
+    in.startVoices({40, 40}, started);
+    in.releaseStruckVoices();
+    // Put off to the first control step that begins a whole step after the
+    // strike: 100 + 64 = 164 is inside the step that begins at 128, so 192.
+    EXPECT_EQ(in.pendingReleaseAt(), 192);
+    EXPECT_TRUE(in.gateOpen(0));
+    // The player's routine release on the next pass leaves it standing.
+    in.releaseVoices();
+    EXPECT_EQ(in.pendingReleaseAt(), 192);
+
+    in.render(audio, 92);  // up to 192: still open, sounding
+    EXPECT_TRUE(in.gateOpen(0));
+    EXPECT_TRUE(anySound(audio, 92));
+    in.render(audio, 1);
+    EXPECT_FALSE(in.gateOpen(0));
+    EXPECT_EQ(in.pendingReleaseAt(), -1);
+
+    // Rendered in one call instead, the same samples: the release splits
+    // the call where its control step begins.
+    Instrument whole, pieces;
+    for (Instrument* i : {&whole, &pieces}) {
+        i->render(audio, 100);
+        player::Voices::Notes s = {-1, -1};
+        i->startVoices({40, 47}, s);
+        i->releaseStruckVoices();
+    }
+    Sample a[400], b[400];
+    whole.render(a, 400);
+    pieces.render(b, 92);
+    pieces.render(b + 92, 308);
+    EXPECT_EQ(std::memcmp(a, b, sizeof a), 0);
+}
+
+TEST(Instrument, AReleaseAfterAWholeStepOrAPlainNoteOffIsNotPutOff) {
+    Instrument in;
+    Sample audio[512];
+    player::Voices::Notes started = {-1, -1};
+    in.startVoices({40, 40}, started);
+    in.render(audio, 64);
+    in.releaseStruckVoices();  // it has sounded a whole step
+    EXPECT_EQ(in.pendingReleaseAt(), -1);
+    EXPECT_FALSE(in.gateOpen(0));
+
+    // A strike again, then the synth's own note-off: at once, as scores
+    // and the buttons have it.
+    started = {-1, -1};
+    in.startVoices({40, 40}, started);
+    in.releaseStruckVoices();
+    EXPECT_NE(in.pendingReleaseAt(), -1);
+    in.noteOff();
+    EXPECT_EQ(in.pendingReleaseAt(), -1);
+    EXPECT_FALSE(in.gateOpen(0));
+    // And a strike before a put-off release happens keeps the voices sounding.
+    in.startVoices({41, 41}, started);
+    in.releaseStruckVoices();
+    in.startVoices({43, 43}, started);
+    EXPECT_EQ(in.pendingReleaseAt(), -1);
+    in.render(audio, 512);
+    EXPECT_TRUE(in.gateOpen(0));
+}
+
+}  // namespace

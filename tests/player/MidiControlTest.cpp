@@ -112,7 +112,7 @@ TEST_F(MidiControlTest, TheNewestHeldKeySoundsAndPassesWithoutBLeaveItAlone) {
         }
         midi.apply(cc(MidiControl::kAllNotesOff, 0));
         midi.apply(kPedalUp);
-        playPasses(1);
+        playPasses(3);  // a release that would cut a strike short waits for a control step
         ASSERT_TRUE(silent());
         ASSERT_EQ(player.holdOn(), 0);
     }
@@ -129,7 +129,11 @@ TEST_F(MidiControlTest, AHeldKeyRunsToSustainAndStartsOnlyWhenItsNoteChanges) {
     EXPECT_EQ(synth().envelope(0)->stage(), engine::Attack);
     midi.apply(off(62));
     midi.apply(off(60));
-    EXPECT_EQ(synth().envelope(0)->stage(), engine::Release);
+    // The strike of 62 had not sounded a control step yet: the release
+    // waits for the next one.
+    EXPECT_EQ(synth().envelope(0)->stage(), engine::Attack);
+    playPasses(3);
+    EXPECT_FALSE(synth().gateOpen(0)) << "released (and with this release, already through it)";
 }
 
 struct IntervalCase {
@@ -369,6 +373,26 @@ TEST_F(MidiControlTest, ResetControllersLiftsThePedalAndReturnsTheKnobsToTheProg
     midi.apply(cc(MidiControl::kResetControllers, 0));
     EXPECT_EQ(knob(ControlId::Cutoff), 127) << "program 1's own";
     EXPECT_EQ(knob(ControlId::Resonance), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MidiControlTest, ANoteEndedBeforeTheAudioRendersItStillSoundsThenEnds) {
+    // A note-on and its note-off between two audio buffers (a drum hit over
+    // a MIDI port, a zero-length note in a file): the voices strike, sound
+    // one control step and are released.
+    midi.apply(on(60));
+    midi.apply(off(60));
+    EXPECT_TRUE(sounding());
+    Sample buffer[512];
+    panel.instrument().render(buffer, 512);
+    EXPECT_TRUE(silent());
+    bool heard = false;
+    for (Sample s : buffer) heard = heard || s != fixed::kZero;
+    EXPECT_TRUE(heard);
+    EXPECT_EQ(panel.instrument().pendingReleaseAt(), -1);
 }
 
 }  // namespace

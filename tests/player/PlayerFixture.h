@@ -32,7 +32,7 @@ protected:
     void playPasses(int n) {
         for (int i = 0; i < n; ++i) {
             ASSERT_EQ(player.pass(), 0);
-            synth().render(audio, kSamplesPerPass);
+            panel.instrument().render(audio, kSamplesPerPass);
         }
     }
     // A press and release of the button, seen by one pass.
