@@ -257,6 +257,17 @@ void Instrument::startVoices(const Notes& notes, Notes& started) {
     }
 }
 
+void Instrument::setPitchBend(int offset) {
+    SynthLock::Guard locked(synthLock_);
+    synth_->oscillator(0)->setBend(offset);
+    synth_->oscillator(1)->setBend(offset);
+}
+
+int Instrument::pitchBend() const {
+    SynthLock::Guard locked(synthLock_);
+    return synth_->oscillator(0)->bend();
+}
+
 void Instrument::setDefaults() {
     {
         SynthLock::Guard locked(synthLock_);

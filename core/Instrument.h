@@ -124,6 +124,12 @@ public:
     // The sample at which a put-off release happens, or -1 for none.
     std::int64_t pendingReleaseAt() const { return releaseAt_; }
 
+    // Both oscillators bent by offset 1/128 semitones (the interval between
+    // them kept): never stored, so no program saves it and no octave LED
+    // shows it. 0 is no bend.
+    void setPitchBend(int offset);
+    int pitchBend() const;
+
     // The synth's defaults, as an empty slot gives them.
     void setDefaults();
 

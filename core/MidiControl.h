@@ -23,6 +23,12 @@ public:
     static constexpr int kAllSoundOff = 120;
     static constexpr int kResetControllers = 121;
     static constexpr int kAllNotesOff = 123;
+    // Registered parameter 0, the pitch bend range: chosen by controllers
+    // 101 and 100 (both 0), set by data entry 6 (semitones) and 38 (cents).
+    static constexpr int kDataEntry = 6, kDataEntryFine = 38, kRpnLow = 100, kRpnHigh = 101;
+    static constexpr int kDefaultBendRange = 2;  // semitones each way
+    static constexpr int kMaxBendRange = 24;
+    static constexpr int kBendCentre = 8192;
 
     // channel: kAllChannels (0) to take every channel, 1 .. 16 for one;
     // anything else is taken as all channels. Instrument and player must
@@ -36,6 +42,17 @@ public:
     void apply(const midi::MidiMessage& message);
 
     int channel() const { return channel_; }
+
+    // The bend range every channel starts with and returns to on reset,
+    // in semitones; clamped to 0 .. kMaxBendRange.
+    void setBendRange(int semitones);
+    // A channel's bend range (0 .. 15) in cents.
+    int bendRangeCents(int channel) const { return bendCents_[static_cast<std::size_t>(channel & 15)]; }
+
+    // The pitch offset, in 1/128 semitones rounded to the nearest (a half
+    // away from the centre), of a 14-bit bend value at a range in cents:
+    // 8191 at 200 cents is 256 x 8191 / 8192 = 255.97, so 256.
+    static int bendOffset(int value, int rangeCents);
 
     // The synth note a MIDI key plays on voice 0: key - 12, moved by octaves
     // into the synth's notes 0 .. 95.
@@ -52,7 +69,9 @@ private:
     void keyDown(int key);
     void keyUp(int key);
     void sustain(bool down);
-    void controlChange(int controller, int value);
+    void controlChange(int channel, int controller, int value);
+    void bend(int channel, int value);
+    void registeredParameter(int channel, int controller, int value);
     void turnKnob(const params::Parameter& knob, int value);
     void resetControllers();
     void silence();
@@ -63,6 +82,11 @@ private:
     int channel_;
     MidiNoteStack stack_;
     bool sustain_ = false;
+    // Per channel: the bend range, the registered parameter chosen (high and
+    // low byte; 127 is none) and the last bend value.
+    int defaultBendCents_ = kDefaultBendRange * 100;
+    std::array<int, 16> bendCents_;
+    std::array<int, 16> rpnHigh_, rpnLow_;
     // The positions the current program gave the knobs that controllers
     // have moved since it was selected, for controller 121; -1000 where no
     // controller has moved the knob. Kept for one program: any other slot

@@ -29,10 +29,11 @@ namespace {
     half[1] = Q20::fromRaw(oneMinusTimesInFloat(d, period).raw() / 2);
 }
 
-int pitchIndex(int note, int transpose) {
+int pitchIndex(int note, int transpose, int bend) {
     // A note and transposition beyond the table (an octave down from the
-    // lowest octave, or values from a damaged file) play its nearest end.
-    const std::int64_t k = static_cast<std::int64_t>(note) * 128 + transpose;
+    // lowest octave, or values from a damaged file) play its nearest end;
+    // so does a bend past it.
+    const std::int64_t k = static_cast<std::int64_t>(note) * 128 + transpose + bend;
     if (k < 0) return 0;
     if (k >= kPitchSteps) return kPitchSteps - 1;
     return static_cast<int>(k);
@@ -47,6 +48,7 @@ void Oscillator::reset() {
     polarity_ = kOne;
     halfIndex_ = 0;
     transpose_ = 0;
+    bend_ = 0;
     amplitude_ = kOne;
     waveform_ = Saw;
     width_ = kZero;
@@ -58,8 +60,13 @@ void Oscillator::setTranspose(int t) {
     setNote(note_);
 }
 
+void Oscillator::setBend(int b) {
+    bend_ = b;
+    setNote(note_);
+}
+
 void Oscillator::setNote(int n) {
-    const PitchEntry& entry = pitchTable[pitchIndex(n, transpose_)];
+    const PitchEntry& entry = pitchTable[pitchIndex(n, transpose_, bend_)];
     period_ = Sample(entry.period);
     increment_ = Sample(entry.increment);
     if (amplitude_ == kZero) phase_ = kZero;  // a note from silence starts at the zero crossing

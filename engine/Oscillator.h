@@ -23,6 +23,11 @@ public:
     // Offset of the pitch-table index in 1/128 semitones; re-tunes the note at once.
     void setTranspose(int t);
     int transpose() const { return transpose_; }
+    // A second offset of the index in 1/128 semitones, a pitch bend's: added
+    // to the transposition, re-tuning the note at once, but never stored
+    // (state, programs) and 0 after reset.
+    void setBend(int b);
+    int bend() const { return bend_; }
 
     void setNote(int n);
     int note() const { return note_; }
@@ -62,6 +67,7 @@ private:
 
     int waveform_;
     int transpose_;     // 1/128 semitones: -1536, 0 or +1536 from the panel
+    int bend_ = 0;      // 1/128 semitones, from a pitch bend
     Sample width_;      // pulse-width control in [-1, 1]; duty = (width + 1) / 2
     Sample amplitude_;  // output gain, kept within [-1, 1]
     int note_;          // the last note given to setNote

@@ -244,8 +244,11 @@ constexpr bool parametersAreConsistent() {
         if (isChoice(p.mapping) && (p.controller != kNoController || p.bipolar || p.unitRange)) return false;
         if (p.controller != kNoController) {
             if (p.controller < 0 || p.controller > 119 || parameterOfController(p.controller) != &p) return false;
-            // the pedal and the channel mode messages keep their meanings
-            if (p.controller == 64) return false;
+            // the pedal and the registered parameters keep their meanings
+            // (the channel mode messages are above 119)
+            if (p.controller == 64 || p.controller == 6 || p.controller == 38 || p.controller == 100 ||
+                p.controller == 101)
+                return false;
         }
         if (p.synthParam != kNoSynthParam) {
             ++synthParams;

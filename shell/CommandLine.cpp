@@ -33,12 +33,14 @@ bool CommandLine::parse(int argc, const char* const* argv, std::string* error) {
             option.resize(equals);
             hasValue = true;
         }
-        const bool midiOption = option == "--midi-in" || option == "--midi-channel" || option == "--midi-list";
+        const bool midiOption = option == "--midi-in" || option == "--midi-channel" || option == "--midi-list" ||
+                                option == "--bend-range";
         if (midiOption && !midi_) {
             *error = option + " needs MIDI: this program is built without it";
             return false;
         }
-        const bool takesValue = option == "--midi-in" || option == "--midi-channel" || option == "--scale";
+        const bool takesValue =
+            option == "--midi-in" || option == "--midi-channel" || option == "--scale" || option == "--bend-range";
         if (!takesValue && hasValue) {
             *error = option + " takes no value";
             return false;
@@ -63,6 +65,11 @@ bool CommandLine::parse(int argc, const char* const* argv, std::string* error) {
         } else if (option == "--midi-channel") {
             if (!parseSmallNumber(value, 1, 16, &midiChannel_)) {
                 *error = "--midi-channel takes a channel from 1 to 16, not '" + value + "'";
+                return false;
+            }
+        } else if (option == "--bend-range") {
+            if (!parseSmallNumber(value, 0, 24, &bendRange_)) {
+                *error = "--bend-range takes semitones from 0 to 24, not '" + value + "'";
                 return false;
             }
         } else if (option == "--scale") {
@@ -99,7 +106,7 @@ std::string CommandLine::usage(const std::string& program, bool midi) {
                "The synthesizer, played from the keyboard or a joystick.\n" +
                window + "  --help               this text, then exit\n";
     return "usage: " + program +
-           " [--scale N] [--midi-in NAME]... [--midi-channel N]\n"
+           " [--scale N] [--midi-in NAME]... [--midi-channel N] [--bend-range N]\n"
            "       " +
            program +
            " --midi-list | --help\n"
@@ -114,6 +121,7 @@ std::string CommandLine::usage(const std::string& program, bool midi) {
            "  --midi-in NAME       also connect every MIDI port whose name contains NAME\n"
            "                       (may be given more than once)\n"
            "  --midi-channel N     play MIDI channel N only (1 .. 16; default: all)\n"
+           "  --bend-range N       pitch bend of N semitones each way (0 .. 24; default: 2)\n"
            "  --midi-list          list the MIDI ports that can be connected, then exit\n"
            "  --help               this text, then exit\n";
 }

@@ -32,6 +32,9 @@ public:
     const std::vector<std::string>& midiSources() const { return midiSources_; }
     // --midi-channel N: 1 .. 16, or 0 for every channel (the default).
     int midiChannel() const { return midiChannel_; }
+    // --bend-range N: semitones each way, 0 .. 24 (default 2), where every
+    // channel's pitch bend range starts.
+    int bendRange() const { return bendRange_; }
 
     // --scale N: the window's factor, 1 .. 8, or 0 for the largest that
     // fits the desktop (the default).
@@ -47,6 +50,7 @@ private:
     int scale_ = 0;
     std::vector<std::string> midiSources_;
     int midiChannel_ = 0;
+    int bendRange_ = 2;
 };
 
 }  // namespace shell

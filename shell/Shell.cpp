@@ -370,6 +370,7 @@ void shutDown() {
 #if SYNTH_MIDI
 void startMidiInput(const CommandLine& options) {
     midiControl = new core::MidiControl(panel->instrument(), *notePlayer, options.midiChannel());
+    midiControl->setBendRange(options.bendRange());
     std::string why;
     midiPort = MidiPort::open(kProgramName, &why).release();
     if (midiPort == nullptr) {

@@ -42,6 +42,8 @@ public:
 
     // Whether a MIDI file's program changes select slots; off, they are skipped.
     void setMidiPrograms(bool on) { midiPrograms_ = on; }
+    // Where every channel's pitch bend range starts, in semitones.
+    void setBendRange(int semitones) { midi_.setBendRange(semitones); }
 
     // A line on standard error now and then while rendering.
     void setProgress(bool on) { progress_ = on; }

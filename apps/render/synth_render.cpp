@@ -49,7 +49,7 @@ int printUsage(std::FILE* to) {
     const int written = std::fprintf(to,
                  "usage: %s [--dir DIR] [--raw] [--progress] [--snapshot PNG] -o OUT SCORE\n"
                  "       %s [OPTIONS] --midi FILE.mid [--midi-channel N] [--tail SECONDS]\n"
-                 "                 [--midi-programs] -o OUT [SCORE]\n"
+                 "                 [--midi-programs] [--bend-range N] -o OUT [SCORE]\n"
                  "\n"
                  "Runs SCORE (a regular file of at most 16 MiB, or - for standard input) on\n"
                  "the synth panel and writes the audio to OUT: 44,100 Hz mono signed 16-bit\n"
@@ -69,6 +69,7 @@ int printUsage(std::FILE* to) {
                  "  --tail SECONDS   audio after the file's last event (default 2)\n"
                  "  --midi-programs  let the files' program changes select slots (default:\n"
                  "                   they are ignored)\n"
+                 "  --bend-range N   pitch bend of N semitones each way (0..24; default 2)\n"
                  "  --help           this text\n"
                  "\n"
                  "Score: one command a line. A # at the start of a line or after white space\n"
@@ -209,22 +210,26 @@ struct Options {
     int midiChannel = core::MidiControl::kAllChannels;
     double tailSeconds = 2.0;
     bool midiPrograms = false;
+    int bendRange = core::MidiControl::kDefaultBendRange;
 };
 
 constexpr double kMaxTailSeconds = 3600.0;
 
 // A whole number of 1 .. 16 into *channel; false for anything else.
-bool parseChannel(const std::string& text, int* channel) {
+// A decimal number of at most two digits in first .. last into *number.
+bool parseSmallNumber(const std::string& text, int first, int last, int* number) {
     if (text.empty() || text.size() > 2) return false;
     int v = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return false;
         v = v * 10 + (c - '0');
     }
-    if (v < 1 || v > 16) return false;
-    *channel = v;
+    if (v < first || v > last) return false;
+    *number = v;
     return true;
 }
+
+bool parseChannel(const std::string& text, int* channel) { return parseSmallNumber(text, 1, 16, channel); }
 
 // A decimal number of seconds in 0 .. kMaxTailSeconds into *seconds.
 bool parseSeconds(const std::string& text, double* seconds) {
@@ -296,6 +301,10 @@ int main(int argc, char** argv) {
                 return usageError("--tail needs seconds, 0.." + std::to_string(static_cast<int>(kMaxTailSeconds)));
         } else if (!optionsEnded && arg == "--midi-programs") {
             options.midiPrograms = true;
+        } else if (!optionsEnded && arg == "--bend-range") {
+            std::string text;
+            if (!value(&text) || !parseSmallNumber(text, 0, core::MidiControl::kMaxBendRange, &options.bendRange))
+                return usageError("--bend-range needs semitones, 0..24");
         } else if (!optionsEnded && arg == "-o") {
             if (!value(&options.output)) return usageError("-o needs a file name");
             haveOutput = true;
@@ -396,6 +405,7 @@ int main(int argc, char** argv) {
     ScoreRunner runner(instrument, panel.get(), output, scoreName, options.midiChannel);
     runner.setProgress(options.progress);
     runner.setMidiPrograms(options.midiPrograms);
+    runner.setBendRange(options.bendRange);
     switch (runner.run(score, options.midi.empty() ? nullptr : &midiFile, tailSamples)) {
     case ScoreRunner::Done: break;
     case ScoreRunner::OutputFailed:

@@ -396,3 +396,80 @@ TEST_F(MidiControlTest, ANoteEndedBeforeTheAudioRendersItStillSoundsThenEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+MidiMessage bendTo(int value, int channel = 0) {
+    return {MessageKind::PitchBend, static_cast<std::uint8_t>(channel), static_cast<std::uint8_t>(value & 0x7F),
+            static_cast<std::uint8_t>(value >> 7)};
+}
+
+TEST(PitchBend, OffsetsAreRoundedToTheNearestStep) {
+    const struct {
+        int value, cents, offset;
+    } cases[] = {
+        {8192, 200, 0},    {16383, 200, 256},  {0, 200, -256},      {8193, 200, 0},    {12288, 200, 128},
+        {8224, 200, 1},    {8208, 200, 1},     {8207, 200, 0},      {8176, 200, -1},   {16383, 0, 0},
+        {16383, 2400, 3072}, {0, 2400, -3072}, {16383, 1200, 1536}, {10240, 50, 16},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MidiControl::bendOffset(c.value, c.cents), c.offset) << c.value << " at " << c.cents << " cents";
+}
+
+TEST_F(MidiControlTest, BendMovesBothVoicesWithoutTouchingWhatAProgramStores) {
+    midi.apply(on(36));  // synth note 24 on voice 0
+    const Sample unbent = synth().oscillator(0)->period();
+    midi.apply(bendTo(16383));
+    EXPECT_EQ(synth().oscillator(0)->bend(), 256);
+    EXPECT_EQ(synth().oscillator(1)->bend(), 256);
+    EXPECT_EQ(synth().oscillator(0)->transpose(), 0) << "a bend is no transposition";
+    // Two semitones up: note 24's period becomes note 26's, 73.42 Hz, exactly.
+    engine::Oscillator reference;
+    reference.setNote(26);
+    EXPECT_EQ(synth().oscillator(0)->period(), reference.period());
+    EXPECT_NE(synth().oscillator(0)->period(), unbent);
+    // A new note keeps the bend; a saved program does not hold it.
+    midi.apply(on(40));
+    reference.setNote(30);
+    EXPECT_EQ(synth().oscillator(0)->period(), reference.period());
+    ASSERT_EQ(panel.saveCurrentProgram(), 0);
+    midi.apply(bendTo(MidiControl::kBendCentre));
+    ASSERT_EQ(panel.saveCurrentProgram(), 0);
+    const std::vector<char> centred = dir.read("PRG00.QRB");
+    midi.apply(bendTo(0));
+    ASSERT_EQ(panel.saveCurrentProgram(), 0);
+    EXPECT_EQ(dir.read("PRG00.QRB"), centred);
+    // Reset and a program change both centre it.
+    midi.apply(cc(MidiControl::kResetControllers, 0));
+    EXPECT_EQ(synth().oscillator(0)->bend(), 0);
+    midi.apply(bendTo(0));
+    midi.apply({MessageKind::ProgramChange, 0, 1, 0});
+    EXPECT_EQ(synth().oscillator(0)->bend(), 0);
+}
+
+TEST_F(MidiControlTest, RegisteredParameterZeroSetsTheBendRangeOfItsChannel) {
+    EXPECT_EQ(midi.bendRangeCents(0), 200);
+    // Range 12 semitones on channel 1 (0 here), data entry after choosing it.
+    for (const MidiMessage& m : {cc(101, 0), cc(100, 0), cc(6, 12), cc(38, 0)}) midi.apply(m);
+    EXPECT_EQ(midi.bendRangeCents(0), 1200);
+    EXPECT_EQ(midi.bendRangeCents(1), 200) << "other channels keep theirs";
+    midi.apply(bendTo(16383));
+    EXPECT_EQ(synth().oscillator(0)->bend(), 1536);
+    // Cents, and the limit of 24 semitones.
+    midi.apply(cc(38, 50));
+    EXPECT_EQ(midi.bendRangeCents(0), 1250);
+    midi.apply(cc(6, 99));
+    EXPECT_EQ(midi.bendRangeCents(0), 2400);
+    // Another parameter chosen, or none (127, 127): data entry leaves the range.
+    for (const MidiMessage& m : {cc(101, 0), cc(100, 1), cc(6, 3), cc(101, 127), cc(100, 127), cc(6, 3)})
+        midi.apply(m);
+    EXPECT_EQ(midi.bendRangeCents(0), 2400);
+    // The programs' and renderers' --bend-range sets where every channel starts.
+    midi.setBendRange(5);
+    EXPECT_EQ(midi.bendRangeCents(0), 500);
+    EXPECT_EQ(midi.bendRangeCents(15), 500);
+    midi.setBendRange(30);
+    EXPECT_EQ(midi.bendRangeCents(3), 2400);
+}
+
+}  // namespace

@@ -215,3 +215,49 @@ TEST(MidiRender, HelpShowsTheOptionsAndTheControllerMapAndBadValuesAreUsageError
 }
 
 }  // namespace
+
+namespace {
+
+// A note of the key held for half a second, after the events given.
+SmfBytes noteAfter(std::vector<std::uint8_t> before, int key) {
+    Track t;
+    for (std::size_t i = 0; i < before.size(); i += 3) t.event(0, {before[i], before[i + 1], before[i + 2]});
+    return smf(0, kDivision,
+               {t.event(0, {0x90, static_cast<std::uint8_t>(key), 100})
+                    .event(480, {0x80, static_cast<std::uint8_t>(key), 0})
+                    .end()});
+}
+
+TEST(MidiRender, PitchBendMovesTheNoteByTheRangeAsAnotherKeyWouldSound) {
+    RenderDir dir;
+    // Full bend up (+8191) at 2 semitones: key 36, synth note 24, plays
+    // exactly as key 38 does (73.42 Hz): the pitch table's own entry.
+    writeMidi(dir, "bent.mid", noteAfter({0xE0, 0x7F, 0x7F}, 36));
+    writeMidi(dir, "key38.mid", noteAfter({}, 38));
+    const std::vector<std::int16_t> bent = renderMidi(dir, {"--midi", "bent.mid", "--tail", "0.2"});
+    EXPECT_EQ(bent, renderMidi(dir, {"--midi", "key38.mid", "--tail", "0.2"}));
+    // An octave each way by --bend-range, or by the channel's RPN 0.
+    writeMidi(dir, "key48.mid", noteAfter({}, 48));
+    const std::vector<std::int16_t> octave = renderMidi(dir, {"--midi", "key48.mid", "--tail", "0.2"});
+    EXPECT_EQ(renderMidi(dir, {"--midi", "bent.mid", "--tail", "0.2", "--bend-range", "12"}), octave);
+    writeMidi(dir, "rpn.mid",
+              noteAfter({0xB0, 101, 0, 0xB0, 100, 0, 0xB0, 6, 12, 0xE0, 0x7F, 0x7F}, 36));
+    EXPECT_EQ(renderMidi(dir, {"--midi", "rpn.mid", "--tail", "0.2"}), octave);
+    // No range, no bend.
+    writeMidi(dir, "key36.mid", noteAfter({}, 36));
+    EXPECT_EQ(renderMidi(dir, {"--midi", "bent.mid", "--tail", "0.2", "--bend-range", "0"}),
+              renderMidi(dir, {"--midi", "key36.mid", "--tail", "0.2"}));
+    RunResult bad = runRenderer(dir, {"--midi", "bent.mid", "--bend-range", "25", "-o", "x.raw"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("--bend-range needs semitones, 0..24"), std::string::npos) << bad.err;
+}
+
+TEST(MidiRender, AZeroLengthNoteSoundsOneControlStep) {
+    RenderDir dir;
+    writeMidi(dir, "zero.mid",
+              smf(0, kDivision, {Track().event(480, {0x90, 60, 100}).event(0, {0x80, 60, 0}).end(480)}));
+    const std::vector<std::int16_t> s = renderMidi(dir, {"--midi", "zero.mid", "--tail", "0"});
+    EXPECT_EQ(onsets(s).size(), 1u) << "the note-on and its note-off on one tick";
+}
+
+}  // namespace

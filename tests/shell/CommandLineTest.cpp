@@ -69,7 +69,7 @@ TEST(CommandLine, ScaleTakesAWholeFactorFromOneToEightWithOrWithoutMidi) {
 
 TEST(CommandLine, WithoutMidiItsOptionsAreRefusedAsAbsent) {
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"--midi-in", "x"}, {"--midi-channel=3"}, {"--midi-list"}}) {
+             {"--midi-in", "x"}, {"--midi-channel=3"}, {"--midi-list"}, {"--bend-range", "5"}}) {
         SCOPED_TRACE(::testing::PrintToString(args));
         const Parsed p = parse(args, false);
         EXPECT_FALSE(p.ok);
@@ -78,6 +78,7 @@ TEST(CommandLine, WithoutMidiItsOptionsAreRefusedAsAbsent) {
     const std::string usage = CommandLine::usage("synth-float", false);
     EXPECT_NE(usage.find("--scale N"), std::string::npos);
     EXPECT_EQ(usage.find("--midi"), std::string::npos) << usage;
+    EXPECT_EQ(usage.find("--bend-range"), std::string::npos) << usage;
 }
 
 TEST(CommandLine, AcceptedCommandLines) {
@@ -127,6 +128,9 @@ TEST(CommandLine, RefusedCommandLinesSayWhy) {
         {{"--midi-channel", "+5"}, "--midi-channel takes a channel from 1 to 16, not '+5'"},
         {{"--midi-channel", "5x"}, "--midi-channel takes a channel from 1 to 16, not '5x'"},
         {{"--midi-channel", ""}, "--midi-channel takes a channel from 1 to 16, not ''"},
+        {{"--bend-range"}, "--bend-range needs a value"},
+        {{"--bend-range", "25"}, "--bend-range takes semitones from 0 to 24, not '25'"},
+        {{"--bend-range=-1"}, "--bend-range takes semitones from 0 to 24, not '-1'"},
         {{"--help=yes"}, "--help takes no value"},
         {{"--midi-list=all"}, "--midi-list takes no value"},
     };
@@ -144,6 +148,20 @@ TEST(CommandLine, UsageNamesTheProgramItsPortAndEveryOption) {
                              "--midi-list", "--help", "JACK", "ALSA", "--scale N", "F11", "Alt+Return"})
         EXPECT_NE(usage.find(part), std::string::npos) << part;
     EXPECT_EQ(usage.back(), '\n');
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CommandLine, BendRangeIsTwoSemitonesUnlessGiven) {
+    EXPECT_EQ(parse({}).options.bendRange(), 2);
+    for (const auto& [args, range] : std::vector<std::pair<std::vector<std::string>, int>>{
+             {{"--bend-range", "0"}, 0}, {{"--bend-range=12"}, 12}, {{"--bend-range", "24"}, 24}}) {
+        const Parsed p = parse(args);
+        ASSERT_TRUE(p.ok) << p.error;
+        EXPECT_EQ(p.options.bendRange(), range);
+    }
 }
 
 }  // namespace
