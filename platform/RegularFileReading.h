@@ -3,6 +3,8 @@
 // is opened and again after, so only a regular file is read.
 #pragma once
 
+#include <vector>
+
 namespace platform {
 
 // Reads at most capacity bytes from the start of the file at path, which must
@@ -14,5 +16,12 @@ namespace platform {
 // file cannot be opened or read or is not a regular file; *why, unless null,
 // then says which in a few words that follow "cannot read PATH: ".
 int readRegularFile(const char* path, char* buffer, int capacity, const char** why = nullptr);
+
+// The same for a whole file of at most limit bytes, into *bytes, which gets
+// the file's own size (so a small file costs little memory): the byte count,
+// limit + 1 when the file is larger than limit (and then *bytes holds its
+// first limit + 1 bytes), or -1 as above. An allocation that fails throws
+// std::bad_alloc, as the vector does.
+int readRegularFile(const char* path, std::vector<char>* bytes, int limit, const char** why = nullptr);
 
 }  // namespace platform

@@ -9,16 +9,17 @@
 namespace render {
 
 bool readMidiFile(const std::string& path, midi::MidiFile* file, std::string* message) {
-    // One byte more than the largest file taken, to tell a larger one.
-    constexpr int kCapacity = static_cast<int>(midi::MidiFile::kMaxFileSize) + 1;
-    std::vector<char> bytes(static_cast<std::size_t>(kCapacity));
+    // In a buffer of the file's own size: the largest file taken costs its
+    // 16 MiB, an ordinary one its few kilobytes.
+    constexpr int kLimit = static_cast<int>(midi::MidiFile::kMaxFileSize);
+    std::vector<char> bytes;
     const char* why = nullptr;
-    const int size = platform::readRegularFile(path.c_str(), bytes.data(), kCapacity, &why);
+    const int size = platform::readRegularFile(path.c_str(), &bytes, kLimit, &why);
     if (size < 0) {
         *message = "cannot read '" + printableText(path) + "': " + (why ? why : "unreadable");
         return false;
     }
-    if (size == kCapacity) {
+    if (size > kLimit) {
         *message = "cannot read '" + printableText(path) + "': larger than " +
                    std::to_string(midi::MidiFile::kMaxFileSize >> 20) + " MiB";
         return false;

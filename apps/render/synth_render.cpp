@@ -8,6 +8,8 @@
 #include <memory>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -257,15 +259,8 @@ bool writeSnapshot(SynthGUI& panel, const std::string& path, std::string* error)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    // Ctrl-C or a kill during a render removes the unfinished output (it can
-    // be hundreds of MB) and the program slots being saved, then ends the
-    // process by that signal.
-    platform::removeTemporariesOnSignals();
-    if (argc > 0 && argv[0] != nullptr) {
-        const char* slash = std::strrchr(argv[0], '/');
-        programName = slash ? slash + 1 : argv[0];
-    }
+// The renderer's whole work; main adds what an allocation failure ends in.
+int renderMain(int argc, char** argv) {
 
     Options options;
     options.progress = isatty(STDERR_FILENO) != 0;
@@ -357,15 +352,22 @@ int main(int argc, char** argv) {
         return true;
     };
     const std::string tooLong = "the output would be longer than a WAV file holds";
+    // Each file read and parsed once, however many lines name it: the
+    // lines share it.
+    std::map<std::string, std::shared_ptr<const midi::MidiFile>> readFiles;
     for (ScoreCommand& c : score.commands) {
         if (c.op != OpMidi) continue;
-        auto file = std::make_shared<midi::MidiFile>();
-        if (!readMidiFile(c.path, file.get(), &error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return kUsageError;
+        std::shared_ptr<const midi::MidiFile>& known = readFiles[c.path];
+        if (known == nullptr) {
+            auto file = std::make_shared<midi::MidiFile>();
+            if (!readMidiFile(c.path, file.get(), &error)) {
+                std::fprintf(stderr, "%s\n", error.c_str());
+                return kUsageError;
+            }
+            known = std::move(file);
         }
-        if (!addSamples(file->endSample())) return usageError(tooLong);
-        c.midiFile = std::move(file);
+        if (!addSamples(known->endSample())) return usageError(tooLong);
+        c.midiFile = known;
     }
     midi::MidiFile midiFile;
     const std::int64_t tailSamples = std::llround(options.tailSeconds * AudioFileWriter::kSampleRate);
@@ -426,4 +428,23 @@ int main(int argc, char** argv) {
         return kOutputError;
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    // Ctrl-C or a kill during a render removes the unfinished output (it can
+    // be hundreds of MB) and the program slots being saved, then ends the
+    // process by that signal.
+    platform::removeTemporariesOnSignals();
+    if (argc > 0 && argv[0] != nullptr) {
+        const char* slash = std::strrchr(argv[0], '/');
+        programName = slash ? slash + 1 : argv[0];
+    }
+    try {
+        return renderMain(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // Everything made on the way has been unwound: the unfinished output
+        // is removed with its writer.
+        std::fprintf(stderr, "%s: out of memory\n", programName);
+        return 1;
+    }
 }

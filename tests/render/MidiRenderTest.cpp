@@ -261,3 +261,54 @@ TEST(MidiRender, AZeroLengthNoteSoundsOneControlStep) {
 }
 
 }  // namespace
+
+namespace {
+
+// The largest file the renderer takes, with four million events: 16 MiB
+// of notes on one tick.
+void writeLargestMidiFile(const RenderDir& dir, const std::string& name) {
+    const std::size_t events = (std::size_t{16} * 1024 * 1024 - 64) / 4;  // the renderer's limit, 16 MiB
+    SmfBytes body;
+    body.reserve(events * 4 + 4);
+    for (std::size_t i = 0; i < events; ++i) body.insert(body.end(), {0x00, 0x90, 0x3C, 0x40});
+    body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
+    SmfBytes file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k'};
+    const auto size = static_cast<std::uint32_t>(body.size());
+    file.insert(file.end(), {static_cast<std::uint8_t>(size >> 24), static_cast<std::uint8_t>(size >> 16),
+                             static_cast<std::uint8_t>(size >> 8), static_cast<std::uint8_t>(size)});
+    file.insert(file.end(), body.begin(), body.end());
+    writeMidi(dir, name, file);
+}
+
+TEST(MidiRender, MemoryFollowsTheFileAndRunningOutOfItEndsWithAMessage) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve far more address space than the limit";
+#else
+    RenderDir dir;
+    writeMidi(dir, "small.mid", noteAfter({}, 60));
+    writeLargestMidiFile(dir, "large.mid");
+    // 25 MB of address space: a small file renders in it; the largest one,
+    // parsed, needs far more.
+    const auto limited = [&](std::vector<std::string> args, int kilobytes = 25000) {
+        args.insert(args.begin(), {"-c", "ulimit -v " + std::to_string(kilobytes) + " && exec \"$0\" \"$@\"",
+                                   SYNTH_RENDER_EXE});
+        return testsupport::runProgram(dir, "/bin/sh", args);
+    };
+    const RunResult small = limited({"--midi", "small.mid", "-o", "small.wav"});
+    EXPECT_EQ(small.status, 0) << small.err;
+    const RunResult large = limited({"--midi", "large.mid", "-o", "large.wav"});
+    EXPECT_EQ(large.status, 1);
+    EXPECT_NE(large.err.find(": out of memory"), std::string::npos) << large.err;
+    EXPECT_FALSE(dir.exists("large.wav"));
+    for (const std::string& name : dir.names()) EXPECT_EQ(name.find("large.wav."), std::string::npos) << name;
+    // Twelve lines naming the largest file read and parse it once: one copy
+    // parsed takes about 170 MB, so twelve would never fit in 400.
+    std::string score;
+    for (int i = 0; i < 12; ++i) score += "midi large.mid\n";
+    dir.writeText("twelve.txt", score);
+    const RunResult twelve = limited({"-o", "twelve.raw", "--raw", "twelve.txt"}, 400000);
+    EXPECT_EQ(twelve.status, 0) << twelve.err;
+#endif
+}
+
+}  // namespace
