@@ -264,6 +264,13 @@ TEST(MidiRender, AZeroLengthNoteSoundsOneControlStep) {
 
 namespace {
 
+// Whether a limit on the address space limits the renderer's own memory.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(SYNTH_RENDER_EMULATED)
+constexpr bool kAddressSpaceLimitsHold = false;
+#else
+constexpr bool kAddressSpaceLimitsHold = true;
+#endif
+
 // The largest file the renderer takes, with four million events: 16 MiB
 // of notes on one tick.
 void writeLargestMidiFile(const RenderDir& dir, const std::string& name) {
@@ -281,9 +288,8 @@ void writeLargestMidiFile(const RenderDir& dir, const std::string& name) {
 }
 
 TEST(MidiRender, MemoryFollowsTheFileAndRunningOutOfItEndsWithAMessage) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the sanitizers reserve far more address space than the limit";
-#else
+    if (!kAddressSpaceLimitsHold)
+        GTEST_SKIP() << "the sanitizers, or the emulator, reserve far more address space than the limit";
     RenderDir dir;
     writeMidi(dir, "small.mid", noteAfter({}, 60));
     writeLargestMidiFile(dir, "large.mid");
@@ -308,7 +314,6 @@ TEST(MidiRender, MemoryFollowsTheFileAndRunningOutOfItEndsWithAMessage) {
     dir.writeText("twelve.txt", score);
     const RunResult twelve = limited({"-o", "twelve.raw", "--raw", "twelve.txt"}, 400000);
     EXPECT_EQ(twelve.status, 0) << twelve.err;
-#endif
 }
 
 }  // namespace
