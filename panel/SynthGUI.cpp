@@ -29,6 +29,8 @@ using gui::KindButton;
 using gui::KindLcd;
 using gui::KindLed;
 using gui::KindTurn;
+using programs::NotePlayerSettings;
+using programs::programSlotFileName;
 
 namespace {
 

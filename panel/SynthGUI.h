@@ -23,6 +23,7 @@ using fixed::Sample;
 using gui::GUI;
 using gui::GUIWidget;
 using gui::PaletteEntry;
+using programs::NotePlayerSettings;
 
 class SynthGUI : public GUI, public player::PanelSurface, private core::InstrumentView {
 public:

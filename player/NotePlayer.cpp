@@ -1,5 +1,13 @@
 #include "player/NotePlayer.h"
 
+using programs::kArpModeFirst;
+using programs::kArpModeLast;
+using programs::kArpRangeFirst;
+using programs::kArpRangeLast;
+using programs::kVoiceNoteLast;
+using programs::kVoiceOctaveLast;
+using programs::NotePlayerSettings;
+
 namespace {
 
 constexpr int kTopOctave = kVoiceOctaveLast;  // 7

@@ -18,6 +18,8 @@
 #include "player/Voices.h"
 #include "programs/NotePlayerSettings.h"
 
+using programs::NotePlayerSettings;
+
 class NotePlayer {
 public:
     static constexpr int kVoices = 2;

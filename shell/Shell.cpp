@@ -12,6 +12,8 @@
 #include "shell/ConsoleMenu.h"
 #if SYNTH_MIDI
 #include "core/MidiControl.h"
+
+using programs::NotePlayerSettings;
 #endif
 
 namespace shell {

@@ -13,6 +13,13 @@
 #include "programs/ProgramStorage.h"
 #include "programs/SynthProgram.h"
 
+using programs::kSynthSampleFormat;
+using programs::parseProgram;
+using programs::ProgramParse;
+using programs::programProblemIsDamage;
+using programs::programProblemText;
+using programs::writeProgramFile;
+
 namespace shell {
 
 namespace {

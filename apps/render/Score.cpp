@@ -9,6 +9,20 @@
 #include "programs/ProgramLayout.h"
 #include "programs/ProgramSlots.h"
 
+using programs::kArpModeFirst;
+using programs::kArpModeLast;
+using programs::kArpRangeFirst;
+using programs::kArpRangeLast;
+using programs::kArpStepMsFirst;
+using programs::kArpStepMsLast;
+using programs::kMaxFloatSampleMagnitude;
+using programs::kProgramSlots;
+using programs::kVoiceNoteFirst;
+using programs::kVoiceNoteLast;
+using programs::kVoiceOctaveFirst;
+using programs::kVoiceOctaveLast;
+using programs::NotePlayerSettings;
+
 namespace {
 
 // Each within the range the note player keeps it in, so that a program

@@ -13,6 +13,8 @@
 #include "params/ParameterTable.h"
 #include "programs/NotePlayerSettings.h"
 
+using programs::NotePlayerSettings;
+
 enum ScoreOp : int {
     OpRender,    // render N samples
     OpBlock,     // block B: samples per render call from now on

@@ -30,9 +30,10 @@
 
 using gui::art::kPanelHeight;
 using gui::art::kPanelWidth;
-using gui::PaletteEntry;
 using gui::art::PngPalette;
 using gui::art::writePalettedPng;
+using gui::PaletteEntry;
+using programs::NotePlayerSettings;
 using render::readMidiFile;
 
 namespace {

@@ -15,6 +15,8 @@
 #include "programs/SynthProgram.h"
 
 using gui::GUIWidgetLCD;
+using programs::NotePlayerSettings;
+using programs::saveProgram;
 
 namespace {
 

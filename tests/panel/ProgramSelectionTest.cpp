@@ -12,12 +12,16 @@
 #include "panel/SynthGUI.h"
 #include "programs/SynthProgram.h"
 
+using engine::getInt;
+using engine::getU32;
 using fixed::kFixedPoint;
 using fixed::kMinusOne;
 using fixed::Sample;
 using gui::GUIWidget;
 using gui::KindLed;
 using gui::KindTurn;
+using programs::NotePlayerSettings;
+using programs::saveProgram;
 
 namespace {
 

@@ -25,6 +25,7 @@ using gui::GUIWidget;
 using gui::GUIWidgetLCD;
 using gui::KindButton;
 using gui::KindLed;
+using programs::NotePlayerSettings;
 
 namespace {
 

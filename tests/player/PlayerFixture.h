@@ -15,6 +15,7 @@
 #include "tests/support/TempDirectory.h"
 
 using fixed::Sample;
+using programs::NotePlayerSettings;
 
 class PlayerFixture : public ::testing::Test {
 protected:

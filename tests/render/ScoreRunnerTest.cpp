@@ -16,6 +16,7 @@
 #include "tests/support/TempDirectory.h"
 
 using fixed::Sample;
+using programs::NotePlayerSettings;
 using render::AudioFileWriter;
 
 namespace {

@@ -15,6 +15,7 @@
 #include "tests/shell/ShellTestSupport.h"
 
 using fixed::Sample;
+using programs::NotePlayerSettings;
 using shell::ButtonQueue;
 
 namespace {
