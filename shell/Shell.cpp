@@ -13,6 +13,8 @@
 #if SYNTH_MIDI
 #include "core/MidiControl.h"
 
+using player::kConsoleButtonCount;
+using player::NotePlayer;
 using programs::NotePlayerSettings;
 #endif
 

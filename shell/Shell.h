@@ -30,6 +30,7 @@ namespace shell {
 
 using fixed::Sample;
 using gui::PaletteEntry;
+using player::NotePlayer;
 using programs::NotePlayerSettings;
 
 // The panel's screen, 320 x 240: one size, which the screen layout keeps.

@@ -20,6 +20,7 @@
 #include "player/NotePlayer.h"
 
 using fixed::Sample;
+using player::NotePlayer;
 using render::AudioFileWriter;
 using render::RenderInputPlatform;
 

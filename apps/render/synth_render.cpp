@@ -33,6 +33,7 @@ using gui::art::kPanelWidth;
 using gui::art::PngPalette;
 using gui::art::writePalettedPng;
 using gui::PaletteEntry;
+using player::NotePlayer;
 using programs::NotePlayerSettings;
 using render::readMidiFile;
 

@@ -15,6 +15,8 @@
 #include "tests/support/TempDirectory.h"
 
 using fixed::Sample;
+using player::ConsoleButton;
+using player::NotePlayer;
 using programs::NotePlayerSettings;
 
 class PlayerFixture : public ::testing::Test {
