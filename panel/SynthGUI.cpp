@@ -11,6 +11,17 @@
 #include "gui/art/Artwork.h"
 #include "programs/ProgramSlots.h"
 
+using controls::ControlKind;
+using controls::controlNumber;
+using controls::findPanelControl;
+using controls::kLcdDigits;
+using controls::kPanelControls;
+using controls::LedGroup;
+using controls::ledGroupLeds;
+using controls::LedGroupLeds;
+using controls::ledGroupOf;
+using controls::PanelControl;
+using controls::ProgramAction;
 using fixed::kOne;
 using fixed::kZero;
 using fixed::Q20;

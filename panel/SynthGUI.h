@@ -19,6 +19,9 @@
 #include "programs/NotePlayerSettings.h"
 #include "programs/ProgramSlots.h"
 
+using controls::ControlId;
+using controls::controlNumber;
+using controls::LedGroup;
 using fixed::Sample;
 using gui::GUI;
 using gui::GUIWidget;

@@ -15,6 +15,11 @@
 
 namespace librarian {
 
+using controls::ControlKind;
+using controls::controlNumber;
+using controls::kDelayLineCapacity;
+using controls::kPanelControls;
+using controls::PanelControl;
 using programs::FieldType;
 using programs::kArpModeFirst;
 using programs::kArpModeLast;

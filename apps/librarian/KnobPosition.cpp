@@ -5,6 +5,7 @@
 #include "controls/PanelControls.h"
 #include "fixed/RangePosition.h"
 
+using controls::kDelayLineCapacity;
 using programs::SampleFormat;
 
 namespace librarian {

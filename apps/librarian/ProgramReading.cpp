@@ -12,6 +12,7 @@
 #include "programs/NotePlayerSettings.h"
 #include "programs/ProgramParser.h"
 
+using controls::kDelayLineCapacity;
 using programs::blockNumber;
 using programs::kMaxProgramFileBytes;
 using programs::kNoWaveformCode;

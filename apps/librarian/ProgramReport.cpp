@@ -8,6 +8,7 @@
 #include "apps/librarian/SampleWord.h"
 #include "controls/PanelControls.h"
 
+using controls::kDelayLineCapacity;
 using programs::blockNumber;
 using programs::FieldType;
 using programs::kMaxProgramFileBytes;

@@ -9,6 +9,9 @@
 #include "programs/ProgramLayout.h"
 #include "programs/ProgramSlots.h"
 
+using controls::ControlKind;
+using controls::findPanelControl;
+using controls::PanelControl;
 using programs::kArpModeFirst;
 using programs::kArpModeLast;
 using programs::kArpRangeFirst;

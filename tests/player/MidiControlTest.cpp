@@ -20,6 +20,8 @@ using core::MidiControl;
 #include "programs/NotePlayerSettings.h"
 #include "tests/player/PlayerFixture.h"
 
+using controls::ControlId;
+using controls::controlNumber;
 using gui::GUIWidget;
 using player::ConsoleButton;
 using player::NotePlayer;
