@@ -11,6 +11,8 @@
 #include "gui/art/Artwork.h"
 #include "programs/ProgramSlots.h"
 
+namespace panel {
+
 using controls::ControlKind;
 using controls::controlNumber;
 using controls::findPanelControl;
@@ -250,3 +252,5 @@ void SynthGUI::showErrorOnLcd() {
     static_cast<GUIWidgetLCD*>(lcd())->showText("Err");
     messageTimed_ = false;  // a new message: its time starts at the next tick
 }
+
+}  // namespace panel

@@ -19,6 +19,8 @@
 #include "programs/NotePlayerSettings.h"
 #include "programs/ProgramSlots.h"
 
+namespace panel {
+
 using controls::ControlId;
 using controls::controlNumber;
 using controls::LedGroup;
@@ -141,3 +143,5 @@ private:
     bool messageTimed_ = false;       // a tick has found the LCD's message ...
     std::uint32_t messageSince_ = 0;  // ... at this time, ms
 };
+
+}  // namespace panel

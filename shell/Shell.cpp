@@ -13,6 +13,7 @@
 #if SYNTH_MIDI
 #include "core/MidiControl.h"
 
+using panel::SynthGUI;
 using player::kConsoleButtonCount;
 using player::NotePlayer;
 using programs::NotePlayerSettings;

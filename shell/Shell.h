@@ -30,6 +30,7 @@ namespace shell {
 
 using fixed::Sample;
 using gui::PaletteEntry;
+using panel::SynthGUI;
 using player::NotePlayer;
 using programs::NotePlayerSettings;
 

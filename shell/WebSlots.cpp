@@ -13,6 +13,7 @@
 #include "programs/ProgramStorage.h"
 #include "programs/SynthProgram.h"
 
+using panel::SynthGUI;
 using programs::kSynthSampleFormat;
 using programs::parseProgram;
 using programs::ProgramParse;

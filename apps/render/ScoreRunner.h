@@ -19,10 +19,11 @@
 #include "panel/SynthGUI.h"
 #include "player/NotePlayer.h"
 
+namespace render {
+
 using fixed::Sample;
+using panel::SynthGUI;
 using player::NotePlayer;
-using render::AudioFileWriter;
-using render::RenderInputPlatform;
 
 class ScoreRunner {
 public:
@@ -111,3 +112,5 @@ private:
     static constexpr int kPcmSamples = 16384;
     std::int16_t pcm_[kPcmSamples];
 };
+
+}  // namespace render

@@ -33,9 +33,21 @@ using gui::art::kPanelWidth;
 using gui::art::PngPalette;
 using gui::art::writePalettedPng;
 using gui::PaletteEntry;
+using panel::SynthGUI;
 using player::NotePlayer;
 using programs::NotePlayerSettings;
+using render::AudioFileWriter;
+using render::kMaxScoreBytes;
+using render::parseScore;
+using render::printableText;
 using render::readMidiFile;
+using render::Score;
+using render::ScoreCommand;
+using render::ScoreError;
+using render::ScoreOp;
+using render::ScoreRunner;
+
+namespace render {
 
 namespace {
 
@@ -254,6 +266,23 @@ bool writeSnapshot(SynthGUI& panel, const std::string& path, std::string* error)
 
 }  // namespace
 
+}  // namespace render
+
+using render::closeStandardOutput;
+using render::kMaxTailSeconds;
+using render::kOutputError;
+using render::kUsageError;
+using render::Options;
+using render::parseChannel;
+using render::parseSeconds;
+using render::printUsage;
+using render::programName;
+using render::quoted;
+using render::readScore;
+using render::ScoreRead;
+using render::usageError;
+using render::writeSnapshot;
+
 int main(int argc, char** argv) {
     // Ctrl-C or a kill during a render removes the unfinished output (it can
     // be hundreds of MB) and the program slots being saved, then ends the
@@ -351,7 +380,7 @@ int main(int argc, char** argv) {
     };
     const std::string tooLong = "the output would be longer than a WAV file holds";
     for (ScoreCommand& c : score.commands) {
-        if (c.op != OpMidi) continue;
+        if (c.op != ScoreOp::Midi) continue;
         auto file = std::make_shared<midi::MidiFile>();
         if (!readMidiFile(c.path, file.get(), &error)) {
             std::fprintf(stderr, "%s\n", error.c_str());

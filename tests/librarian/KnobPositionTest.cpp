@@ -29,6 +29,7 @@ using librarian::kNoKnob;
 using librarian::ValueSample;
 using librarian::wordOfFloat;
 using librarian::wordOfInt;
+using panel::SynthGUI;
 using programs::kProgramFieldCount;
 using programs::kProgramFields;
 using programs::SampleFormat;

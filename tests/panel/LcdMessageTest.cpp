@@ -15,6 +15,7 @@
 #include "programs/SynthProgram.h"
 
 using gui::GUIWidgetLCD;
+using panel::SynthGUI;
 using programs::NotePlayerSettings;
 using programs::saveProgram;
 

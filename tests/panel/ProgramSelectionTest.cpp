@@ -20,6 +20,7 @@ using fixed::Sample;
 using gui::GUIWidget;
 using gui::KindLed;
 using gui::KindTurn;
+using panel::SynthGUI;
 using programs::NotePlayerSettings;
 using programs::saveProgram;
 

@@ -23,6 +23,7 @@ using core::MidiControl;
 using controls::ControlId;
 using controls::controlNumber;
 using gui::GUIWidget;
+using panel::SynthGUI;
 using player::ConsoleButton;
 using player::NotePlayer;
 

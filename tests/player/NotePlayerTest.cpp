@@ -25,6 +25,7 @@ using gui::GUIWidget;
 using gui::GUIWidgetLCD;
 using gui::KindButton;
 using gui::KindLed;
+using panel::SynthGUI;
 using player::buttonNumber;
 using player::ConsoleButton;
 using player::NotePlayer;

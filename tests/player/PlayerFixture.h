@@ -15,6 +15,7 @@
 #include "tests/support/TempDirectory.h"
 
 using fixed::Sample;
+using panel::SynthGUI;
 using player::ConsoleButton;
 using player::NotePlayer;
 using programs::NotePlayerSettings;

@@ -19,6 +19,7 @@
 using fixed::Q20;
 using fixed::Sample;
 using gui::GUIWidget;
+using panel::SynthGUI;
 using programs::NotePlayerSettings;
 
 #ifndef SYNTH_SOAK_SECONDS

@@ -15,6 +15,7 @@
 #include "tests/shell/ShellTestSupport.h"
 
 using fixed::Sample;
+using panel::SynthGUI;
 using player::buttonNumber;
 using player::ConsoleButton;
 using player::kConsoleButtonCount;

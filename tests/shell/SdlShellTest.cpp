@@ -32,6 +32,7 @@
 
 using gui::GUIWidget;
 using gui::PaletteEntry;
+using panel::SynthGUI;
 using player::buttonNumber;
 using player::ConsoleButton;
 using player::InputEvent;

@@ -19,6 +19,7 @@
 #include "shell/WebSlots.h"
 #include "tests/support/TempDirectory.h"
 
+using panel::SynthGUI;
 using programs::kProgramFileSize;
 using programs::NotePlayerSettings;
 using programs::ProgramImage;
