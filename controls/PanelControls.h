@@ -10,6 +10,8 @@
 
 #include "params/ParameterTable.h"
 
+namespace controls {
+
 // A control's number. Scores (`knob ID V`, `press ID`) and widgetById use
 // these numbers, so they keep their values; 18 and 28 have no control.
 enum class ControlId : int {
@@ -270,3 +272,5 @@ constexpr bool ledGroupsCoverTheLeds() {
 static_assert(panel_control::rowsAreConsistent(),
               "kPanelControls: ids and parameters once each, each on a control of its kind");
 static_assert(panel_control::ledGroupsCoverTheLeds(), "kLedGroups: every LED of the panel in exactly one group");
+
+}  // namespace controls

@@ -9,6 +9,17 @@
 #include "programs/ProgramStorage.h"
 #include "programs/SynthProgram.h"
 
+using programs::applyProgram;
+using programs::kProgramFileSize;
+using programs::kProgramSlots;
+using programs::kSynthSampleFormat;
+using programs::NotePlayerSettings;
+using programs::ProgramImage;
+using programs::programImageOf;
+using programs::programSlotFileName;
+using programs::readProgramFile;
+using programs::writeProgramFile;
+
 namespace core {
 
 namespace {

@@ -25,6 +25,8 @@
 
 namespace core {
 
+using programs::NotePlayerSettings;
+
 // How selecting a slot went.
 enum class SlotLoad {
     Loaded,      // its file was read and applied

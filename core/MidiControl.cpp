@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+using player::NotePlayer;
+
 namespace core {
 
 namespace {

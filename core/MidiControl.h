@@ -16,6 +16,9 @@
 
 namespace core {
 
+using player::MidiNoteStack;
+using player::NotePlayer;
+
 class MidiControl {
 public:
     static constexpr int kAllChannels = 0;

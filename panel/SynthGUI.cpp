@@ -11,6 +11,19 @@
 #include "gui/art/Artwork.h"
 #include "programs/ProgramSlots.h"
 
+namespace panel {
+
+using controls::ControlKind;
+using controls::controlNumber;
+using controls::findPanelControl;
+using controls::kLcdDigits;
+using controls::kPanelControls;
+using controls::LedGroup;
+using controls::ledGroupLeds;
+using controls::LedGroupLeds;
+using controls::ledGroupOf;
+using controls::PanelControl;
+using controls::ProgramAction;
 using fixed::kOne;
 using fixed::kZero;
 using fixed::Q20;
@@ -29,6 +42,8 @@ using gui::KindButton;
 using gui::KindLcd;
 using gui::KindLed;
 using gui::KindTurn;
+using programs::NotePlayerSettings;
+using programs::programSlotFileName;
 
 namespace {
 
@@ -237,3 +252,5 @@ void SynthGUI::showErrorOnLcd() {
     static_cast<GUIWidgetLCD*>(lcd())->showText("Err");
     messageTimed_ = false;  // a new message: its time starts at the next tick
 }
+
+}  // namespace panel

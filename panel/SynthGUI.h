@@ -19,10 +19,16 @@
 #include "programs/NotePlayerSettings.h"
 #include "programs/ProgramSlots.h"
 
+namespace panel {
+
+using controls::ControlId;
+using controls::controlNumber;
+using controls::LedGroup;
 using fixed::Sample;
 using gui::GUI;
 using gui::GUIWidget;
 using gui::PaletteEntry;
+using programs::NotePlayerSettings;
 
 class SynthGUI : public GUI, public player::PanelSurface, private core::InstrumentView {
 public:
@@ -137,3 +143,5 @@ private:
     bool messageTimed_ = false;       // a tick has found the LCD's message ...
     std::uint32_t messageSince_ = 0;  // ... at this time, ms
 };
+
+}  // namespace panel

@@ -9,15 +9,17 @@
 #include "player/ConsoleButtons.h"
 #include "player/RandomSource.h"
 
+namespace player {
+
 struct InputEvent {
-    enum Type : int {
+    enum class Type : int {
         PointerMotion,   // the pointer is at x, y
         PointerPress,    // mouse button `button` (1 the left one) went down
         PointerRelease,  // mouse button `button` went up
         ButtonRelease,   // console button `button` (a ConsoleButton) was released
         Other,           // anything else; the pass ignores it
     };
-    Type type = Other;
+    Type type = Type::Other;
     int x = 0, y = 0;  // PointerMotion: screen pixels, 0 .. 65535 as SDL reports them
     int button = 0;
 };
@@ -43,3 +45,5 @@ public:
     // queues the motion event that a user's move would have made.
     virtual void warpPointer(int x, int y) = 0;
 };
+
+}  // namespace player

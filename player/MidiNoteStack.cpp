@@ -1,5 +1,7 @@
 #include "player/MidiNoteStack.h"
 
+namespace player {
+
 namespace {
 bool isKey(int key) { return key >= 0 && key < MidiNoteStack::kKeys; }
 }  // namespace
@@ -47,3 +49,5 @@ void MidiNoteStack::dropReleased() {
     }
     count_ = kept;
 }
+
+}  // namespace player

@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 
+namespace player {
+
 class MidiNoteStack {
 public:
     static constexpr int kKeys = 128;
@@ -38,3 +40,5 @@ private:
     std::array<bool, kKeys> released_{};      // by key
     int count_ = 0;
 };
+
+}  // namespace player

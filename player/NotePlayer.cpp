@@ -1,5 +1,15 @@
 #include "player/NotePlayer.h"
 
+namespace player {
+
+using programs::kArpModeFirst;
+using programs::kArpModeLast;
+using programs::kArpRangeFirst;
+using programs::kArpRangeLast;
+using programs::kVoiceNoteLast;
+using programs::kVoiceOctaveLast;
+using programs::NotePlayerSettings;
+
 namespace {
 
 constexpr int kTopOctave = kVoiceOctaveLast;  // 7
@@ -63,7 +73,7 @@ void NotePlayer::releaseOutsideNote() {
     arpOffset_[0] = arpOffset_[1] = 0;
     // Not before it has sounded: its end may come before the audio has
     // rendered its start.
-    if (!held(ButtonB)) voices_.releaseStruckVoices();
+    if (!held(ConsoleButton::B)) voices_.releaseStruckVoices();
 }
 
 void NotePlayer::silence() {
@@ -123,7 +133,7 @@ int NotePlayer::pass() {
 
     // Both down: quit before anything else acts. Their releases never run,
     // as neither has been let go.
-    if (held(ButtonStart) && held(ButtonSelect)) return -1;
+    if (held(ConsoleButton::Start) && held(ConsoleButton::Select)) return -1;
 
     int pointerX = 0, pointerY = 0;
     platform_.pointerPosition(&pointerX, &pointerY);
@@ -133,7 +143,7 @@ int NotePlayer::pass() {
 
     play();
     if (repeatElapsed_ >= static_cast<std::uint32_t>(repeatMs_)) repeatActions();
-    if (!held(ButtonB)) movePointer();
+    if (!held(ConsoleButton::B)) movePointer();
     if (holdOn_) startVoices();
     if (player::arpModeOf(settings_.arpMode) != player::ArpMode::Off && !clockDriven_ &&
         stepElapsed_ >= static_cast<std::uint32_t>(settings_.arpStepMs))
@@ -144,29 +154,29 @@ int NotePlayer::pass() {
 }
 
 void NotePlayer::handleEvent(const InputEvent& event) {
-    if (panel_ == nullptr && event.type != InputEvent::ButtonRelease) return;
+    if (panel_ == nullptr && event.type != InputEvent::Type::ButtonRelease) return;
     switch (event.type) {
-    case InputEvent::PointerMotion: panel_->pointerMove(event.x, event.y); break;
-    case InputEvent::PointerPress:
+    case InputEvent::Type::PointerMotion: panel_->pointerMove(event.x, event.y); break;
+    case InputEvent::Type::PointerPress:
         if (event.button == 1) panel_->pointerDown();
         break;
-    case InputEvent::PointerRelease:
+    case InputEvent::Type::PointerRelease:
         if (event.button == 1) panel_->pointerUp();
         break;
-    case InputEvent::ButtonRelease: handleRelease(event.button); break;
-    case InputEvent::Other: break;
+    case InputEvent::Type::ButtonRelease: handleRelease(event.button); break;
+    case InputEvent::Type::Other: break;
     }
 }
 
 void NotePlayer::handleRelease(int button) {
-    switch (button) {
-    case ButtonStart: setVoicesToStart(settings_); break;
-    case ButtonSelect:
+    switch (static_cast<ConsoleButton>(button)) {
+    case ConsoleButton::Start: setVoicesToStart(settings_); break;
+    case ConsoleButton::Select:
         repeatStep_ = repeatStep_ >= kRepeatStepLast ? 1 : repeatStep_ + 1;
         repeatMs_ = kRepeatStepMs * repeatStep_;
         show(repeatStep_);
         break;
-    case ButtonA:
+    case ConsoleButton::A:
         if (panel_ != nullptr && panel_->clickableAtPointer() == 1) {
             // A click: a button reports its press, a knob reports itself.
             panel_->pointerDown();
@@ -176,15 +186,15 @@ void NotePlayer::handleRelease(int button) {
             show(settings_.arpRange);
         }
         break;
-    case ButtonB:
+    case ConsoleButton::B:
         if (!holdOn_) arpOffset_[0] = arpOffset_[1] = 0;
         break;
-    case ButtonX:
+    case ConsoleButton::X:
         settings_.arpMode = settings_.arpMode >= kArpModeLast ? kArpModeFirst : settings_.arpMode + 1;
         arpOffset_[0] = arpOffset_[1] = 0;
         show(settings_.arpMode);
         break;
-    case ButtonY:
+    case ConsoleButton::Y:
         ++editVoice_;
         if (editVoice_ > 1) {
             editVoice_ = -1;
@@ -193,7 +203,7 @@ void NotePlayer::handleRelease(int button) {
             show(editVoice_ + 1);
         }
         break;
-    case ButtonVolumeDown:
+    case ConsoleButton::VolumeDown:
         if (holdOn_) {
             holdOn_ = 0;
             if (!outsideHeld_) outsideNote_ = -1;
@@ -211,7 +221,7 @@ void NotePlayer::play() {
     if (holdOn_) return;
     // An outside note held counts as B held, so that the release below
     // never cuts it.
-    if (held(ButtonB) || outsideHeld_)
+    if (held(ConsoleButton::B) || outsideHeld_)
         startVoices();
     else
         releaseVoices();
@@ -227,20 +237,20 @@ void NotePlayer::startVoices() {
 void NotePlayer::releaseVoices() { voices_.releaseVoices(); }
 
 void NotePlayer::repeatActions() {
-    if (held(ButtonVolumeUp)) {
+    if (held(ConsoleButton::VolumeUp)) {
         settings_.arpStepMs += 2;
         if (settings_.arpStepMs >= 1000) settings_.arpStepMs = 0;
         lastRepeatTime_ = now();
         show(settings_.arpStepMs);
     }
-    if (held(ButtonL)) {
+    if (held(ConsoleButton::L)) {
         if (panel_ != nullptr) panel_->nudgeAtPointer(-1);
         lastRepeatTime_ = now();
-    } else if (held(ButtonR)) {
+    } else if (held(ConsoleButton::R)) {
         if (panel_ != nullptr) panel_->nudgeAtPointer(+1);
         lastRepeatTime_ = now();
     }
-    if (held(ButtonB)) editVoices();
+    if (held(ConsoleButton::B)) editVoices();
 }
 
 void NotePlayer::editVoices() {
@@ -250,7 +260,7 @@ void NotePlayer::editVoices() {
     std::int32_t* octave = settings_.voiceOctave;
     std::int32_t* note = settings_.voiceNote;
 
-    if (held(ButtonLeft)) {
+    if (held(ConsoleButton::Left)) {
         for (int v = first; v <= last; ++v) {
             if (--note[v] < 0) {
                 note[v] = kTopNote;
@@ -258,7 +268,7 @@ void NotePlayer::editVoices() {
             }
         }
         show(note[first] + 1);
-    } else if (held(ButtonRight)) {
+    } else if (held(ConsoleButton::Right)) {
         for (int v = first; v <= last; ++v) {
             if (++note[v] > kTopNote) {
                 note[v] = 0;
@@ -269,8 +279,8 @@ void NotePlayer::editVoices() {
             }
         }
         show(note[first] + 1);
-    } else if (held(ButtonUp) || held(ButtonDown)) {
-        const int step = held(ButtonUp) ? 1 : -1;
+    } else if (held(ConsoleButton::Up) || held(ConsoleButton::Down)) {
+        const int step = held(ConsoleButton::Up) ? 1 : -1;
         for (int v = first; v <= last; ++v) {
             octave[v] += step;
             if (octave[v] > kTopOctave) octave[v] = kTopOctave;
@@ -287,10 +297,10 @@ void NotePlayer::editVoices() {
 void NotePlayer::movePointer() {
     // A diagonal button holds a direction of each axis.
     player::PointerPad::Directions pad;
-    pad.up = held(ButtonUp) || held(ButtonUpLeft) || held(ButtonUpRight);
-    pad.down = held(ButtonDown) || held(ButtonDownLeft) || held(ButtonDownRight);
-    pad.left = held(ButtonLeft) || held(ButtonUpLeft) || held(ButtonDownLeft);
-    pad.right = held(ButtonRight) || held(ButtonUpRight) || held(ButtonDownRight);
+    pad.up = held(ConsoleButton::Up) || held(ConsoleButton::UpLeft) || held(ConsoleButton::UpRight);
+    pad.down = held(ConsoleButton::Down) || held(ConsoleButton::DownLeft) || held(ConsoleButton::DownRight);
+    pad.left = held(ConsoleButton::Left) || held(ConsoleButton::UpLeft) || held(ConsoleButton::DownLeft);
+    pad.right = held(ConsoleButton::Right) || held(ConsoleButton::UpRight) || held(ConsoleButton::DownRight);
     // Only the pad's own moves are warped. The warp's motion event reaches
     // the panel in the next pass, so a grabbed knob follows the pad.
     if (const auto warp = pad_.move(pad)) platform_.warpPointer(warp->x, warp->y);
@@ -324,3 +334,5 @@ void NotePlayer::stepArpeggiator() {
 void NotePlayer::show(int value) {
     if (panel_ != nullptr) panel_->showNumber(value);
 }
+
+}  // namespace player

@@ -18,6 +18,10 @@
 #include "player/Voices.h"
 #include "programs/NotePlayerSettings.h"
 
+namespace player {
+
+using programs::NotePlayerSettings;
+
 class NotePlayer {
 public:
     static constexpr int kVoices = 2;
@@ -105,7 +109,7 @@ public:
     std::int32_t cursorSpeedY() const { return pad_.speedY(); }
 
 private:
-    bool held(ConsoleButton b) const { return buttonState_[b] != 0; }
+    bool held(ConsoleButton b) const { return buttonState_[buttonNumber(b)] != 0; }
     void handleEvent(const InputEvent& event);
     void handleRelease(int button);
     void play();
@@ -141,3 +145,5 @@ private:
     int clockPhase_ = 0;                          // clocks since the last step; -1 just after Start
     std::uint32_t lastClockTime_ = 0;             // ms, the last Clock, Start or Continue
 };
+
+}  // namespace player

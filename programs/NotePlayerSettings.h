@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace programs {
+
 struct NotePlayerSettings {
     std::int32_t arpMode = 0;              // 0 off, 1..7 the arpeggiator modes
     std::int32_t arpStepMs = 200;          // milliseconds per arpeggiator step
@@ -43,3 +45,5 @@ inline constexpr NotePlayerSettings safeNotePlayerSettings(const NotePlayerSetti
     }
     return safe;
 }
+
+}  // namespace programs

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+namespace programs {
 
 ProgramImage::ProgramImage() {
     std::memset(bytes_, 0, sizeof bytes_);
@@ -16,7 +17,7 @@ bool ProgramImage::setBlock(int b, const char* state, int size) {
 }
 
 NotePlayerSettings ProgramImage::notePlayer() const {
-    const char* p = block(BlockNotePlayer);
+    const char* p = block(ProgramBlock::NotePlayer);
     NotePlayerSettings s;
     s.arpMode = getInt(p + 0);
     s.arpStepMs = getInt(p + 4);
@@ -29,7 +30,7 @@ NotePlayerSettings ProgramImage::notePlayer() const {
 }
 
 void ProgramImage::setNotePlayer(const NotePlayerSettings& s) {
-    char* p = block(BlockNotePlayer);
+    char* p = block(ProgramBlock::NotePlayer);
     putInt(p + 0, s.arpMode);
     putInt(p + 4, s.arpStepMs);
     putInt(p + 8, s.arpRange);
@@ -40,3 +41,5 @@ void ProgramImage::setNotePlayer(const NotePlayerSettings& s) {
 }
 
 std::uint32_t ProgramImage::fieldBits(const ProgramField& field) const { return getU32(bytes_ + field.offset); }
+
+}  // namespace programs

@@ -8,6 +8,8 @@
 #include "programs/NotePlayerSettings.h"
 #include "programs/ProgramLayout.h"
 
+namespace programs {
+
 // A program in the layout of 208 bytes: the counts the owners' sizes, then
 // each block's state bytes and the note-player values.
 class ProgramImage {
@@ -19,6 +21,8 @@ public:
     // The state bytes of a block, kProgramBlockSize[block] of them.
     const char* block(int block) const { return bytes_ + programBlockOffset(block); }
     char* block(int block) { return bytes_ + programBlockOffset(block); }
+    const char* block(ProgramBlock b) const { return block(blockNumber(b)); }
+    char* block(ProgramBlock b) { return block(blockNumber(b)); }
     // Copies an owner's state in; false (and nothing copied) unless size is
     // the block's.
     bool setBlock(int block, const char* state, int size);
@@ -31,3 +35,5 @@ public:
 private:
     char bytes_[kProgramFileSize];
 };
+
+}  // namespace programs

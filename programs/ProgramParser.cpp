@@ -6,7 +6,11 @@
 
 #include "programs/NotePlayerSettings.h"
 
+namespace programs {
+
 namespace {
+
+constexpr int kNotePlayer = blockNumber(ProgramBlock::NotePlayer);
 
 // The integer fields that are made safe when loaded.
 constexpr int kSecondFilterField = programFieldNamed("secondFilter");
@@ -24,29 +28,31 @@ float floatFromBits(std::uint32_t u) {
 
 class ProgramParser {
 public:
-    ProgramParser(const char* data, int size, ProgramSampleFormat format, ProgramParse* out)
+    ProgramParser(const char* data, int size, SampleFormat format, ProgramParse* out)
         : data_(data), size_(size), format_(format), out_(out) {}
 
     void run() {
         int position = 0;
         for (int b = 0; b < kProgramCountedBlocks; ++b) {
             const int countField = firstProgramFieldOf(b);
-            if (size_ - position < 4) return report(position, countField, ProblemEndsEarly, 0);
+            if (size_ - position < 4) return report(position, countField, ProgramProblem::EndsEarly, 0);
             const std::int32_t count = getInt(data_ + position);
             const std::uint32_t countBits = static_cast<std::uint32_t>(count);
-            if (count < kProgramBlockSize[b]) return report(position, countField, ProblemCountTooSmall, countBits);
-            if (count > kMaxProgramBlockBytes) return report(position, countField, ProblemCountTooLarge, countBits);
+            if (count < kProgramBlockSize[b])
+                return report(position, countField, ProgramProblem::CountTooSmall, countBits);
+            if (count > kMaxProgramBlockBytes)
+                return report(position, countField, ProgramProblem::CountTooLarge, countBits);
             position += 4;
             if (size_ - position < count) return endsInsideBlock(b, position);
             std::memcpy(out_->image.block(b), data_ + position, static_cast<std::size_t>(kProgramBlockSize[b]));
             checkValues(b, position);
             position += count;
         }
-        if (size_ - position < kProgramBlockSize[BlockNotePlayer]) return endsInsideBlock(BlockNotePlayer, position);
-        std::memcpy(out_->image.block(BlockNotePlayer), data_ + position,
-                    static_cast<std::size_t>(kProgramBlockSize[BlockNotePlayer]));
+        if (size_ - position < kProgramBlockSize[kNotePlayer]) return endsInsideBlock(kNotePlayer, position);
+        std::memcpy(out_->image.block(ProgramBlock::NotePlayer), data_ + position,
+                    static_cast<std::size_t>(kProgramBlockSize[kNotePlayer]));
         checkNotePlayer(position);
-        if (!out_->damaged) out_->length = position + kProgramBlockSize[BlockNotePlayer];
+        if (!out_->damaged) out_->length = position + kProgramBlockSize[kNotePlayer];
     }
 
 private:
@@ -64,11 +70,11 @@ private:
         const int first = firstProgramFieldOf(block);
         const int firstValue = block < kProgramCountedBlocks ? first + 1 : first;
         const int blockStart = programBlockOffset(block);
-        for (int i = firstValue; i < kProgramFieldCount && kProgramFields[i].block == block; ++i) {
+        for (int i = firstValue; i < kProgramFieldCount && blockNumber(kProgramFields[i].block) == block; ++i) {
             const int within = kProgramFields[i].offset - blockStart;
-            if (within + 4 > available) return report(start + within, i, ProblemEndsEarly, 0);
+            if (within + 4 > available) return report(start + within, i, ProgramProblem::EndsEarly, 0);
         }
-        report(start - 4, first, ProblemEndsEarly, 0);
+        report(start - 4, first, ProgramProblem::EndsEarly, 0);
     }
 
     // The values of a block, in file order as the issues are. Every bit
@@ -77,11 +83,12 @@ private:
     void checkValues(int block, int start) {
         const int blockStart = programBlockOffset(block);
         char* state = out_->image.block(block);
-        for (int i = firstProgramFieldOf(block) + 1; i < kProgramFieldCount && kProgramFields[i].block == block; ++i) {
+        for (int i = firstProgramFieldOf(block) + 1;
+             i < kProgramFieldCount && blockNumber(kProgramFields[i].block) == block; ++i) {
             const int within = kProgramFields[i].offset - blockStart;
             char* value = state + within;
             const int offset = start + within;
-            if (kProgramFields[i].type == FieldSample) checkSample(value, offset, i);
+            if (kProgramFields[i].type == FieldType::Sample) checkSample(value, offset, i);
             else if (i == kSecondFilterField) makeCode(value, offset, i, loadedSwitchValue);
             else if (i == kWaveformField[0] || i == kWaveformField[1]) makeCode(value, offset, i, loadedWaveformCode);
             else if (i == kDelayLengthField) checkDelayLength(value, offset, i);
@@ -90,11 +97,11 @@ private:
 
     // Float files only: a NaN, an infinity or a magnitude beyond the range.
     void checkSample(const char* value, int offset, int field) {
-        if (format_ != SamplesFloat) return;
+        if (format_ != SampleFormat::Float) return;
         const std::uint32_t bits = getU32(value);
         const float v = floatFromBits(bits);
-        if (!std::isfinite(v)) report(offset, field, ProblemNotFinite, bits);
-        else if (std::fabs(v) > kMaxFloatSampleMagnitude) report(offset, field, ProblemSampleTooLarge, bits);
+        if (!std::isfinite(v)) report(offset, field, ProgramProblem::NotFinite, bits);
+        else if (std::fabs(v) > kMaxFloatSampleMagnitude) report(offset, field, ProgramProblem::SampleTooLarge, bits);
     }
 
     // The enumerated fields load as one of their codes. An oscillator renders
@@ -106,7 +113,7 @@ private:
     void makeCode(char* value, int offset, int field, std::int32_t (*loaded)(std::int32_t)) {
         const std::int32_t read = getInt(value);
         if (loaded(read) == read) return;
-        report(offset, field, ProblemUnknownCode, static_cast<std::uint32_t>(read));
+        report(offset, field, ProgramProblem::UnknownCode, static_cast<std::uint32_t>(read));
         putInt(value, loaded(read));
     }
 
@@ -116,26 +123,27 @@ private:
     void checkDelayLength(char* value, int offset, int field) {
         const std::int32_t read = getInt(value);
         if (read >= 0) return;
-        report(offset, field, ProblemMadeSafe, static_cast<std::uint32_t>(read));
+        report(offset, field, ProgramProblem::MadeSafe, static_cast<std::uint32_t>(read));
         putInt(value, 0);
     }
 
     // The note-player values load brought into their ranges; each change is
     // reported with the value the file held.
     void checkNotePlayer(int start) {
-        char* values = out_->image.block(BlockNotePlayer);
+        char* values = out_->image.block(ProgramBlock::NotePlayer);
         std::uint32_t asRead[7];
         for (int k = 0; k < 7; ++k) asRead[k] = getU32(values + 4 * k);
         out_->image.setNotePlayer(safeNotePlayerSettings(out_->image.notePlayer()));
-        const int first = firstProgramFieldOf(BlockNotePlayer);
+        const int first = firstProgramFieldOf(ProgramBlock::NotePlayer);
         for (int k = 0; k < 7; ++k) {
-            if (getU32(values + 4 * k) != asRead[k]) report(start + 4 * k, first + k, ProblemMadeSafe, asRead[k]);
+            if (getU32(values + 4 * k) != asRead[k])
+                report(start + 4 * k, first + k, ProgramProblem::MadeSafe, asRead[k]);
         }
     }
 
     const char* data_;
     int size_;
-    ProgramSampleFormat format_;
+    SampleFormat format_;
     ProgramParse* out_;
 };
 
@@ -143,19 +151,21 @@ private:
 
 const char* programProblemText(ProgramProblem p) {
     switch (p) {
-    case ProblemEndsEarly: return "the file ends before this field";
-    case ProblemCountTooSmall: return "byte count smaller than the block's state";
-    case ProblemCountTooLarge: return "byte count beyond 4096";
-    case ProblemNotFinite: return "not a finite number";
-    case ProblemSampleTooLarge: return "magnitude beyond 2048";
-    case ProblemMadeSafe: return "out of range: loads as the nearest end of its range";
-    case ProblemUnknownCode: return "not one of its codes: loads as the safe one";
+    case ProgramProblem::EndsEarly: return "the file ends before this field";
+    case ProgramProblem::CountTooSmall: return "byte count smaller than the block's state";
+    case ProgramProblem::CountTooLarge: return "byte count beyond 4096";
+    case ProgramProblem::NotFinite: return "not a finite number";
+    case ProgramProblem::SampleTooLarge: return "magnitude beyond 2048";
+    case ProgramProblem::MadeSafe: return "out of range: loads as the nearest end of its range";
+    case ProgramProblem::UnknownCode: return "not one of its codes: loads as the safe one";
     }
     return "unknown problem";
 }
 
-ProgramParse parseProgram(const char* data, int size, ProgramSampleFormat format) {
+ProgramParse parseProgram(const char* data, int size, SampleFormat format) {
     ProgramParse parse;
     ProgramParser(data, size < 0 ? 0 : size, format, &parse).run();
     return parse;
 }
+
+}  // namespace programs

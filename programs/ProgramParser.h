@@ -10,20 +10,24 @@
 #include "programs/ProgramImage.h"
 #include "programs/ProgramLayout.h"
 
-enum ProgramProblem : int {
-    ProblemEndsEarly = 0,       // the file stops inside a count, a block or the note-player values
-    ProblemCountTooSmall = 1,   // a block holds fewer bytes than its owner stores (or a negative count)
-    ProblemCountTooLarge = 2,   // a block count above kMaxProgramBlockBytes
-    ProblemNotFinite = 3,       // a float Sample field holding NaN or infinity
-    ProblemSampleTooLarge = 4,  // a float Sample field beyond kMaxFloatSampleMagnitude
-    ProblemMadeSafe = 5,        // a note-player value or delay length outside its range: loads as the nearest end
-    ProblemUnknownCode = 6,     // a waveform or second-filter switch that is none of its codes: loads as the
+namespace programs {
+
+enum class ProgramProblem : int {
+    EndsEarly = 0,       // the file stops inside a count, a block or the note-player values
+    CountTooSmall = 1,   // a block holds fewer bytes than its owner stores (or a negative count)
+    CountTooLarge = 2,   // a block count above kMaxProgramBlockBytes
+    NotFinite = 3,       // a float Sample field holding NaN or infinity
+    SampleTooLarge = 4,  // a float Sample field beyond kMaxFloatSampleMagnitude
+    MadeSafe = 5,        // a note-player value or delay length outside its range: loads as the nearest end
+    UnknownCode = 6,     // a waveform or second-filter switch that is none of its codes: loads as the
                                 // code that is safe (no waveform; the filter on)
 };
 
 // Every problem but these two makes the file damaged: it is not loaded. The
 // two name a value that loads as another one, which the image holds.
-constexpr bool programProblemIsDamage(ProgramProblem p) { return p != ProblemMadeSafe && p != ProblemUnknownCode; }
+constexpr bool programProblemIsDamage(ProgramProblem p) {
+    return p != ProgramProblem::MadeSafe && p != ProgramProblem::UnknownCode;
+}
 const char* programProblemText(ProgramProblem p);
 
 struct ProgramIssue {
@@ -45,8 +49,10 @@ struct ProgramParse {
 // are its state; bytes beyond them up to its count are skipped. Values that
 // could break the engine or the note player are made safe in the image (the
 // issue keeps what the file held): note-player values and a negative delay
-// length load as the nearest end of their ranges (ProblemMadeSafe), an unknown
+// length load as the nearest end of their ranges (ProgramProblem::MadeSafe), an unknown
 // waveform as no waveform and a second-filter switch other than 0 or 1 as 1
-// (ProblemUnknownCode). The parse stops at the first fault in the structure,
+// (ProgramProblem::UnknownCode). The parse stops at the first fault in the structure,
 // but reports every bad Sample field and every value made safe.
-ProgramParse parseProgram(const char* data, int size, ProgramSampleFormat format);
+ProgramParse parseProgram(const char* data, int size, SampleFormat format);
+
+}  // namespace programs

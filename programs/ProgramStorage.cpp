@@ -8,7 +8,9 @@
 #include "platform/RegularFileReading.h"
 #include "programs/ProgramParser.h"
 
-int readProgramFile(const char* path, ProgramSampleFormat format, ProgramImage* image) {
+namespace programs {
+
+int readProgramFile(const char* path, SampleFormat format, ProgramImage* image) {
     // The whole file is read and checked before the image changes, so a
     // damaged file leaves the caller's program as it was. The buffer is
     // bounded by the largest file the layout allows; anything after that is
@@ -34,3 +36,5 @@ int writeProgramFile(const char* path, const char* data, int size, int* reason) 
     errno = e;  // for callers that print the reason without asking for it
     return 1;
 }
+
+}  // namespace programs

@@ -7,11 +7,13 @@
 #include "programs/ProgramImage.h"
 #include "programs/ProgramLayout.h"
 
+namespace programs {
+
 // Reads the program file at path (platform/RegularFileReading.h: a FIFO or a
 // device is refused without waiting on it) and checks it in the given Sample
 // format. Returns 0 with the image as it loads, or 1 when the file cannot be
 // read or is damaged, and then *image is as it was.
-int readProgramFile(const char* path, ProgramSampleFormat format, ProgramImage* image);
+int readProgramFile(const char* path, SampleFormat format, ProgramImage* image);
 
 // Replaces the file at path with size bytes, never destroying what was there
 // before: the bytes go to a new file in the same directory, are flushed to
@@ -21,3 +23,5 @@ int readProgramFile(const char* path, ProgramSampleFormat format, ProgramImage* 
 // as it was and no new file behind; the reason (an errno value) is then in
 // *reason when it is given, and in errno.
 int writeProgramFile(const char* path, const char* data, int size, int* reason = nullptr);
+
+}  // namespace programs

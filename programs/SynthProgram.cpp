@@ -6,6 +6,8 @@
 
 #include "programs/ProgramStorage.h"
 
+namespace programs {
+
 namespace {
 
 // Where each counted block of the file lives in the synth's state, in file
@@ -57,15 +59,16 @@ constexpr std::string_view layoutName(engine::SynthParam p) {
 // The synth's own state is its block of the file field by field: the stored
 // parameters in their order as Sample fields, then the switch.
 constexpr bool synthBlockIsTheSynthState() {
-    const int first = firstProgramFieldOf(BlockSynth) + 1;  // past the count
-    const int start = programBlockOffset(BlockSynth);
+    const int first = firstProgramFieldOf(ProgramBlock::Synth) + 1;  // past the count
+    const int start = programBlockOffset(ProgramBlock::Synth);
     for (int i = 0; i < engine::kStoredSynthParamCount; ++i) {
         const ProgramField& f = kProgramFields[first + i];
-        if (f.type != FieldSample || f.offset - start != 4 * i || f.name != layoutName(engine::kStoredSynthParams[i]))
+        if (f.type != FieldType::Sample || f.offset - start != 4 * i ||
+            f.name != layoutName(engine::kStoredSynthParams[i]))
             return false;
     }
     const ProgramField& s = kProgramFields[first + engine::kStoredSynthParamCount];
-    return s.type == FieldInt && s.offset - start == engine::Synth::kSecondFilterStateOffset &&
+    return s.type == FieldType::Int && s.offset - start == engine::Synth::kSecondFilterStateOffset &&
            std::string_view(s.name) == "secondFilter";
 }
 static_assert(synthBlockIsTheSynthState(), "the file's synth block is the synth's state");
@@ -112,3 +115,5 @@ int saveProgram(const engine::Synth& synth, const char* path, const NotePlayerSe
     const ProgramImage image = programImageOf(synth, player);
     return writeProgramFile(path, image.bytes(), kProgramFileSize);
 }
+
+}  // namespace programs

@@ -11,11 +11,13 @@
 #include "programs/ProgramImage.h"
 #include "programs/ProgramLayout.h"
 
+namespace programs {
+
 using fixed::kFixedPoint;
 
 // How this engine's Sample values are stored in a program file: what a caller
 // reads a file as before handing the image to applyProgram.
-inline constexpr ProgramSampleFormat kSynthSampleFormat = kFixedPoint ? SamplesQ20 : SamplesFloat;
+inline constexpr SampleFormat kSynthSampleFormat = kFixedPoint ? SampleFormat::Q20 : SampleFormat::Float;
 
 // The blocks of an image as the synth's state, and back. Neither checks
 // anything: a parsed file already is checked, and the synth holds whatever
@@ -36,3 +38,5 @@ ProgramImage programImageOf(const engine::Synth& synth, const NotePlayerSettings
 // *player then stay as they were) or cannot be written.
 int loadProgram(engine::Synth& synth, const char* path, NotePlayerSettings* player);
 int saveProgram(const engine::Synth& synth, const char* path, const NotePlayerSettings& player);
+
+}  // namespace programs

@@ -1,5 +1,7 @@
 #include "shell/ButtonQueue.h"
 
+using player::kConsoleButtonCount;
+
 namespace shell {
 
 bool ButtonQueue::latest(int button) const {

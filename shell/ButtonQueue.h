@@ -12,6 +12,8 @@
 
 namespace shell {
 
+using player::kConsoleButtonCount;
+
 class ButtonQueue {
 public:
     // Changes kept for the passes to come; beyond that the oldest is taken

@@ -2,6 +2,8 @@
 
 #include "player/ConsoleButtons.h"
 
+using player::buttonNumber;
+
 namespace shell {
 
 namespace {
@@ -9,15 +11,15 @@ namespace {
 // Arrow keys and the keypad's ring are the direction pad; "+" is usually
 // typed with shift on the "=" key, so both stand for volume up.
 constexpr KeyButton kKeyButtons[] = {
-    {SDLK_UP, ButtonUp},          {SDLK_LEFT, ButtonLeft},       {SDLK_DOWN, ButtonDown},
-    {SDLK_RIGHT, ButtonRight},    {SDLK_KP8, ButtonUp},          {SDLK_KP4, ButtonLeft},
-    {SDLK_KP2, ButtonDown},       {SDLK_KP6, ButtonRight},       {SDLK_KP7, ButtonUpLeft},
-    {SDLK_KP9, ButtonUpRight},    {SDLK_KP1, ButtonDownLeft},    {SDLK_KP3, ButtonDownRight},
-    {SDLK_RETURN, ButtonStart},   {SDLK_BACKSPACE, ButtonSelect}, {SDLK_l, ButtonL},
-    {SDLK_r, ButtonR},            {SDLK_a, ButtonA},             {SDLK_b, ButtonB},
-    {SDLK_SPACE, ButtonB},        {SDLK_x, ButtonX},             {SDLK_y, ButtonY},
-    {SDLK_PLUS, ButtonVolumeUp},  {SDLK_EQUALS, ButtonVolumeUp}, {SDLK_KP_PLUS, ButtonVolumeUp},
-    {SDLK_MINUS, ButtonVolumeDown}, {SDLK_KP_MINUS, ButtonVolumeDown},
+    {SDLK_UP, ConsoleButton::Up}, {SDLK_LEFT, ConsoleButton::Left}, {SDLK_DOWN, ConsoleButton::Down},
+    {SDLK_RIGHT, ConsoleButton::Right}, {SDLK_KP8, ConsoleButton::Up}, {SDLK_KP4, ConsoleButton::Left},
+    {SDLK_KP2, ConsoleButton::Down}, {SDLK_KP6, ConsoleButton::Right}, {SDLK_KP7, ConsoleButton::UpLeft},
+    {SDLK_KP9, ConsoleButton::UpRight}, {SDLK_KP1, ConsoleButton::DownLeft}, {SDLK_KP3, ConsoleButton::DownRight},
+    {SDLK_RETURN, ConsoleButton::Start}, {SDLK_BACKSPACE, ConsoleButton::Select}, {SDLK_l, ConsoleButton::L},
+    {SDLK_r, ConsoleButton::R}, {SDLK_a, ConsoleButton::A}, {SDLK_b, ConsoleButton::B},
+    {SDLK_SPACE, ConsoleButton::B}, {SDLK_x, ConsoleButton::X}, {SDLK_y, ConsoleButton::Y},
+    {SDLK_PLUS, ConsoleButton::VolumeUp}, {SDLK_EQUALS, ConsoleButton::VolumeUp}, {SDLK_KP_PLUS, ConsoleButton::VolumeUp},
+    {SDLK_MINUS, ConsoleButton::VolumeDown}, {SDLK_KP_MINUS, ConsoleButton::VolumeDown},
 };
 
 }  // namespace
@@ -26,13 +28,13 @@ std::span<const KeyButton> keyButtonTable() { return kKeyButtons; }
 
 int consoleButtonForKey(SDLKey key) {
     for (const KeyButton& k : kKeyButtons)
-        if (k.key == key) return k.button;
+        if (k.key == key) return buttonNumber(k.button);
     return -1;
 }
 
 bool consoleButtonHeldOnKeyboard(const Uint8* keys, int button) {
     for (const KeyButton& k : kKeyButtons)
-        if (k.button == button && keys[k.key] != 0) return true;
+        if (buttonNumber(k.button) == button && keys[k.key] != 0) return true;
     return false;
 }
 

@@ -10,10 +10,13 @@
 
 namespace shell {
 
+using player::ConsoleButton;
+using player::kConsoleButtonCount;
+
 // A key and the ConsoleButton it stands for.
 struct KeyButton {
     SDLKey key;
-    int button;
+    ConsoleButton button;
 };
 
 // Every key that stands for a button; a button may have more than one.

@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 
+using player::InputEvent;
+using player::kConsoleButtonCount;
+
 namespace shell {
 
 std::uint32_t SdlInputPlatform::ticks() { return SDL_GetTicks(); }
@@ -51,20 +54,20 @@ InputEvent SdlInputPlatform::translate(const SDL_Event& e, KeyboardButtons* keyb
     if (windowRequest(e) != WindowRequest::None) return event;
     switch (e.type) {
     case SDL_MOUSEMOTION:
-        event.type = InputEvent::PointerMotion;
+        event.type = InputEvent::Type::PointerMotion;
         event.x = layout.panelX(e.motion.x);
         event.y = layout.panelY(e.motion.y);
         break;
     case SDL_MOUSEBUTTONDOWN:
-        event.type = InputEvent::PointerPress;
+        event.type = InputEvent::Type::PointerPress;
         event.button = e.button.button;
         break;
     case SDL_MOUSEBUTTONUP:
-        event.type = InputEvent::PointerRelease;
+        event.type = InputEvent::Type::PointerRelease;
         event.button = e.button.button;
         break;
     case SDL_JOYBUTTONUP:
-        event.type = InputEvent::ButtonRelease;
+        event.type = InputEvent::Type::ButtonRelease;
         event.button = e.jbutton.button;
         break;
     case SDL_KEYDOWN:
@@ -74,7 +77,7 @@ InputEvent SdlInputPlatform::translate(const SDL_Event& e, KeyboardButtons* keyb
         // The button is released when its last key goes up.
         const int button = keyboard ? keyboard->keyUp(e.key.keysym.sym) : -1;
         if (button >= 0) {
-            event.type = InputEvent::ButtonRelease;
+            event.type = InputEvent::Type::ButtonRelease;
             event.button = button;
         }
         break;

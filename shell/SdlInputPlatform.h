@@ -15,6 +15,10 @@
 
 namespace shell {
 
+using player::InputEvent;
+using player::InputPlatform;
+using player::kConsoleButtonCount;
+
 class SdlInputPlatform : public InputPlatform {
 public:
     // width, height: the screen, on which warps are kept.

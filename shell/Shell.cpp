@@ -12,6 +12,11 @@
 #include "shell/ConsoleMenu.h"
 #if SYNTH_MIDI
 #include "core/MidiControl.h"
+
+using panel::SynthGUI;
+using player::kConsoleButtonCount;
+using player::NotePlayer;
+using programs::NotePlayerSettings;
 #endif
 
 namespace shell {

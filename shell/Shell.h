@@ -30,6 +30,9 @@ namespace shell {
 
 using fixed::Sample;
 using gui::PaletteEntry;
+using panel::SynthGUI;
+using player::NotePlayer;
+using programs::NotePlayerSettings;
 
 // The panel's screen, 320 x 240: one size, which the screen layout keeps.
 inline constexpr int kScreenWidth = ScreenLayout::kPanelWidth;

@@ -13,6 +13,14 @@
 #include "programs/ProgramStorage.h"
 #include "programs/SynthProgram.h"
 
+using panel::SynthGUI;
+using programs::kSynthSampleFormat;
+using programs::parseProgram;
+using programs::ProgramParse;
+using programs::programProblemIsDamage;
+using programs::programProblemText;
+using programs::writeProgramFile;
+
 namespace shell {
 
 namespace {

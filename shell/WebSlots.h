@@ -11,6 +11,8 @@
 
 namespace shell {
 
+using panel::SynthGUI;
+
 class WebSlots {
 public:
     // directory: where the slot files are ("" the working directory).

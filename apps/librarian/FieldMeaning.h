@@ -13,6 +13,30 @@
 #include "programs/NotePlayerSettings.h"
 #include "programs/ProgramLayout.h"
 
+namespace librarian {
+
+using controls::ControlKind;
+using controls::controlNumber;
+using controls::kDelayLineCapacity;
+using controls::kPanelControls;
+using controls::PanelControl;
+using programs::FieldType;
+using programs::kArpModeFirst;
+using programs::kArpModeLast;
+using programs::kArpRangeFirst;
+using programs::kArpRangeLast;
+using programs::kArpStepMsFirst;
+using programs::kArpStepMsLast;
+using programs::kProgramFieldCount;
+using programs::kProgramFields;
+using programs::kVoiceNoteFirst;
+using programs::kVoiceNoteLast;
+using programs::kVoiceOctaveFirst;
+using programs::kVoiceOctaveLast;
+using programs::ProgramBlock;
+using programs::ProgramField;
+using programs::programFieldNamed;
+
 enum FieldValue : int {
     ValueCount = 0,          // a block's byte count
     ValueSample = 1,         // an engine value (Sample)
@@ -135,9 +159,9 @@ constexpr bool meaningsFollowTheLayout() {
         const ProgramField& f = kProgramFields[i];
         const FieldMeaning& m = kFieldMeanings[i];
         if (m.offset != f.offset) return false;
-        if ((m.value == ValueCount) != (f.type == FieldCount)) return false;
-        if ((m.value == ValueSample) != (f.type == FieldSample)) return false;
-        if ((m.value == ValueNotePlayer) != (f.block == BlockNotePlayer)) return false;
+        if ((m.value == ValueCount) != (f.type == FieldType::Count)) return false;
+        if ((m.value == ValueSample) != (f.type == FieldType::Sample)) return false;
+        if ((m.value == ValueNotePlayer) != (f.block == ProgramBlock::NotePlayer)) return false;
     }
     return true;
 }
@@ -171,3 +195,5 @@ inline const char* waveformName(std::int32_t code) {
     default: return nullptr;
     }
 }
+
+}  // namespace librarian

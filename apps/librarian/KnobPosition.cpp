@@ -5,6 +5,9 @@
 #include "controls/PanelControls.h"
 #include "fixed/RangePosition.h"
 
+using controls::kDelayLineCapacity;
+using programs::SampleFormat;
+
 namespace librarian {
 
 using fixed::rangePosition;
@@ -24,7 +27,7 @@ int knobPositionOfQ20(Q20 value, Q20 minimum, Q20 maximum, bool bipolar) {
     return bipolarShifted(rangePosition(value, minimum, maximum), bipolar);
 }
 
-KnobShows fieldKnobPosition(int field, std::uint32_t word, ProgramSampleFormat format, int* position) {
+KnobShows fieldKnobPosition(int field, std::uint32_t word, SampleFormat format, int* position) {
     const FieldMeaning& m = kFieldMeanings[field];
     if (m.knob == kNoKnob) return KnobShows::None;
     const float low = m.unitRange ? 0.0f : -1.0f;
@@ -35,11 +38,11 @@ KnobShows fieldKnobPosition(int field, std::uint32_t word, ProgramSampleFormat f
         // The float quotient of length and capacity; Q20 takes it through
         // its from-float conversion.
         const float ratio = static_cast<float>(length) / static_cast<float>(kDelayLineCapacity);
-        *position = format == SamplesFloat ? knobPositionOfFloat(ratio, low, 1.0f, m.bipolar)
+        *position = format == SampleFormat::Float ? knobPositionOfFloat(ratio, low, 1.0f, m.bipolar)
                                            : knobPositionOfQ20(Q20(ratio), Q20(low), Q20(1.0f), m.bipolar);
         return KnobShows::Position;
     }
-    if (format == SamplesFloat) {
+    if (format == SampleFormat::Float) {
         float v = floatOfWord(word);
         if (m.clampedOnLoad) v = v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v);
         *position = knobPositionOfFloat(v, low, 1.0f, m.bipolar);

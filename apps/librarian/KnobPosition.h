@@ -12,6 +12,7 @@
 namespace librarian {
 
 using fixed::Q20;
+using programs::SampleFormat;
 
 // The position of value in minimum .. maximum: trunc(127 (value - minimum) /
 // (maximum - minimum)), minus 63 for a bipolar knob, not clamped.
@@ -31,6 +32,6 @@ enum class KnobShows : int {
 // The knob position showing field (an index into kProgramFields) holding
 // word, after the value has loaded: a sustain is clamped, a negative delay
 // length loads as 0, and the delay-time knob shows length / capacity.
-KnobShows fieldKnobPosition(int field, std::uint32_t word, ProgramSampleFormat format, int* position);
+KnobShows fieldKnobPosition(int field, std::uint32_t word, SampleFormat format, int* position);
 
 }  // namespace librarian

@@ -4,6 +4,13 @@
 
 #include "apps/librarian/SampleWord.h"
 
+using programs::blockNumber;
+using programs::FieldType;
+using programs::kProgramFieldCount;
+using programs::kProgramFields;
+using programs::ProgramImage;
+using programs::SampleFormat;
+
 namespace librarian {
 
 bool fitsAsFloat(std::uint32_t word, const FieldMeaning& meaning) {
@@ -15,14 +22,15 @@ bool fitsAsFloat(std::uint32_t word, const FieldMeaning& meaning) {
 }
 
 bool fitsAsQ20(std::uint32_t word, const FieldMeaning& meaning) {
-    const double v = valueOfWord(word, SamplesQ20);
+    const double v = valueOfWord(word, SampleFormat::Q20);
     return v >= meaning.minimum && v <= meaning.maximum;
 }
 
 NumberTypeGuess guessNumberType(const ProgramImage& image, int blocksPresent) {
     NumberTypeGuess g;
     for (int i = 0; i < kProgramFieldCount; ++i) {
-        if (kProgramFields[i].type != FieldSample || kProgramFields[i].block >= blocksPresent) continue;
+        if (kProgramFields[i].type != FieldType::Sample || blockNumber(kProgramFields[i].block) >= blocksPresent)
+            continue;
         const std::uint32_t word = wordAt(image, i);
         if (word == 0) {
             ++g.zero;
@@ -41,11 +49,11 @@ NumberTypeGuess guessNumberType(const ProgramImage& image, int blocksPresent) {
     return g;
 }
 
-bool guessedFormat(const NumberTypeGuess& guess, ProgramSampleFormat* format) {
+bool guessedFormat(const NumberTypeGuess& guess, SampleFormat* format) {
     switch (guess.verdict) {
     case NumberTypeVerdict::Float:
-    case NumberTypeVerdict::Either: *format = SamplesFloat; return true;
-    case NumberTypeVerdict::Fixed: *format = SamplesQ20; return true;
+    case NumberTypeVerdict::Either: *format = SampleFormat::Float; return true;
+    case NumberTypeVerdict::Fixed: *format = SampleFormat::Q20; return true;
     case NumberTypeVerdict::Unknown: return false;
     }
     return false;

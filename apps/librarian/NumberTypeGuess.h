@@ -17,6 +17,9 @@
 
 namespace librarian {
 
+using programs::ProgramImage;
+using programs::SampleFormat;
+
 enum class NumberTypeVerdict : int {
     Float = 0,    // written by the float program
     Fixed = 1,    // written by the fixed program
@@ -46,6 +49,6 @@ bool fitsAsQ20(std::uint32_t word, const FieldMeaning& meaning);
 NumberTypeGuess guessNumberType(const ProgramImage& image, int blocksPresent);
 
 // The guess as a format, when it names one (Either reads as float).
-bool guessedFormat(const NumberTypeGuess& guess, ProgramSampleFormat* format);
+bool guessedFormat(const NumberTypeGuess& guess, SampleFormat* format);
 
 }  // namespace librarian

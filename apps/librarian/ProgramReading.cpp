@@ -12,12 +12,30 @@
 #include "programs/NotePlayerSettings.h"
 #include "programs/ProgramParser.h"
 
+using controls::kDelayLineCapacity;
+using programs::blockNumber;
+using programs::kMaxProgramFileBytes;
+using programs::kNoWaveformCode;
+using programs::kProgramBlocks;
+using programs::kProgramFieldCount;
+using programs::kProgramFields;
+using programs::parseProgram;
+using programs::ProgramBlock;
+using programs::programBlockOffset;
+using programs::ProgramField;
+using programs::ProgramIssue;
+using programs::ProgramParse;
+using programs::ProgramProblem;
+using programs::programProblemIsDamage;
+using programs::programProblemText;
+using programs::SampleFormat;
+
 namespace librarian {
 
 namespace {
 
 bool isStructural(ProgramProblem p) {
-    return p == ProblemEndsEarly || p == ProblemCountTooSmall || p == ProblemCountTooLarge;
+    return p == ProgramProblem::EndsEarly || p == ProgramProblem::CountTooSmall || p == ProgramProblem::CountTooLarge;
 }
 
 std::string integerText(double v) {
@@ -39,17 +57,19 @@ FileProblem parserProblem(const ProgramIssue& issue, std::uint32_t loaded) {
     const std::int32_t v = intOfWord(issue.bits);
     const std::int32_t becomes = intOfWord(loaded);
     switch (issue.problem) {
-    case ProblemEndsEarly: p.what = programProblemText(issue.problem); break;
-    case ProblemCountTooSmall:
-    case ProblemCountTooLarge: p.what = "byte count " + std::to_string(v) + ": " + programProblemText(issue.problem); break;
-    case ProblemNotFinite:
-    case ProblemSampleTooLarge:
-        p.what = sampleText(issue.bits, SamplesFloat) + ": " + programProblemText(issue.problem);
+    case ProgramProblem::EndsEarly: p.what = programProblemText(issue.problem); break;
+    case ProgramProblem::CountTooSmall:
+    case ProgramProblem::CountTooLarge:
+        p.what = "byte count " + std::to_string(v) + ": " + programProblemText(issue.problem);
         break;
-    case ProblemMadeSafe:
+    case ProgramProblem::NotFinite:
+    case ProgramProblem::SampleTooLarge:
+        p.what = sampleText(issue.bits, SampleFormat::Float) + ": " + programProblemText(issue.problem);
+        break;
+    case ProgramProblem::MadeSafe:
         p.what = std::to_string(v) + " is outside " + rangeText(m) + "; loads as " + std::to_string(becomes);
         break;
-    case ProblemUnknownCode:
+    case ProgramProblem::UnknownCode:
         if (m.value == ValueWaveform) {
             p.what = std::to_string(v) + " is not a waveform (0 Pulse, 1 Triangle, 2 Saw); loads as " +
                      std::to_string(becomes) + ", no waveform: the oscillator is silent";
@@ -74,7 +94,7 @@ bool rangeProblem(const ProgramReading& r, int field, FileProblem* p) {
     case ValueSample: {
         if (!r.typeKnown) return false;
         const double value = valueOfWord(word, r.format);
-        if (r.format == SamplesFloat) {
+        if (r.format == SampleFormat::Float) {
             const float f = floatOfWord(word);
             if (!std::isfinite(f)) return false;  // damage, which the parse reports
             if (f != 0.0f && !std::isnormal(f)) {
@@ -88,7 +108,7 @@ bool rangeProblem(const ProgramReading& r, int field, FileProblem* p) {
         if (m.clampedOnLoad) {
             p->kind = ProblemClass::ChangedOnLoad;
             p->what += value < m.minimum ? "; loads as -1" : "; loads as 1";
-        } else if (r.format == SamplesQ20 && fitsAsFloat(word, m)) {
+        } else if (r.format == SampleFormat::Q20 && fitsAsFloat(word, m)) {
             p->what += " (a float read as Q20 looks like this)";
         }
         return true;
@@ -127,29 +147,30 @@ bool rangeProblem(const ProgramReading& r, int field, FileProblem* p) {
 
 int ProgramReading::fileOffset(int field) const {
     const ProgramField& f = kProgramFields[field];
-    return blockStart[f.block] + (f.offset - programBlockOffset(f.block));
+    return blockStart[blockNumber(f.block)] + (f.offset - programBlockOffset(f.block));
 }
 
-std::string sampleText(std::uint32_t word, ProgramSampleFormat format) {
+std::string sampleText(std::uint32_t word, SampleFormat format) {
     char text[64];
-    if (format == SamplesFloat) {
+    if (format == SampleFormat::Float) {
         std::snprintf(text, sizeof text, "%.9g", static_cast<double>(floatOfWord(word)));
     } else {
-        std::snprintf(text, sizeof text, "%.9g (raw %d)", valueOfWord(word, SamplesQ20), static_cast<int>(intOfWord(word)));
+        std::snprintf(text, sizeof text, "%.9g (raw %d)", valueOfWord(word, SampleFormat::Q20),
+                      static_cast<int>(intOfWord(word)));
     }
     return text;
 }
 
-ProgramReading readProgram(const char* data, int size, std::optional<ProgramSampleFormat> type) {
+ProgramReading readProgram(const char* data, int size, std::optional<SampleFormat> type) {
     ProgramReading r;
     r.size = size;
     // The structure and the values the loader makes safe do not depend on
     // the number type; reading as Q20 leaves out only the float checks.
-    const ProgramParse structure = parseProgram(data, size, SamplesQ20);
+    const ProgramParse structure = parseProgram(data, size, SampleFormat::Q20);
     r.blocksPresent = kProgramBlocks;
     for (int i = 0; i < structure.issueCount; ++i)
         if (isStructural(structure.issues[i].problem))
-            r.blocksPresent = kProgramFields[structure.issues[i].field].block;
+            r.blocksPresent = blockNumber(kProgramFields[structure.issues[i].field].block);
 
     // The image holds what loads; the file held what the issues kept.
     r.written = structure.image;
@@ -161,7 +182,7 @@ ProgramReading readProgram(const char* data, int size, std::optional<ProgramSamp
     // The present blocks were checked by the parse, counts included.
     int position = 0;
     for (int b = 0; b < r.blocksPresent; ++b) {
-        if (b == BlockNotePlayer) {
+        if (b == blockNumber(ProgramBlock::NotePlayer)) {
             r.blockStart[b] = position;
             break;
         }
@@ -181,7 +202,7 @@ ProgramReading readProgram(const char* data, int size, std::optional<ProgramSamp
     }
 
     const ProgramParse parse =
-        r.typeKnown && r.format == SamplesFloat ? parseProgram(data, size, SamplesFloat) : structure;
+        r.typeKnown && r.format == SampleFormat::Float ? parseProgram(data, size, SampleFormat::Float) : structure;
     r.damaged = parse.damaged;
     r.length = parse.length;
 
@@ -208,7 +229,7 @@ ProgramReading readProgram(const char* data, int size, std::optional<ProgramSamp
     return r;
 }
 
-bool readProgramAt(const std::string& path, std::optional<ProgramSampleFormat> type, ProgramReading* reading,
+bool readProgramAt(const std::string& path, std::optional<SampleFormat> type, ProgramReading* reading,
                    std::string* error) {
     // One byte more than the largest program tells a file that goes on
     // beyond it from one that ends there.

@@ -12,6 +12,12 @@
 
 namespace librarian {
 
+using programs::blockNumber;
+using programs::kProgramBlocks;
+using programs::kProgramFields;
+using programs::ProgramImage;
+using programs::SampleFormat;
+
 enum class ProblemClass : int {
     Damage = 0,         // the programs refuse the file
     ChangedOnLoad = 1,  // the programs load it, but this value not as written
@@ -36,10 +42,10 @@ struct ProgramReading {
     NumberTypeGuess guess;
     bool typeGiven = false;  // the number type was given, not guessed
     bool typeKnown = false;  // format below holds the type the Sample fields are read as
-    ProgramSampleFormat format = SamplesFloat;
+    SampleFormat format = SampleFormat::Float;
     std::vector<FileProblem> problems;  // the file as a whole first, then in file order
 
-    bool present(int field) const { return kProgramFields[field].block < blocksPresent; }
+    bool present(int field) const { return blockNumber(kProgramFields[field].block) < blocksPresent; }
     // Where a field of a present block starts in the file (blocks may hold
     // skipped bytes, which move everything after them).
     int fileOffset(int field) const;
@@ -47,16 +53,16 @@ struct ProgramReading {
 
 // Reads size bytes of a program file. The Sample fields are read as type
 // when it is given, else as the type the data shows.
-ProgramReading readProgram(const char* data, int size, std::optional<ProgramSampleFormat> type);
+ProgramReading readProgram(const char* data, int size, std::optional<SampleFormat> type);
 
 // Reads the file at path; false, with the reason in *error, when it cannot
 // be opened or read.
-bool readProgramAt(const std::string& path, std::optional<ProgramSampleFormat> type, ProgramReading* reading,
+bool readProgramAt(const std::string& path, std::optional<SampleFormat> type, ProgramReading* reading,
                    std::string* error);
 
 // An engine value as the librarian prints it: a float with 9 significant
 // digits, which reads back to the same bits; a Q20 value as its decimal
 // value and raw integer.
-std::string sampleText(std::uint32_t word, ProgramSampleFormat format);
+std::string sampleText(std::uint32_t word, SampleFormat format);
 
 }  // namespace librarian

@@ -8,6 +8,17 @@
 #include "apps/librarian/SampleWord.h"
 #include "controls/PanelControls.h"
 
+using controls::kDelayLineCapacity;
+using programs::blockNumber;
+using programs::FieldType;
+using programs::kMaxProgramFileBytes;
+using programs::kNoWaveformCode;
+using programs::kProgramBlocks;
+using programs::kProgramFieldCount;
+using programs::kProgramFields;
+using programs::kProgramFileSize;
+using programs::SampleFormat;
+
 namespace librarian {
 
 namespace {
@@ -47,7 +58,8 @@ std::string valueColumn(const ProgramReading& r, int field) {
     case ValueSample:
         if (r.typeKnown) return sampleText(word, r.format);
         if (word == 0) return "0";
-        return "as float " + sampleText(word, SamplesFloat) + ", as fixed " + sampleText(word, SamplesQ20);
+        return "as float " + sampleText(word, SampleFormat::Float) + ", as fixed " +
+               sampleText(word, SampleFormat::Q20);
     case ValueWaveform: return std::to_string(v) + " (" + (waveformName(v) ? waveformName(v) : "no waveform") + ")";
     case ValueTransposition: return std::to_string(v) + " (" + transpositionText(v) + ")";
     case ValueSwitch: return std::to_string(v) + (v == 0 ? " (off)" : " (on)");
@@ -63,7 +75,7 @@ std::string valueColumn(const ProgramReading& r, int field) {
 
 std::string knobColumn(const ProgramReading& r, int field) {
     const std::uint32_t word = wordAt(r.written, field);
-    if (!r.typeKnown && kProgramFields[field].type == FieldSample && word != 0) return "";
+    if (!r.typeKnown && kProgramFields[field].type == FieldType::Sample && word != 0) return "";
     const std::string knob = "knob " + std::to_string(kFieldMeanings[field].knob);
     int position = 0;
     switch (fieldKnobPosition(field, word, r.format, &position)) {
@@ -99,7 +111,7 @@ std::string numberTypeText(const ProgramReading& r) {
                                  (g.neither > 0 ? ", " + countText(g.neither) + " neither" : "") +
                                  (g.zero > 0 ? ", " + countText(g.zero) + " are 0 (alike in both)" : "");
     if (r.typeGiven) {
-        ProgramSampleFormat seen;
+        SampleFormat seen;
         const bool agrees = guessedFormat(g, &seen) && g.verdict != NumberTypeVerdict::Either && seen == r.format;
         return std::string(sampleFormatName(r.format)) + ", as given" +
                (agrees || g.verdict == NumberTypeVerdict::Either ? "" : "; the data says otherwise: " + evidence);
@@ -134,14 +146,14 @@ std::string showReport(const std::string& name, const ProgramReading& r) {
     text += line;
     int block = 0;
     for (int i = 0; i < kProgramFieldCount; ++i) {
-        if (kProgramFields[i].type == FieldCount) continue;
+        if (kProgramFields[i].type == FieldType::Count) continue;
         if (!r.present(i)) {
             text += "  (the fields from '" + std::string(kProgramFields[i].name) + "' on are not in the file)\n";
             break;
         }
-        if (kProgramFields[i].block != block) {
+        if (blockNumber(kProgramFields[i].block) != block) {
             text += "\n";
-            block = kProgramFields[i].block;
+            block = blockNumber(kProgramFields[i].block);
         }
         std::snprintf(line, sizeof line, "  %6d  %-28s %-34s %s", r.fileOffset(i), kProgramFields[i].name,
                       valueColumn(r, i).c_str(), knobColumn(r, i).c_str());

@@ -11,18 +11,27 @@
 #include "apps/librarian/FieldMeaning.h"
 #include "apps/librarian/SampleWord.h"
 
+using programs::blockNumber;
+using programs::FieldType;
+using programs::kNoWaveformCode;
+using programs::kProgramFieldCount;
+using programs::kProgramFields;
+using programs::ProgramField;
+using programs::ProgramImage;
+using programs::SampleFormat;
+
 namespace librarian {
 
 namespace {
 
 // What a value means, for the comment after it; empty when the value says it.
-std::string meaningOf(int field, std::uint32_t word, ProgramSampleFormat format) {
+std::string meaningOf(int field, std::uint32_t word, SampleFormat format) {
     const std::int32_t v = intOfWord(word);
     switch (kFieldMeanings[field].value) {
     case ValueSample: {
-        if (format == SamplesFloat) return "";
+        if (format == SampleFormat::Float) return "";
         char text[32];
-        std::snprintf(text, sizeof text, "%.9g", valueOfWord(word, SamplesQ20));
+        std::snprintf(text, sizeof text, "%.9g", valueOfWord(word, SampleFormat::Q20));
         return text;
     }
     case ValueWaveform:
@@ -35,8 +44,8 @@ std::string meaningOf(int field, std::uint32_t word, ProgramSampleFormat format)
     }
 }
 
-std::string valueOf(int field, std::uint32_t word, ProgramSampleFormat format) {
-    if (kProgramFields[field].type == FieldSample && format == SamplesFloat) {
+std::string valueOf(int field, std::uint32_t word, SampleFormat format) {
+    if (kProgramFields[field].type == FieldType::Sample && format == SampleFormat::Float) {
         char text[32];
         std::snprintf(text, sizeof text, "%.9g", static_cast<double>(floatOfWord(word)));
         return text;
@@ -82,16 +91,16 @@ int fieldByName(const std::string& name) {
 
 }  // namespace
 
-std::string programText(const ProgramImage& image, ProgramSampleFormat format) {
+std::string programText(const ProgramImage& image, SampleFormat format) {
     std::string text = std::string("# synth-program text: a program of synth-") + sampleFormatName(format) +
                        ", one field a line\ntype " + sampleFormatName(format) + "\n";
     int block = -1;
     for (int i = 0; i < kProgramFieldCount; ++i) {
         const ProgramField& f = kProgramFields[i];
-        if (f.type == FieldCount) continue;
-        if (f.block != block) {
+        if (f.type == FieldType::Count) continue;
+        if (blockNumber(f.block) != block) {
             text += "\n";
-            block = f.block;
+            block = blockNumber(f.block);
         }
         const std::uint32_t word = wordAt(image, i);
         text += std::string(f.name) + " = " + valueOf(i, word, format);
@@ -102,10 +111,10 @@ std::string programText(const ProgramImage& image, ProgramSampleFormat format) {
     return text;
 }
 
-bool parseProgramText(const std::string& text, ProgramImage* image, ProgramSampleFormat* format, TextError* error) {
+bool parseProgramText(const std::string& text, ProgramImage* image, SampleFormat* format, TextError* error) {
     ProgramImage result;
     bool haveType = false;
-    ProgramSampleFormat type = SamplesFloat;
+    SampleFormat type = SampleFormat::Float;
     std::vector<int> lineOf(kProgramFieldCount, 0);
     const auto fail = [error](int line, const std::string& message) {
         *error = {line, message};
@@ -124,8 +133,8 @@ bool parseProgramText(const std::string& text, ProgramImage* image, ProgramSampl
             if (word != "type") return fail(line, "expected NAME = VALUE or a type line, found '" + s + "'");
             if (haveType) return fail(line, "a second type line");
             const std::string name = space == std::string::npos ? "" : trimmed(s.substr(space));
-            if (name == "float") type = SamplesFloat;
-            else if (name == "fixed") type = SamplesQ20;
+            if (name == "float") type = SampleFormat::Float;
+            else if (name == "fixed") type = SampleFormat::Q20;
             else return fail(line, "the type is float or fixed, not '" + name + "'");
             haveType = true;
             continue;
@@ -135,21 +144,21 @@ bool parseProgramText(const std::string& text, ProgramImage* image, ProgramSampl
         const int field = fieldByName(name);
         if (field < 0) return fail(line, "no field is called '" + name + "'");
         const ProgramField& f = kProgramFields[field];
-        if (f.type == FieldCount) return fail(line, "'" + name + "': the counts are not part of the text");
+        if (f.type == FieldType::Count) return fail(line, "'" + name + "': the counts are not part of the text");
         if (!haveType) return fail(line, "the type line (type float or type fixed) must come before the fields");
         std::size_t seen = static_cast<std::size_t>(field);
         if (lineOf[seen] != 0) return fail(line, "'" + name + "' again (first on line " + std::to_string(lineOf[seen]) + ")");
         lineOf[seen] = line;
 
         std::uint32_t word = 0;
-        if (f.type == FieldSample && type == SamplesFloat) {
+        if (f.type == FieldType::Sample && type == SampleFormat::Float) {
             float v;
             if (!parseFloat(value, &v)) return fail(line, "'" + name + "' needs a finite float, not '" + value + "'");
             word = wordOfFloat(v);
         } else {
             std::int32_t v;
             if (!parseInt32(value, &v)) {
-                const char* what = f.type == FieldSample ? "a Q20 raw value (1.0 is 1048576)" : "an integer";
+                const char* what = f.type == FieldType::Sample ? "a Q20 raw value (1.0 is 1048576)" : "an integer";
                 return fail(line, "'" + name + "' needs " + what + ", not '" + value + "'");
             }
             word = wordOfInt(v);
@@ -158,7 +167,7 @@ bool parseProgramText(const std::string& text, ProgramImage* image, ProgramSampl
     }
     if (!haveType) return fail(0, "no type line (type float or type fixed)");
     for (int i = 0; i < kProgramFieldCount; ++i)
-        if (kProgramFields[i].type != FieldCount && lineOf[static_cast<std::size_t>(i)] == 0)
+        if (kProgramFields[i].type != FieldType::Count && lineOf[static_cast<std::size_t>(i)] == 0)
             return fail(0, std::string("no value for '") + kProgramFields[i].name + "'");
     *image = result;
     *format = type;

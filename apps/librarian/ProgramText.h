@@ -12,8 +12,11 @@
 
 namespace librarian {
 
+using programs::ProgramImage;
+using programs::SampleFormat;
+
 // The text of a whole program read as format.
-std::string programText(const ProgramImage& image, ProgramSampleFormat format);
+std::string programText(const ProgramImage& image, SampleFormat format);
 
 struct TextError {
     int line = 0;  // 1-based; 0 for the text as a whole (a field missing)
@@ -23,6 +26,6 @@ struct TextError {
 // Reads a program text into *image (counts the block sizes) and its number
 // type into *format. False, with the first fault, unless the text has its
 // type line and every field exactly once, each with a value of its kind.
-bool parseProgramText(const std::string& text, ProgramImage* image, ProgramSampleFormat* format, TextError* error);
+bool parseProgramText(const std::string& text, ProgramImage* image, SampleFormat* format, TextError* error);
 
 }  // namespace librarian

@@ -13,6 +13,12 @@
 namespace librarian {
 
 using fixed::Q20;
+using programs::kProgramFieldCount;
+using programs::kProgramFields;
+using programs::programBlockOffset;
+using programs::ProgramField;
+using programs::ProgramImage;
+using programs::SampleFormat;
 
 inline float floatOfWord(std::uint32_t word) {
     float f;
@@ -31,8 +37,8 @@ inline std::uint32_t wordOfInt(std::int32_t v) { return static_cast<std::uint32_
 
 // The engine value a Sample word stands for. A double holds every float and
 // every Q20 value (raw / 2^20) exactly.
-inline double valueOfWord(std::uint32_t word, ProgramSampleFormat format) {
-    if (format == SamplesFloat) return static_cast<double>(floatOfWord(word));
+inline double valueOfWord(std::uint32_t word, SampleFormat format) {
+    if (format == SampleFormat::Float) return static_cast<double>(floatOfWord(word));
     return static_cast<double>(intOfWord(word)) / 1048576.0;
 }
 
@@ -40,9 +46,9 @@ inline double valueOfWord(std::uint32_t word, ProgramSampleFormat format) {
 // float, f * 2^20 truncated and saturated at the int32 limits; to float,
 // raw * 2^-20 in single precision: exact for raw magnitudes up to 2^24
 // (within -16.0 .. 16.0), rounded to float's 24 significant bits beyond.
-inline std::uint32_t convertedWord(std::uint32_t word, ProgramSampleFormat from, ProgramSampleFormat to) {
+inline std::uint32_t convertedWord(std::uint32_t word, SampleFormat from, SampleFormat to) {
     if (from == to) return word;
-    if (to == SamplesQ20) return wordOfInt(Q20(floatOfWord(word)).raw());
+    if (to == SampleFormat::Q20) return wordOfInt(Q20(floatOfWord(word)).raw());
     return wordOfFloat(static_cast<float>(Q20::fromRaw(intOfWord(word))));
 }
 
@@ -63,6 +69,6 @@ inline int fieldAtOffset(int offset) {
     return -1;
 }
 
-inline const char* sampleFormatName(ProgramSampleFormat format) { return format == SamplesFloat ? "float" : "fixed"; }
+inline const char* sampleFormatName(SampleFormat format) { return format == SampleFormat::Float ? "float" : "fixed"; }
 
 }  // namespace librarian

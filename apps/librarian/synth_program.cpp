@@ -40,13 +40,19 @@ using librarian::showReport;
 using librarian::summaryLine;
 using librarian::TextError;
 using librarian::wordAt;
+using programs::kProgramFields;
+using programs::kProgramFileSize;
+using programs::kProgramSlots;
+using programs::ProgramImage;
+using programs::programSlotFileName;
+using programs::SampleFormat;
+using programs::writeProgramFile;
 
 namespace {
 
 constexpr int kSuccess = 0;
 constexpr int kProblem = 1;  // a problem found, a file refused, or a write failed
 constexpr int kUsage = 2;
-
 
 // The longest text import reads. A program's text is about 2 KB; the bound
 // leaves room for any comments and keeps an endless or wrong input (a
@@ -80,8 +86,8 @@ const char* const kMainHelp =
 struct Command {
     const char* name;
     const char* help;
-    int (*run)(const std::vector<std::string>& operands, std::optional<ProgramSampleFormat> type,
-               std::optional<ProgramSampleFormat> to);
+    int (*run)(const std::vector<std::string>& operands, std::optional<SampleFormat> type,
+               std::optional<SampleFormat> to);
     bool takesTo;    // --to float|fixed is required
     bool takesType;  // --float / --fixed are accepted
     int operandsMin;
@@ -99,7 +105,7 @@ int usageError(const std::string& command, const std::string& text) {
 // Reads a program file for a command that writes something from it: false,
 // with the reason said, when it cannot be read, is damaged or its number
 // type cannot be told. Other problems are warned about and carried over.
-bool readForUse(const std::string& path, std::optional<ProgramSampleFormat> type, ProgramReading* r) {
+bool readForUse(const std::string& path, std::optional<SampleFormat> type, ProgramReading* r) {
     std::string error;
     if (!readProgramAt(path, type, r, &error)) {
         message("cannot read " + path + ": " + error);
@@ -124,8 +130,8 @@ bool writeProgram(const std::string& path, const ProgramImage& image) {
     return false;
 }
 
-int runShow(const std::vector<std::string>& files, std::optional<ProgramSampleFormat> type,
-            std::optional<ProgramSampleFormat>) {
+int runShow(const std::vector<std::string>& files, std::optional<SampleFormat> type,
+            std::optional<SampleFormat>) {
     int status = kSuccess;
     for (std::size_t i = 0; i < files.size(); ++i) {
         ProgramReading r;
@@ -142,8 +148,8 @@ int runShow(const std::vector<std::string>& files, std::optional<ProgramSampleFo
     return status;
 }
 
-int runCheck(const std::vector<std::string>& files, std::optional<ProgramSampleFormat> type,
-             std::optional<ProgramSampleFormat>) {
+int runCheck(const std::vector<std::string>& files, std::optional<SampleFormat> type,
+             std::optional<SampleFormat>) {
     int status = kSuccess;
     for (const std::string& file : files) {
         ProgramReading r;
@@ -159,8 +165,8 @@ int runCheck(const std::vector<std::string>& files, std::optional<ProgramSampleF
     return status;
 }
 
-int runConvert(const std::vector<std::string>& paths, std::optional<ProgramSampleFormat> type,
-               std::optional<ProgramSampleFormat> to) {
+int runConvert(const std::vector<std::string>& paths, std::optional<SampleFormat> type,
+               std::optional<SampleFormat> to) {
     ProgramReading r;
     if (!readForUse(paths[0], type, &r)) return kProblem;
     if (r.format == *to && (r.typeGiven || r.guess.verdict != NumberTypeVerdict::Either))
@@ -173,8 +179,8 @@ int runConvert(const std::vector<std::string>& paths, std::optional<ProgramSampl
     return writeProgram(paths[1], out) ? kSuccess : kProblem;
 }
 
-int runExport(const std::vector<std::string>& paths, std::optional<ProgramSampleFormat> type,
-              std::optional<ProgramSampleFormat>) {
+int runExport(const std::vector<std::string>& paths, std::optional<SampleFormat> type,
+              std::optional<SampleFormat>) {
     ProgramReading r;
     if (!readForUse(paths[0], type, &r)) return kProblem;
     const std::string text = programText(r.written, r.format);
@@ -214,14 +220,14 @@ bool readText(const std::string& source, const std::string& name, std::string* t
     return true;
 }
 
-int runImport(const std::vector<std::string>& paths, std::optional<ProgramSampleFormat>,
-              std::optional<ProgramSampleFormat> to) {
+int runImport(const std::vector<std::string>& paths, std::optional<SampleFormat>,
+              std::optional<SampleFormat> to) {
     const std::string& source = paths[0];
     const std::string name = source == "-" ? "<stdin>" : source;
     std::string text;
     if (!readText(source, name, &text)) return kProblem;
     ProgramImage image;
-    ProgramSampleFormat from;
+    SampleFormat from;
     TextError error;
     if (!parseProgramText(text, &image, &from, &error)) {
         message(name + (error.line > 0 ? ":" + std::to_string(error.line) : "") + ": " + error.message +
@@ -253,8 +259,8 @@ std::string linkTarget(const std::string& path) {
     return std::string(target.data(), static_cast<std::size_t>(n));
 }
 
-int runList(const std::vector<std::string>& paths, std::optional<ProgramSampleFormat> type,
-            std::optional<ProgramSampleFormat>) {
+int runList(const std::vector<std::string>& paths, std::optional<SampleFormat> type,
+            std::optional<SampleFormat>) {
     const std::string& dir = paths[0];
     struct stat info;
     if (::stat(dir.c_str(), &info) != 0) {
@@ -384,16 +390,16 @@ const Command kCommands[] = {
      runList, false, true, 1, 1},
 };
 
-bool formatByName(const std::string& name, ProgramSampleFormat* format) {
-    if (name == "float") *format = SamplesFloat;
-    else if (name == "fixed") *format = SamplesQ20;
+bool formatByName(const std::string& name, SampleFormat* format) {
+    if (name == "float") *format = SampleFormat::Float;
+    else if (name == "fixed") *format = SampleFormat::Q20;
     else return false;
     return true;
 }
 
 int runCommand(const Command& c, int argc, char** argv) {
-    std::optional<ProgramSampleFormat> type;
-    std::optional<ProgramSampleFormat> to;
+    std::optional<SampleFormat> type;
+    std::optional<SampleFormat> to;
     std::vector<std::string> operands;
     bool optionsEnded = false;
     for (int i = 0; i < argc; ++i) {
@@ -406,13 +412,13 @@ int runCommand(const Command& c, int argc, char** argv) {
             std::fputs(c.help, stdout);
             return kSuccess;
         } else if (c.takesType && (arg == "--float" || arg == "--fixed")) {
-            const ProgramSampleFormat given = arg == "--float" ? SamplesFloat : SamplesQ20;
+            const SampleFormat given = arg == "--float" ? SampleFormat::Float : SampleFormat::Q20;
             if (type && *type != given) return usageError(c.name, "--float and --fixed together");
             type = given;
         } else if (c.takesTo && arg == "--to") {
             if (i + 1 >= argc) return usageError(c.name, "--to needs float or fixed");
             const std::string name = argv[++i];
-            ProgramSampleFormat f;
+            SampleFormat f;
             if (!formatByName(name, &f)) return usageError(c.name, "--to takes float or fixed, not '" + name + "'");
             to = f;
         } else {

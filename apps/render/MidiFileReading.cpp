@@ -6,6 +6,8 @@
 #include "apps/render/Score.h"
 #include "platform/RegularFileReading.h"
 
+using render::printableText;
+
 namespace render {
 
 bool readMidiFile(const std::string& path, midi::MidiFile* file, std::string* message) {

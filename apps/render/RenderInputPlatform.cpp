@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+using player::kConsoleButtonCount;
+
 namespace render {
 
 void RenderInputPlatform::sampleButtons(int (&state)[kConsoleButtonCount]) {

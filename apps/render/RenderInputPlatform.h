@@ -11,6 +11,10 @@
 
 namespace render {
 
+using player::InputEvent;
+using player::InputPlatform;
+using player::kConsoleButtonCount;
+
 class RenderInputPlatform : public InputPlatform {
 public:
     void setTicks(std::uint32_t ms) { ticks_ = ms; }

@@ -9,6 +9,25 @@
 #include "programs/ProgramLayout.h"
 #include "programs/ProgramSlots.h"
 
+namespace render {
+
+using controls::ControlKind;
+using controls::findPanelControl;
+using controls::PanelControl;
+using programs::kArpModeFirst;
+using programs::kArpModeLast;
+using programs::kArpRangeFirst;
+using programs::kArpRangeLast;
+using programs::kArpStepMsFirst;
+using programs::kArpStepMsLast;
+using programs::kMaxFloatSampleMagnitude;
+using programs::kProgramSlots;
+using programs::kVoiceNoteFirst;
+using programs::kVoiceNoteLast;
+using programs::kVoiceOctaveFirst;
+using programs::kVoiceOctaveLast;
+using programs::NotePlayerSettings;
+
 namespace {
 
 // Each within the range the note player keeps it in, so that a program
@@ -116,32 +135,32 @@ std::string parseLine(const std::vector<std::string>& tokens, ScoreCommand* comm
 
     std::string problem;
     if (name == "render") {
-        command->op = OpRender;
+        command->op = ScoreOp::Render;
         if (!(problem = wantArguments(1, "render N")).empty()) return problem;
         if (!parseInteger(tokens[1], &command->count))
             return "render: sample count '" + shown(1) + "' is not a decimal integer";
         if (command->count < 0) return "render: sample count " + tokens[1] + " is negative";
     } else if (name == "block") {
-        command->op = OpBlock;
+        command->op = ScoreOp::Block;
         if (!(problem = wantArguments(1, "block B")).empty()) return problem;
         if (!(problem = integer(1, "block size", &command->a)).empty()) return problem;
         if (command->a < 1 || command->a > kMaxBlockSize)
             return "block: block size " + tokens[1] + " is outside 1..512";
     } else if (name == "note") {
-        command->op = OpNote;
+        command->op = ScoreOp::Note;
         if (!(problem = wantArguments(2, "note I N")).empty()) return problem;
         if (!(problem = integer(1, "oscillator index", &command->a)).empty()) return problem;
         if (!(problem = integer(2, "note", &command->b)).empty()) return problem;
         if (command->a != 0 && command->a != 1) return "note: oscillator index " + tokens[1] + " is not 0 or 1";
     } else if (name == "noteon") {
-        command->op = OpNoteOn;
+        command->op = ScoreOp::NoteOn;
         if (!(problem = wantArguments(1, "noteon N")).empty()) return problem;
         if (!(problem = integer(1, "note", &command->a)).empty()) return problem;
     } else if (name == "off") {
-        command->op = OpOff;
+        command->op = ScoreOp::Off;
         if (!(problem = wantArguments(0, "off")).empty()) return problem;
     } else if (name == "param") {
-        command->op = OpParam;
+        command->op = ScoreOp::Param;
         if (!(problem = wantArguments(2, "param NAME V")).empty()) return problem;
         const params::Parameter* named = params::findParameter(tokens[1]);
         if (named != nullptr && named->mapping == params::Mapping::DelayLength)
@@ -160,35 +179,35 @@ std::string parseLine(const std::vector<std::string>& tokens, ScoreCommand* comm
                    ", the values a program file holds";
         }
     } else if (name == "knob") {
-        command->op = OpKnob;
+        command->op = ScoreOp::Knob;
         if (!(problem = wantArguments(2, "knob ID V")).empty()) return problem;
         if (!(problem = integer(1, "id", &command->a)).empty()) return problem;
         if (!(problem = integer(2, "position", &command->b)).empty()) return problem;
         if (!isControlOfKind(command->a, ControlKind::Knob)) return "knob: no knob has id " + tokens[1];
     } else if (name == "press") {
-        command->op = OpPress;
+        command->op = ScoreOp::Press;
         if (!(problem = wantArguments(1, "press ID")).empty()) return problem;
         if (!(problem = integer(1, "id", &command->a)).empty()) return problem;
         if (!isControlOfKind(command->a, ControlKind::Button)) return "press: no button has id " + tokens[1];
     } else if (name == "program") {
-        command->op = OpProgram;
+        command->op = ScoreOp::Program;
         if (!(problem = wantArguments(1, "program N")).empty()) return problem;
         if (!(problem = integer(1, "slot", &command->a)).empty()) return problem;
         if (command->a < 0 || command->a >= kProgramSlots)
             return "program: slot " + tokens[1] + " is outside 0.." + std::to_string(kProgramSlots - 1);
     } else if (name == "save") {
-        command->op = OpSave;
+        command->op = ScoreOp::Save;
         if (!(problem = wantArguments(0, "save")).empty()) return problem;
     } else if (name == "midi") {
-        command->op = OpMidi;
+        command->op = ScoreOp::Midi;
         if (!(problem = wantArguments(1, "midi PATH")).empty()) return problem;
         command->path = tokens[1];
     } else if (name == "load" || name == "savefile") {
-        command->op = name == "load" ? OpLoad : OpSaveFile;
+        command->op = name == "load" ? ScoreOp::Load : ScoreOp::SaveFile;
         if (!(problem = wantArguments(1, name == "load" ? "load PATH" : "savefile PATH")).empty()) return problem;
         command->path = tokens[1];
     } else if (name == "player") {
-        command->op = OpPlayer;
+        command->op = ScoreOp::Player;
         if (!(problem = wantArguments(2, "player NAME V")).empty()) return problem;
         if (!playerValueByName(tokens[1], &command->a)) {
             std::string names;
@@ -201,7 +220,7 @@ std::string parseLine(const std::vector<std::string>& tokens, ScoreCommand* comm
             return "player: " + tokens[1] + " " + tokens[2] + " is outside " + std::to_string(p.first) + ".." +
                    std::to_string(p.last);
     } else if (name == "defaults") {
-        command->op = OpDefaults;
+        command->op = ScoreOp::Defaults;
         if (!(problem = wantArguments(0, "defaults")).empty()) return problem;
     } else {
         return "unknown command '" + printableText(name) + "'";
@@ -260,7 +279,7 @@ bool parseScore(std::string_view text, std::int64_t maxTotalSamples, Score* scor
             if (tokens.empty()) continue;
             problem = parseLine(tokens, &command);
         }
-        if (problem.empty() && command.op == OpRender) {
+        if (problem.empty() && command.op == ScoreOp::Render) {
             if (command.count > maxTotalSamples - score->totalSamples)
                 problem = "render: the score renders more than " + std::to_string(maxTotalSamples) +
                           " samples, more than the output file can hold";
@@ -351,3 +370,5 @@ std::string printableText(std::string_view text) {
     }
     return out;
 }
+
+}  // namespace render

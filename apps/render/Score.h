@@ -13,22 +13,26 @@
 #include "params/ParameterTable.h"
 #include "programs/NotePlayerSettings.h"
 
-enum ScoreOp : int {
-    OpRender,    // render N samples
-    OpBlock,     // block B: samples per render call from now on
-    OpNote,      // note I N: noteOnOscillator(I, N)
-    OpNoteOn,    // noteon N
-    OpOff,       // noteOff
-    OpParam,     // param NAME V: a knob parameter's engine value
-    OpKnob,      // knob ID V: turn a panel knob to V as a user would
-    OpPress,     // press ID: click a panel button
-    OpProgram,   // program N: selectProgram
-    OpSave,      // saveCurrentProgram
-    OpLoad,      // load PATH: the file read and checked, applied to the synth (applyProgram), then refreshFromSynth
-    OpSaveFile,  // savefile PATH: the synth's program (programImageOf) written to PATH
-    OpDefaults,  // setDefaults, then refreshFromSynth
-    OpPlayer,    // player NAME V: one of the note player's values that a program carries
-    OpMidi,      // midi PATH: a MIDI file played through the MIDI layer from where the score is
+namespace render {
+
+using programs::NotePlayerSettings;
+
+enum class ScoreOp : int {
+    Render,    // render N samples
+    Block,     // block B: samples per render call from now on
+    Note,      // note I N: noteOnOscillator(I, N)
+    NoteOn,    // noteon N
+    Off,       // noteOff
+    Param,     // param NAME V: a knob parameter's engine value
+    Knob,      // knob ID V: turn a panel knob to V as a user would
+    Press,     // press ID: click a panel button
+    Program,   // program N: selectProgram
+    Save,      // saveCurrentProgram
+    Load,      // load PATH: the file read and checked, applied to the synth (applyProgram), then refreshFromSynth
+    SaveFile,  // savefile PATH: the synth's program (programImageOf) written to PATH
+    Defaults,  // setDefaults, then refreshFromSynth
+    Player,    // player NAME V: one of the note player's values that a program carries
+    Midi,      // midi PATH: a MIDI file played through the MIDI layer from where the score is
 };
 
 inline constexpr int kMaxBlockSize = 512;  // the audio callback's buffer
@@ -92,3 +96,5 @@ std::int32_t& playerValue(NotePlayerSettings& settings, int index);
 // invisible characters that reorder or break lines) as \xNN. Nothing in a
 // message then moves the cursor, changes colours or hides what follows.
 std::string printableText(std::string_view text);
+
+}  // namespace render

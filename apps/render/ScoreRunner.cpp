@@ -10,7 +10,11 @@
 #include "engine/Pcm16.h"
 #include "platform/RegularFileReading.h"
 
+namespace render {
+
 using fixed::Sample;
+using gui::GUIWidget;
+using panel::SynthGUI;
 
 namespace {
 
@@ -37,7 +41,7 @@ ScoreRunner::ScoreRunner(core::Instrument& instrument, SynthGUI* panel, AudioFil
 
 bool ScoreRunner::needsPanel(const Score& score) {
     for (const ScoreCommand& c : score.commands)
-        if (c.op == OpKnob || c.op == OpPress) return true;
+        if (c.op == ScoreOp::Knob || c.op == ScoreOp::Press) return true;
     return false;
 }
 
@@ -65,37 +69,37 @@ ScoreRunner::Outcome ScoreRunner::run(const Score& score, const midi::MidiFile* 
     core::Instrument& in = instrument_;
     for (const ScoreCommand& c : score.commands) {
         switch (c.op) {
-        case OpRender:
+        case ScoreOp::Render:
             if (!render(c.count)) {
                 endProgressLine();
                 return OutputFailed;
             }
             break;
-        case OpBlock: blockSize_ = c.a; break;
-        case OpNote: in.noteOnOscillator(c.a, c.b); break;
-        case OpNoteOn: in.noteOn(c.a); break;
-        case OpOff: in.noteOff(); break;
-        case OpParam: in.setValue(c.param, Sample(c.value)); break;
-        case OpKnob:
+        case ScoreOp::Block: blockSize_ = c.a; break;
+        case ScoreOp::Note: in.noteOnOscillator(c.a, c.b); break;
+        case ScoreOp::NoteOn: in.noteOn(c.a); break;
+        case ScoreOp::Off: in.noteOff(); break;
+        case ScoreOp::Param: in.setValue(c.param, Sample(c.value)); break;
+        case ScoreOp::Knob:
             if (panel_ == nullptr) return fail(c, "knob: there is no panel to turn a knob on");
             turnKnob(*panel_, c.a, c.b);
             break;
-        case OpPress:
+        case ScoreOp::Press:
             if (panel_ == nullptr) return fail(c, "press: there is no panel to press a button on");
             pressButton(*panel_, c.a);
             break;
-        case OpProgram:
+        case ScoreOp::Program:
             if (panel_ != nullptr) panel_->selectProgram(c.a);
             else in.selectProgram(c.a);
             break;
-        case OpSave:
+        case ScoreOp::Save:
             if ((panel_ != nullptr ? panel_->saveCurrentProgram() : in.saveCurrentProgram()) != 0) {
                 const int why = errno;  // the writer leaves its reason there
                 return fail(c, "cannot write the file of program " + std::to_string(in.program()) + ", " +
                                    printableText(in.programPath(in.program())) + ": " + std::strerror(why));
             }
             break;
-        case OpLoad: {
+        case ScoreOp::Load: {
             std::string problem;
             if (!readableProgramFile(c.path, &problem))
                 return fail(c, "cannot load " + printableText(c.path) + ": " + problem);
@@ -104,15 +108,15 @@ ScoreRunner::Outcome ScoreRunner::run(const Score& score, const midi::MidiFile* 
                 warn(c, printableText(c.path) + " is damaged: the synth refuses it and is unchanged");
             break;
         }
-        case OpSaveFile: {
+        case ScoreOp::SaveFile: {
             int why = 0;
             if (in.saveProgram(c.path.c_str(), &why) != 0)
                 return fail(c, "cannot write " + printableText(c.path) + ": " + std::strerror(why));
             break;
         }
-        case OpDefaults: in.setDefaults(); break;
-        case OpPlayer: playerValue(in.notePlayer(), c.a) = c.b; break;
-        case OpMidi:
+        case ScoreOp::Defaults: in.setDefaults(); break;
+        case ScoreOp::Player: playerValue(in.notePlayer(), c.a) = c.b; break;
+        case ScoreOp::Midi:
             // The renderer reads every file before the score runs.
             if (c.midiFile != nullptr && !playMidi(*c.midiFile, 0)) {
                 endProgressLine();
@@ -213,3 +217,5 @@ void ScoreRunner::showProgress(bool last) {
                  percent, progressLineOpen_ ? "" : "\n");
     std::fflush(stderr);
 }
+
+}  // namespace render

@@ -19,9 +19,11 @@
 #include "panel/SynthGUI.h"
 #include "player/NotePlayer.h"
 
+namespace render {
+
 using fixed::Sample;
-using render::AudioFileWriter;
-using render::RenderInputPlatform;
+using panel::SynthGUI;
+using player::NotePlayer;
 
 class ScoreRunner {
 public:
@@ -112,3 +114,5 @@ private:
     static constexpr int kPcmSamples = 16384;
     std::int16_t pcm_[kPcmSamples];
 };
+
+}  // namespace render

@@ -32,10 +32,24 @@
 
 using gui::art::kPanelHeight;
 using gui::art::kPanelWidth;
-using gui::PaletteEntry;
 using gui::art::PngPalette;
 using gui::art::writePalettedPng;
+using gui::PaletteEntry;
+using panel::SynthGUI;
+using player::NotePlayer;
+using programs::NotePlayerSettings;
+using render::AudioFileWriter;
+using render::kMaxScoreBytes;
+using render::parseScore;
+using render::printableText;
 using render::readMidiFile;
+using render::Score;
+using render::ScoreCommand;
+using render::ScoreError;
+using render::ScoreOp;
+using render::ScoreRunner;
+
+namespace render {
 
 namespace {
 
@@ -259,6 +273,24 @@ bool writeSnapshot(SynthGUI& panel, const std::string& path, std::string* error)
 
 }  // namespace
 
+}  // namespace render
+
+using render::closeStandardOutput;
+using render::kMaxTailSeconds;
+using render::kOutputError;
+using render::kUsageError;
+using render::Options;
+using render::parseChannel;
+using render::parseSeconds;
+using render::parseSmallNumber;
+using render::printUsage;
+using render::programName;
+using render::quoted;
+using render::readScore;
+using render::ScoreRead;
+using render::usageError;
+using render::writeSnapshot;
+
 // The renderer's whole work; main adds what an allocation failure ends in.
 int renderMain(int argc, char** argv) {
 
@@ -356,7 +388,7 @@ int renderMain(int argc, char** argv) {
     // lines share it.
     std::map<std::string, std::shared_ptr<const midi::MidiFile>> readFiles;
     for (ScoreCommand& c : score.commands) {
-        if (c.op != OpMidi) continue;
+        if (c.op != ScoreOp::Midi) continue;
         std::shared_ptr<const midi::MidiFile>& known = readFiles[c.path];
         if (known == nullptr) {
             auto file = std::make_shared<midi::MidiFile>();

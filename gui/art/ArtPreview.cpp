@@ -7,6 +7,11 @@
 #include <cstdio>
 #include <string>
 
+using controls::ControlKind;
+using controls::kLcdDigits;
+using controls::kPanelControls;
+using controls::PanelControl;
+
 namespace gui::art {
 
 namespace {

@@ -7,6 +7,10 @@
 
 namespace gui::art {
 
+using controls::ControlKind;
+using controls::kLcdDigits;
+using controls::PanelControl;
+
 struct ArtRect {
     int x, y, w, h;
 };

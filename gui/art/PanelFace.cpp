@@ -16,6 +16,13 @@
 #include <cstdlib>
 #include <string_view>
 
+using controls::ControlId;
+using controls::controlNumber;
+using controls::findPanelControl;
+using controls::LedGroup;
+using controls::ledGroupLeds;
+using controls::PanelControl;
+
 namespace gui::art {
 
 namespace {

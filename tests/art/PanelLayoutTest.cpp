@@ -10,6 +10,10 @@
 
 #include <algorithm>
 
+using controls::ControlKind;
+using controls::controlNumber;
+using controls::kPanelControls;
+using controls::PanelControl;
 using gui::art::ArtCanvas;
 using gui::art::ArtRect;
 using gui::art::backgroundPalette;

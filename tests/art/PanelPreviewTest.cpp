@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+using controls::ControlId;
+using controls::ControlKind;
+using controls::controlNumber;
+using controls::kPanelControls;
+using controls::panelControl;
+using controls::PanelControl;
 using gui::art::ArtRect;
 using gui::art::backgroundPalette;
 using gui::art::composePanelPreview;
@@ -19,12 +25,12 @@ using gui::art::kPanelWidth;
 using gui::art::kWidgetPaletteBase;
 using gui::art::lcdFont;
 using gui::art::lcdPalette;
+using gui::art::PaletteColour;
 using gui::art::panelBackground;
+using gui::art::PngPalette;
 using gui::art::PreviewImage;
 using gui::art::previewPalette;
 using gui::art::widgetPalette;
-using gui::art::PaletteColour;
-using gui::art::PngPalette;
 
 TEST(PanelPreview, KnobFrameFollowsTheValueLikeTheKnobWidget) {
     struct Case {

@@ -16,6 +16,9 @@
 #include "params/ParameterTable.h"
 #include "tests/support/TempDirectory.h"
 
+using fixed::Sample;
+using panel::SynthGUI;
+
 namespace {
 
 using core::Instrument;

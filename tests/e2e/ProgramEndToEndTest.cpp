@@ -53,6 +53,7 @@
 
 using gui::GUIWidget;
 using gui::PaletteEntry;
+using panel::SynthGUI;
 
 #ifndef SYNTH_PROGRAM
 #error "SYNTH_PROGRAM must name the program under test"

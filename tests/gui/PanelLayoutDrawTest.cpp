@@ -9,6 +9,9 @@
 #include "controls/PanelControls.h"
 #include "gui/GUIWidgetLCD.h"
 
+using controls::controlNumber;
+using controls::kPanelControls;
+using controls::PanelControl;
 using gui::art::kPanelHeight;
 using gui::art::kPanelWidth;
 using gui::GUIWidget;

@@ -13,6 +13,11 @@
 
 using librarian::floatOfWord;
 using librarian::programText;
+using programs::FieldType;
+using programs::kProgramFieldCount;
+using programs::kProgramFields;
+using programs::ProgramImage;
+using programs::SampleFormat;
 
 #ifndef SYNTH_PROGRAM_EXE
 #error "SYNTH_PROGRAM_EXE must name the synth-program executable"
@@ -169,7 +174,7 @@ TEST_F(ProgramsFromTheRenderers, ConvertingThereAndBackKeepsEveryIntegerAndEvery
         for (int i = 0; i < kProgramFieldCount; ++i) {
             SCOPED_TRACE(kProgramFields[i].name);
             const std::uint32_t a = getLe(original, kProgramFields[i].offset), b = getLe(back, kProgramFields[i].offset);
-            if (kProgramFields[i].type != FieldSample) EXPECT_EQ(a, b);
+            if (kProgramFields[i].type != FieldType::Sample) EXPECT_EQ(a, b);
             else EXPECT_LT(std::fabs(floatOfWord(a) - floatOfWord(b)), 1.0f / 1048576.0f);
         }
     }
@@ -377,7 +382,7 @@ TEST_F(ProgramsFromTheRenderers, RefusedOrFailedWritesLeaveWhatWasThere) {
     dir.writeText("out.qrb", "what was there");
     dir.writeText("bad.txt", "type fixed\nvolume = 1\n");
     // Every field well formed, but a volume the float program refuses.
-    std::string loud = programText(ProgramImage(), SamplesFloat);
+    std::string loud = programText(ProgramImage(), SampleFormat::Float);
     loud.replace(loud.find("volume = 0"), 10, "volume = 3000");
     dir.writeText("loud.txt", loud);
     const struct {

@@ -22,15 +22,23 @@ using fixed::sampleBits;
 using gui::GUIWidget;
 using librarian::fieldAtOffset;
 using librarian::fieldKnobPosition;
+using librarian::FieldMeaning;
+using librarian::kFieldMeanings;
 using librarian::KnobShows;
+using librarian::kNoKnob;
+using librarian::ValueSample;
 using librarian::wordOfFloat;
 using librarian::wordOfInt;
+using panel::SynthGUI;
+using programs::kProgramFieldCount;
+using programs::kProgramFields;
+using programs::SampleFormat;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr ProgramSampleFormat kFormat = kFixedPoint ? SamplesQ20 : SamplesFloat;
+constexpr SampleFormat kFormat = kFixedPoint ? SampleFormat::Q20 : SampleFormat::Float;
 
 class PanelWithSlots : public ::testing::Test {
 protected:

@@ -28,9 +28,13 @@ using librarian::setWordAt;
 using librarian::wordAt;
 using librarian::wordOfFloat;
 using librarian::wordOfInt;
+using programs::kProgramFieldCount;
+using programs::kProgramFields;
+using programs::kProgramFileSize;
+using programs::ProgramImage;
 using testsupport::readFile;
-using testsupport::RunResult;
 using testsupport::runProgram;  // exe with args in a TestDir, standard input from a file there
+using testsupport::RunResult;
 
 // A new empty directory; removed with everything in it at the end.
 class TestDir : public testsupport::TempDirectory {

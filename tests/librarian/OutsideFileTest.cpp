@@ -20,6 +20,7 @@
 
 using librarian::programText;
 using librarian::readProgram;
+using programs::SampleFormat;
 
 namespace {
 
@@ -164,8 +165,8 @@ TEST(OutsideFiles, ImportReadsAtMostOneMebibyte) {
     // nothing is written.
     constexpr std::size_t kBound = 1u << 20;
     const std::vector<char> valid = validProgramBytes();
-    std::string text = programText(readProgram(valid.data(), static_cast<int>(valid.size()), SamplesFloat).written,
-                                   SamplesFloat);
+    std::string text = programText(
+        readProgram(valid.data(), static_cast<int>(valid.size()), SampleFormat::Float).written, SampleFormat::Float);
     text += "#" + std::string(kBound - text.size() - 2, 'x') + "\n";
     ASSERT_EQ(text.size(), kBound);
 

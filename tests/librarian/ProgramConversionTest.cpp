@@ -18,6 +18,11 @@ using librarian::valueOfWord;
 using librarian::wordAt;
 using librarian::wordOfFloat;
 using librarian::wordOfInt;
+using programs::FieldType;
+using programs::kProgramFieldCount;
+using programs::kProgramFields;
+using programs::ProgramImage;
+using programs::SampleFormat;
 
 namespace {
 
@@ -27,10 +32,10 @@ constexpr double kQ20Step = 1.0 / 1048576.0;
 // Q20 grid: every knob value the float panel gives, and others.
 ProgramImage floatProgram() {
     const std::vector<char> b = validProgramBytes();
-    ProgramImage image = readProgram(b.data(), static_cast<int>(b.size()), SamplesFloat).written;
+    ProgramImage image = readProgram(b.data(), static_cast<int>(b.size()), SampleFormat::Float).written;
     int k = 0;
     for (int i = 0; i < kProgramFieldCount; ++i) {
-        if (kProgramFields[i].type != FieldSample) continue;
+        if (kProgramFields[i].type != FieldType::Sample) continue;
         const int n = (37 * k++) % 128;
         const float v = k % 3 == 0 ? static_cast<float>(n + n) / 127.0f - 1.0f
                                    : (k % 3 == 1 ? static_cast<float>(n - 64) * 0.015625f : -0.30255f + 0.01f * static_cast<float>(k));
@@ -42,26 +47,26 @@ ProgramImage floatProgram() {
 TEST(ProgramConversion, FloatToFixedAndBackKeepsIntegersAndValuesWithinOneStep) {
     const ProgramImage original = floatProgram();
     std::vector<int> saturated;
-    const ProgramImage fixed = convertedProgram(original, SamplesFloat, SamplesQ20, &saturated);
+    const ProgramImage fixed = convertedProgram(original, SampleFormat::Float, SampleFormat::Q20, &saturated);
     EXPECT_TRUE(saturated.empty());
-    const ProgramImage back = convertedProgram(fixed, SamplesQ20, SamplesFloat, &saturated);
+    const ProgramImage back = convertedProgram(fixed, SampleFormat::Q20, SampleFormat::Float, &saturated);
     for (int i = 0; i < kProgramFieldCount; ++i) {
         SCOPED_TRACE(kProgramFields[i].name);
         const std::uint32_t a = wordAt(original, i);
-        if (kProgramFields[i].type != FieldSample) {
+        if (kProgramFields[i].type != FieldType::Sample) {
             EXPECT_EQ(wordAt(fixed, i), a);
             EXPECT_EQ(wordAt(back, i), a);
             continue;
         }
-        const double v = valueOfWord(a, SamplesFloat);
+        const double v = valueOfWord(a, SampleFormat::Float);
         // Truncation toward zero: never further than one step, never past the value.
-        const double q = valueOfWord(wordAt(fixed, i), SamplesQ20);
+        const double q = valueOfWord(wordAt(fixed, i), SampleFormat::Q20);
         EXPECT_LT(std::fabs(q - v), kQ20Step);
         EXPECT_LE(std::fabs(q), std::fabs(v));
-        EXPECT_EQ(valueOfWord(wordAt(back, i), SamplesFloat), q) << "to float is exact";
+        EXPECT_EQ(valueOfWord(wordAt(back, i), SampleFormat::Float), q) << "to float is exact";
     }
     // Fixed to float to fixed is the identity.
-    EXPECT_EQ(bytesOf(convertedProgram(back, SamplesFloat, SamplesQ20, &saturated)), bytesOf(fixed));
+    EXPECT_EQ(bytesOf(convertedProgram(back, SampleFormat::Float, SampleFormat::Q20, &saturated)), bytesOf(fixed));
 }
 
 TEST(ProgramConversion, FixedToFloatAndBackIsExactUpToRaw2To24) {
@@ -84,8 +89,8 @@ TEST(ProgramConversion, FixedToFloatAndBackIsExactUpToRaw2To24) {
         ProgramImage fixed;
         setWordAt(fixed, fieldNamed("volume"), wordOfInt(c.raw));
         std::vector<int> saturated;
-        const ProgramImage asFloat = convertedProgram(fixed, SamplesQ20, SamplesFloat, &saturated);
-        const ProgramImage back = convertedProgram(asFloat, SamplesFloat, SamplesQ20, &saturated);
+        const ProgramImage asFloat = convertedProgram(fixed, SampleFormat::Q20, SampleFormat::Float, &saturated);
+        const ProgramImage back = convertedProgram(asFloat, SampleFormat::Float, SampleFormat::Q20, &saturated);
         EXPECT_TRUE(saturated.empty());
         EXPECT_EQ(intOfWord(wordNamed(back, "volume")), c.back);
         EXPECT_EQ(bytesOf(back) == bytesOf(fixed), c.back == c.raw);
@@ -108,7 +113,7 @@ TEST(ProgramConversion, ConvertsEachWordWithTheFixedPointConversions) {
         ProgramImage image;
         setFloat(image, "delay feedback", c.value);
         std::vector<int> saturated;
-        const ProgramImage fixed = convertedProgram(image, SamplesFloat, SamplesQ20, &saturated);
+        const ProgramImage fixed = convertedProgram(image, SampleFormat::Float, SampleFormat::Q20, &saturated);
         EXPECT_EQ(intOfWord(wordNamed(fixed, "delay feedback")), c.raw);
         EXPECT_EQ(saturated, c.saturated ? std::vector<int>{fieldNamed("delay feedback")} : std::vector<int>{});
     }

@@ -23,10 +23,16 @@ using librarian::problemLine;
 using librarian::ProgramReading;
 using librarian::readProgram;
 using librarian::setWordAt;
+using programs::blockNumber;
+using programs::kProgramBlocks;
+using programs::kProgramFields;
+using programs::ProgramBlock;
+using programs::ProgramImage;
+using programs::SampleFormat;
 
 namespace {
 
-ProgramReading read(const std::vector<char>& bytes, std::optional<ProgramSampleFormat> type = std::nullopt) {
+ProgramReading read(const std::vector<char>& bytes, std::optional<SampleFormat> type = std::nullopt) {
     return readProgram(bytes.data(), static_cast<int>(bytes.size()), type);
 }
 
@@ -38,7 +44,7 @@ ProgramImage imageOf(const std::vector<char>& bytes) {
 
 ProgramImage toFixed(const ProgramImage& image) {
     std::vector<int> saturated;
-    return convertedProgram(image, SamplesFloat, SamplesQ20, &saturated);
+    return convertedProgram(image, SampleFormat::Float, SampleFormat::Q20, &saturated);
 }
 
 std::string describe(const ProgramReading& r) {
@@ -108,7 +114,7 @@ TEST(NumberTypeGuess, OnlyTheBlocksInTheFileCount) {
     const std::vector<char> truncated = truncatedValid(102);
     const ProgramReading r = read(truncated);
     EXPECT_TRUE(r.damaged);
-    EXPECT_EQ(r.blocksPresent, BlockEnvelope1);
+    EXPECT_EQ(r.blocksPresent, blockNumber(ProgramBlock::Envelope1));
     EXPECT_EQ(r.guess.verdict, NumberTypeVerdict::Float);
     EXPECT_EQ(r.guess.asFloat + r.guess.asFixed + r.guess.neither + r.guess.zero, 9 + 2 + 2);
 }
@@ -117,7 +123,7 @@ TEST(ProgramReading, EachFixtureProblemIsReportedAtItsOffset) {
     for (const ProgramFixture& f : programFixtures()) {
         SCOPED_TRACE(f.name);
         const ProgramReading r = read(f.bytes);
-        EXPECT_EQ(r.format, SamplesFloat) << "the fixtures are float files";
+        EXPECT_EQ(r.format, SampleFormat::Float) << "the fixtures are float files";
         EXPECT_EQ(r.damaged, f.outcome != FixtureLoads) << describe(r);
         if (f.outcome == FixtureLoads) continue;
         const FileProblem* first = nullptr;
@@ -145,7 +151,7 @@ TEST(ProgramReading, ValuesTheProgramsNeverWriteAreNamedWithWhatLoadingDoes) {
     putLe(b, 188, 0);                   // arpRange: 1 .. 5
     const ProgramReading r = read(b);
     ASSERT_FALSE(r.damaged) << describe(r);
-    ASSERT_EQ(r.format, SamplesFloat);
+    ASSERT_EQ(r.format, SampleFormat::Float);
 
     const struct {
         int offset;
@@ -212,7 +218,7 @@ TEST(ProgramReading, ATypeThatCannotBeToldIsAProblemOnlyWhenTheReadingsDiffer) {
     EXPECT_EQ(unknown.problems[0].offset, -1);
 
     // Given the type, the word that does not fit it is out of range.
-    const ProgramReading asFixed = read(bytesOf(tied), SamplesQ20);
+    const ProgramReading asFixed = read(bytesOf(tied), SampleFormat::Q20);
     ASSERT_EQ(asFixed.problems.size(), 1u) << describe(asFixed);
     EXPECT_EQ(asFixed.problems[0].offset, 4);
     EXPECT_EQ(asFixed.problems[0].kind, ProblemClass::OutOfRange);
@@ -222,7 +228,7 @@ TEST(ProgramReading, AFixedFileReadAsFloatIsRefusedForItsNaNs) {
     // Negative Q20 values are NaNs as floats: what the float program refuses.
     const std::vector<char> fixed = bytesOf(toFixed(imageOf(validProgramBytes())));
     EXPECT_FALSE(read(fixed).damaged);
-    const ProgramReading asFloat = read(fixed, SamplesFloat);
+    const ProgramReading asFloat = read(fixed, SampleFormat::Float);
     EXPECT_TRUE(asFloat.damaged);
     EXPECT_TRUE(asFloat.typeGiven);
     EXPECT_NE(numberTypeText(asFloat).find("the data says otherwise"), std::string::npos) << numberTypeText(asFloat);

@@ -20,17 +20,22 @@ using librarian::setWordAt;
 using librarian::TextError;
 using librarian::wordOfFloat;
 using librarian::wordOfInt;
+using programs::FieldType;
+using programs::kProgramFieldCount;
+using programs::kProgramFields;
+using programs::ProgramImage;
+using programs::SampleFormat;
 
 namespace {
 
 ProgramImage validImage() {
     const std::vector<char> b = validProgramBytes();
-    return readProgram(b.data(), static_cast<int>(b.size()), SamplesFloat).written;
+    return readProgram(b.data(), static_cast<int>(b.size()), SampleFormat::Float).written;
 }
 
 ProgramImage fixedImage(const ProgramImage& floats) {
     std::vector<int> saturated;
-    return convertedProgram(floats, SamplesFloat, SamplesQ20, &saturated);
+    return convertedProgram(floats, SampleFormat::Float, SampleFormat::Q20, &saturated);
 }
 
 // Floats that need all nine digits, the ends of the range, -0.0, the
@@ -42,8 +47,10 @@ ProgramImage awkwardFloats() {
                             2048.0f, -2047.99988f, 64.0f / 127.0f - 1.0f};
     int k = 0;
     for (int i = 0; i < kProgramFieldCount; ++i) {
-        if (kProgramFields[i].type == FieldSample) setWordAt(image, i, wordOfFloat(values[k++ % std::size(values)]));
-        else if (kProgramFields[i].type == FieldInt) setWordAt(image, i, wordOfInt(k++ % 2 ? INT32_MIN : INT32_MAX));
+        if (kProgramFields[i].type == FieldType::Sample)
+            setWordAt(image, i, wordOfFloat(values[k++ % std::size(values)]));
+        else if (kProgramFields[i].type == FieldType::Int)
+            setWordAt(image, i, wordOfInt(k++ % 2 ? INT32_MIN : INT32_MAX));
     }
     return image;
 }
@@ -53,7 +60,7 @@ ProgramImage extremeRawValues() {
     const std::int32_t raws[] = {INT32_MIN, INT32_MAX, -1, 1, 0x100000, -0x100000, 8256};
     int k = 0;
     for (int i = 0; i < kProgramFieldCount; ++i)
-        if (kProgramFields[i].type == FieldSample) setWordAt(image, i, wordOfInt(raws[k++ % std::size(raws)]));
+        if (kProgramFields[i].type == FieldType::Sample) setWordAt(image, i, wordOfInt(raws[k++ % std::size(raws)]));
     return image;
 }
 
@@ -61,19 +68,19 @@ TEST(ProgramText, ExportThenImportGivesBackTheSameBytes) {
     const struct {
         const char* name;
         ProgramImage image;
-        ProgramSampleFormat format;
+        SampleFormat format;
     } cases[] = {
-        {"float program", validImage(), SamplesFloat},
-        {"fixed program", fixedImage(validImage()), SamplesQ20},
-        {"awkward floats", awkwardFloats(), SamplesFloat},
-        {"extreme Q20 raw values", extremeRawValues(), SamplesQ20},
-        {"every value 0", ProgramImage(), SamplesFloat},
+        {"float program", validImage(), SampleFormat::Float},
+        {"fixed program", fixedImage(validImage()), SampleFormat::Q20},
+        {"awkward floats", awkwardFloats(), SampleFormat::Float},
+        {"extreme Q20 raw values", extremeRawValues(), SampleFormat::Q20},
+        {"every value 0", ProgramImage(), SampleFormat::Float},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string text = programText(c.image, c.format);
         ProgramImage back;
-        ProgramSampleFormat format;
+        SampleFormat format;
         TextError error;
         ASSERT_TRUE(parseProgramText(text, &back, &format, &error)) << error.line << ": " << error.message << "\n" << text;
         EXPECT_EQ(format, c.format);
@@ -83,20 +90,20 @@ TEST(ProgramText, ExportThenImportGivesBackTheSameBytes) {
 }
 
 TEST(ProgramText, IsOneNamedFieldALineWithItsMeaning) {
-    const std::string floats = programText(validImage(), SamplesFloat);
+    const std::string floats = programText(validImage(), SampleFormat::Float);
     for (const char* line : {"type float\n", "\nvolume = 1\n", "\ncutoff = 0.25\n", "\nsecondFilter = 1  # on\n",
                              "\noscillator 1 waveform = 0  # Pulse\n", "\noscillator 2 transposition = 1536  # an octave up\n",
                              "\ndelay length = 11025  # samples\n", "\nvoiceNote[1] = 9\n"})
         EXPECT_NE(floats.find(line), std::string::npos) << line << "in\n" << floats;
     EXPECT_EQ(floats.find("count"), std::string::npos) << "the counts are the block sizes, not part of the text";
 
-    const std::string fixed = programText(fixedImage(validImage()), SamplesQ20);
+    const std::string fixed = programText(fixedImage(validImage()), SampleFormat::Q20);
     for (const char* line : {"type fixed\n", "\nvolume = 1048576  # 1\n", "\nresonance = -524288  # -0.5\n"})
         EXPECT_NE(fixed.find(line), std::string::npos) << line << "in\n" << fixed;
 }
 
 TEST(ProgramText, OrderSpacingAndCommentsDoNotMatter) {
-    const std::string text = programText(validImage(), SamplesFloat);
+    const std::string text = programText(validImage(), SampleFormat::Float);
     // Reversed, indented, with comments and blank lines of its own.
     std::vector<std::string> lines;
     std::string type;
@@ -114,7 +121,7 @@ TEST(ProgramText, OrderSpacingAndCommentsDoNotMatter) {
         shuffled += "  " + line + "\r\n\n";
     }
     ProgramImage image;
-    ProgramSampleFormat format;
+    SampleFormat format;
     TextError error;
     ASSERT_TRUE(parseProgramText(shuffled, &image, &format, &error)) << error.line << ": " << error.message;
     EXPECT_EQ(bytesOf(image), bytesOf(validImage()));
@@ -137,8 +144,8 @@ int lineNumberOf(const std::string& text, const std::string& prefix) {
 }
 
 TEST(ProgramText, RefusesAFaultyTextNamingTheLine) {
-    const std::string floats = programText(validImage(), SamplesFloat);
-    const std::string fixed = programText(fixedImage(validImage()), SamplesQ20);
+    const std::string floats = programText(validImage(), SampleFormat::Float);
+    const std::string fixed = programText(fixedImage(validImage()), SampleFormat::Q20);
     const int volumeLine = lineNumberOf(floats, "volume = ");
     const struct {
         const char* name;
@@ -169,7 +176,7 @@ TEST(ProgramText, RefusesAFaultyTextNamingTheLine) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ProgramImage image;
-        ProgramSampleFormat format;
+        SampleFormat format;
         TextError error;
         ASSERT_FALSE(parseProgramText(c.text, &image, &format, &error));
         EXPECT_EQ(error.line, c.line) << error.message;
@@ -178,9 +185,9 @@ TEST(ProgramText, RefusesAFaultyTextNamingTheLine) {
 }
 
 TEST(ProgramText, HexadecimalFloatsAreAccepted) {
-    const std::string text = edited(programText(validImage(), SamplesFloat), "cutoff = ", "cutoff = 0x1p-2");
+    const std::string text = edited(programText(validImage(), SampleFormat::Float), "cutoff = ", "cutoff = 0x1p-2");
     ProgramImage image;
-    ProgramSampleFormat format;
+    SampleFormat format;
     TextError error;
     ASSERT_TRUE(parseProgramText(text, &image, &format, &error)) << error.message;
     EXPECT_EQ(bytesOf(image), bytesOf(validImage()));  // 0x1p-2 is the 0.25 it replaced

@@ -9,6 +9,8 @@
 #include "PanelTestSupport.h"
 #include "panel/SynthGUI.h"
 
+using panel::SynthGUI;
+
 namespace {
 
 constexpr int kMaxRecorded = 4096;

@@ -15,6 +15,9 @@
 #include "programs/SynthProgram.h"
 
 using gui::GUIWidgetLCD;
+using panel::SynthGUI;
+using programs::NotePlayerSettings;
+using programs::saveProgram;
 
 namespace {
 

@@ -16,6 +16,7 @@
 using fixed::Q20;
 using fixed::Sample;
 using gui::GUIWidget;
+using panel::SynthGUI;
 
 // A new empty directory, removed with everything in it at the end.
 class TempDir : public testsupport::TempDirectory {

@@ -20,6 +20,7 @@ using fixed::Q20;
 using fixed::Sample;
 using gui::GUIWidget;
 using gui::GUIWidgetLCD;
+using panel::SynthGUI;
 
 namespace {
 

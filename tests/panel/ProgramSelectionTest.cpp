@@ -12,12 +12,17 @@
 #include "panel/SynthGUI.h"
 #include "programs/SynthProgram.h"
 
+using engine::getInt;
+using engine::getU32;
 using fixed::kFixedPoint;
 using fixed::kMinusOne;
 using fixed::Sample;
 using gui::GUIWidget;
 using gui::KindLed;
 using gui::KindTurn;
+using panel::SynthGUI;
+using programs::NotePlayerSettings;
+using programs::saveProgram;
 
 namespace {
 

@@ -19,6 +19,8 @@ using gui::art::widgetPalette;
 using gui::GUIWidget;
 using gui::GUIWidgetLCD;
 using gui::PaletteEntry;
+using panel::SynthGUI;
+using programs::NotePlayerSettings;
 
 namespace {
 

@@ -13,6 +13,12 @@
 #include "player/InputPlatform.h"
 #include "tests/support/Q20Printing.h"
 
+using player::buttonNumber;
+using player::ConsoleButton;
+using player::InputEvent;
+using player::InputPlatform;
+using player::kConsoleButtonCount;
+
 class FakePlatform : public InputPlatform {
 public:
     static constexpr int kWidth = 320, kHeight = 240;
@@ -56,10 +62,10 @@ public:
         return r;
     }
 
-    void hold(ConsoleButton b) { buttons[b] = 1; }
+    void hold(ConsoleButton b) { buttons[buttonNumber(b)] = 1; }
     // Up, with the release event the button sends.
     void letGo(ConsoleButton b) {
-        buttons[b] = 0;
+        buttons[buttonNumber(b)] = 0;
         events.push_back(release(b));
     }
     // A user's mouse (or finger) moving the pointer.
@@ -70,22 +76,22 @@ public:
     }
     void mouseButton(bool down) {
         InputEvent e;
-        e.type = down ? InputEvent::PointerPress : InputEvent::PointerRelease;
+        e.type = down ? InputEvent::Type::PointerPress : InputEvent::Type::PointerRelease;
         e.button = 1;
         events.push_back(e);
     }
 
     static InputEvent motion(int x, int y) {
         InputEvent e;
-        e.type = InputEvent::PointerMotion;
+        e.type = InputEvent::Type::PointerMotion;
         e.x = x;
         e.y = y;
         return e;
     }
     static InputEvent release(ConsoleButton b) {
         InputEvent e;
-        e.type = InputEvent::ButtonRelease;
-        e.button = b;
+        e.type = InputEvent::Type::ButtonRelease;
+        e.button = buttonNumber(b);
         return e;
     }
 };

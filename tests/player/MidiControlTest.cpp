@@ -20,7 +20,12 @@ using core::MidiControl;
 #include "programs/NotePlayerSettings.h"
 #include "tests/player/PlayerFixture.h"
 
+using controls::ControlId;
+using controls::controlNumber;
 using gui::GUIWidget;
+using panel::SynthGUI;
+using player::ConsoleButton;
+using player::NotePlayer;
 
 namespace {
 
@@ -96,7 +101,7 @@ TEST_F(MidiControlTest, TheNewestHeldKeySoundsAndPassesWithoutBLeaveItAlone) {
     };
     for (const StackCase& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.hold) click(ButtonVolumeDown);
+        if (c.hold) click(ConsoleButton::VolumeDown);
         ASSERT_EQ(player.holdOn(), c.hold ? 1 : 0);
         for (const MidiMessage& m : c.messages) {
             midi.apply(m);
@@ -323,7 +328,7 @@ TEST_F(MidiControlTest, WithoutClockTheStepTimeStepsAgain) {
 TEST_F(MidiControlTest, AllSoundOffAndAllNotesOffSilenceEvenWithHoldAndPedal) {
     for (int controller : {MidiControl::kAllSoundOff, MidiControl::kAllNotesOff}) {
         SCOPED_TRACE(controller);
-        click(ButtonVolumeDown);
+        click(ConsoleButton::VolumeDown);
         ASSERT_EQ(player.holdOn(), 1);
         midi.apply(kPedalDown);
         midi.apply(on(60));

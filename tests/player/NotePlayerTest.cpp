@@ -25,6 +25,11 @@ using gui::GUIWidget;
 using gui::GUIWidgetLCD;
 using gui::KindButton;
 using gui::KindLed;
+using panel::SynthGUI;
+using player::buttonNumber;
+using player::ConsoleButton;
+using player::NotePlayer;
+using programs::NotePlayerSettings;
 
 namespace {
 
@@ -56,7 +61,7 @@ protected:
     // step every 20 ms. The timers are the caller's to restart.
     void setUpArpeggio(int mode, int range, int octave) {
         settings.arpMode = 0;
-        click(ButtonB);
+        click(ConsoleButton::B);
         settings.arpMode = mode;
         settings.arpRange = range;
         settings.arpStepMs = 20;
@@ -70,9 +75,9 @@ protected:
 
 TEST_F(NotePlayerTest, StartThenSelectQuitsBeforeAnyReleaseAction) {
     setVoices(5, 3, 4, 9);
-    platform.hold(ButtonStart);
+    platform.hold(ConsoleButton::Start);
     passes(3);
-    platform.hold(ButtonSelect);
+    platform.hold(ConsoleButton::Select);
     EXPECT_EQ(player.pass(), -1);
     // Neither START's voice reset nor SELECT's repeat step has run.
     EXPECT_EQ(settings.voiceOctave[0], 5);
@@ -84,7 +89,7 @@ TEST_F(NotePlayerTest, StartReleaseResetsVoicesWithoutShowingAnything) {
     setVoices(5, 3, 4, 9);
     std::vector<std::uint8_t> screen(320 * 240);
     panel.draw(screen.data());
-    click(ButtonStart);
+    click(ConsoleButton::Start);
     EXPECT_EQ(settings.voiceOctave[0], 2);
     EXPECT_EQ(settings.voiceOctave[1], 2);
     EXPECT_EQ(settings.voiceNote[0], 0);
@@ -100,10 +105,10 @@ struct ReleaseCycle {
 
 TEST_F(NotePlayerTest, ReleasesStepTheirSettingAndShowIt) {
     const ReleaseCycle cycles[] = {
-        {"Y: voice 0, voice 1, both", ButtonY, {1, 2, -1, 1}},
-        {"SELECT: repeat step", ButtonSelect, {2, 3, 4, 5, 6, 7, 1}},
-        {"X: arpeggiator mode", ButtonX, {1, 2, 3, 4, 5, 6, 7, 0}},
-        {"A over the background: arpeggiator range", ButtonA, {5, 1, 2, 3, 4}},
+        {"Y: voice 0, voice 1, both", ConsoleButton::Y, {1, 2, -1, 1}},
+        {"SELECT: repeat step", ConsoleButton::Select, {2, 3, 4, 5, 6, 7, 1}},
+        {"X: arpeggiator mode", ConsoleButton::X, {1, 2, 3, 4, 5, 6, 7, 0}},
+        {"A over the background: arpeggiator range", ConsoleButton::A, {5, 1, 2, 3, 4}},
     };
     pointAtBackground();
     for (const ReleaseCycle& c : cycles) {
@@ -122,7 +127,7 @@ TEST_F(NotePlayerTest, ReleasesStepTheirSettingAndShowIt) {
 
 TEST_F(NotePlayerTest, SelectSetsTheRepeatIntervalToItsStep) {
     for (int step = 2; step <= 7; ++step) {
-        click(ButtonSelect);
+        click(ConsoleButton::Select);
         EXPECT_EQ(player.repeatMs(), 25 * step);
     }
 }
@@ -130,7 +135,7 @@ TEST_F(NotePlayerTest, SelectSetsTheRepeatIntervalToItsStep) {
 TEST_F(NotePlayerTest, AOverAButtonClicksItOnceAndLeavesTheRange) {
     pointAt(10);  // oscillator 1 waveform: Saw, Triangle, Pulse
     ASSERT_EQ(value(11), 1);
-    click(ButtonA);
+    click(ConsoleButton::A);
     EXPECT_EQ(value(11), 0);
     EXPECT_EQ(value(12), 1) << "one press steps Saw to Triangle, no further";
     EXPECT_EQ(synth().oscillator(0)->waveform(), engine::Triangle);
@@ -143,7 +148,7 @@ TEST_F(NotePlayerTest, AFailedSaveShowsErrForTwoSecondsOfThePassClock) {
     std::filesystem::create_directory(dir.file("PRG00.QRB"));
     const auto* display = static_cast<const GUIWidgetLCD*>(panel.widgetById(kLcd));
     pointAt(46);
-    click(ButtonA);  // the pass that saves ends on the message's first tick
+    click(ConsoleButton::A);  // the pass that saves ends on the message's first tick
     ASSERT_TRUE(panel.lcdShowsMessage());
     EXPECT_EQ(display->cell(0), 'E');
     passes(static_cast<int>(SynthGUI::kLcdMessageMs) - 1);  // 1 ms each
@@ -153,16 +158,16 @@ TEST_F(NotePlayerTest, AFailedSaveShowsErrForTwoSecondsOfThePassClock) {
     EXPECT_EQ(display->cell(2), '0') << "the slot number is back";
 
     // A release that shows a value ends the message at once.
-    click(ButtonA);
+    click(ConsoleButton::A);
     ASSERT_TRUE(panel.lcdShowsMessage());
-    click(ButtonX);
+    click(ConsoleButton::X);
     EXPECT_FALSE(panel.lcdShowsMessage());
     EXPECT_EQ(lcd(), 1);
 }
 
 TEST_F(NotePlayerTest, AOverAKnobReportsItWithoutChangingIt) {
     pointAt(33);  // cutoff, at 127
-    click(ButtonA);
+    click(ConsoleButton::A);
     EXPECT_EQ(value(33), 127);
     EXPECT_EQ(lcd(), 127);
     EXPECT_EQ(settings.arpRange, 4);
@@ -180,16 +185,16 @@ constexpr int kUnchanged = -1000;
 
 TEST_F(NotePlayerTest, BAndADirectionEditNotesAndOctavesWithinTheirRange) {
     const EditCase cases[] = {
-        {"right at the top stays and shows 12", 0, {7, 7}, {11, 11}, ButtonRight, {7, 7}, {11, 11}, 12},
-        {"right wraps into the next octave", 0, {2, 2}, {11, 11}, ButtonRight, {3, 3}, {0, 0}, 1},
-        {"left wraps into the octave below", 0, {2, 2}, {0, 0}, ButtonLeft, {1, 1}, {11, 11}, 12},
-        {"left at the bottom stays", 0, {0, 0}, {0, 0}, ButtonLeft, {0, 0}, {0, 0}, 1},
-        {"up on voice 0 shows its octave", 1, {3, 3}, {0, 0}, ButtonUp, {4, 3}, {0, 0}, 4},
-        {"up on both shows voice 0's octave + 1", 0, {3, 3}, {0, 0}, ButtonUp, {4, 4}, {0, 0}, 5},
-        {"up at octave 7 stays", 0, {7, 6}, {0, 0}, ButtonUp, {7, 7}, {0, 0}, 8},
-        {"down on voice 1 at octave 0 stays", 2, {3, 0}, {0, 0}, ButtonDown, {3, 0}, {0, 0}, 0},
-        {"right on voice 1 shows its note", 2, {2, 2}, {4, 6}, ButtonRight, {2, 2}, {4, 7}, 8},
-        {"a diagonal does not edit", 0, {2, 2}, {5, 5}, ButtonUpLeft, {2, 2}, {5, 5}, kUnchanged},
+        {"right at the top stays and shows 12", 0, {7, 7}, {11, 11}, ConsoleButton::Right, {7, 7}, {11, 11}, 12},
+        {"right wraps into the next octave", 0, {2, 2}, {11, 11}, ConsoleButton::Right, {3, 3}, {0, 0}, 1},
+        {"left wraps into the octave below", 0, {2, 2}, {0, 0}, ConsoleButton::Left, {1, 1}, {11, 11}, 12},
+        {"left at the bottom stays", 0, {0, 0}, {0, 0}, ConsoleButton::Left, {0, 0}, {0, 0}, 1},
+        {"up on voice 0 shows its octave", 1, {3, 3}, {0, 0}, ConsoleButton::Up, {4, 3}, {0, 0}, 4},
+        {"up on both shows voice 0's octave + 1", 0, {3, 3}, {0, 0}, ConsoleButton::Up, {4, 4}, {0, 0}, 5},
+        {"up at octave 7 stays", 0, {7, 6}, {0, 0}, ConsoleButton::Up, {7, 7}, {0, 0}, 8},
+        {"down on voice 1 at octave 0 stays", 2, {3, 0}, {0, 0}, ConsoleButton::Down, {3, 0}, {0, 0}, 0},
+        {"right on voice 1 shows its note", 2, {2, 2}, {4, 6}, ConsoleButton::Right, {2, 2}, {4, 7}, 8},
+        {"a diagonal does not edit", 0, {2, 2}, {5, 5}, ConsoleButton::UpLeft, {2, 2}, {5, 5}, kUnchanged},
     };
     for (const EditCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -201,7 +206,7 @@ TEST_F(NotePlayerTest, BAndADirectionEditNotesAndOctavesWithinTheirRange) {
         n.setStartValues();
         n.startTimers(f.clock);
         for (int i = 0; i < c.yPresses; ++i) {
-            f.letGo(ButtonY);
+            f.letGo(ConsoleButton::Y);
             ASSERT_EQ(n.pass(), 0);
         }
         s.voiceOctave[0] = c.octave[0];
@@ -209,7 +214,7 @@ TEST_F(NotePlayerTest, BAndADirectionEditNotesAndOctavesWithinTheirRange) {
         s.voiceNote[0] = c.note[0];
         s.voiceNote[1] = c.note[1];
         const int before = p.widgetById(kLcd)->value();
-        f.hold(ButtonB);
+        f.hold(ConsoleButton::B);
         f.hold(c.direction);
         n.startTimers(f.clock);
         // One repeat tick: at 25 ms; the next would come at 51.
@@ -224,8 +229,8 @@ TEST_F(NotePlayerTest, BAndADirectionEditNotesAndOctavesWithinTheirRange) {
 
 TEST_F(NotePlayerTest, HeldEditRepeatsEveryRepeatTick) {
     setVoices(2, 0, 2, 0);
-    platform.hold(ButtonB);
-    platform.hold(ButtonRight);
+    platform.hold(ConsoleButton::B);
+    platform.hold(ConsoleButton::Right);
     restartTimers();
     // Ticks at 25 ms, then every 26: the interval counts from after the
     // sleep of the pass that acted.
@@ -241,7 +246,7 @@ TEST_F(NotePlayerTest, HeldEditRepeatsEveryRepeatTick) {
 
 TEST_F(NotePlayerTest, VolumeUpRaisesTheStepTimeAndWrapsFrom998ToZero) {
     settings.arpStepMs = 996;
-    platform.hold(ButtonVolumeUp);
+    platform.hold(ConsoleButton::VolumeUp);
     restartTimers();
     const int expected[] = {998, 0, 2};
     for (int want : expected) {
@@ -254,7 +259,7 @@ TEST_F(NotePlayerTest, VolumeUpRaisesTheStepTimeAndWrapsFrom998ToZero) {
 
 TEST_F(NotePlayerTest, LLowersTheKnobUnderThePointerOncePerRepeatTick) {
     pointAt(33);  // cutoff, 127
-    platform.hold(ButtonL);
+    platform.hold(ConsoleButton::L);
     restartTimers();
     std::vector<std::uint32_t> when;  // clock at each change
     int last = value(33);
@@ -272,10 +277,10 @@ TEST_F(NotePlayerTest, LLowersTheKnobUnderThePointerOncePerRepeatTick) {
     EXPECT_EQ(synth().param(engine::Cutoff), panel.normalizedValue(panel.widgetById(33)));
 
     // SELECT's next repeat step doubles the interval; R raises.
-    platform.letGo(ButtonL);
+    platform.letGo(ConsoleButton::L);
     passes(1);
-    click(ButtonSelect);
-    platform.hold(ButtonR);
+    click(ConsoleButton::Select);
+    platform.hold(ConsoleButton::R);
     restartTimers();
     when.clear();
     for (int i = 0; i < 160; ++i) {
@@ -293,7 +298,7 @@ TEST_F(NotePlayerTest, LLowersTheKnobUnderThePointerOncePerRepeatTick) {
 TEST_F(NotePlayerTest, LOverAnLedChangesNothing) {
     pointAt(11);  // the lit Saw LED of oscillator 1
     const int shown = lcd();
-    platform.hold(ButtonL);
+    platform.hold(ConsoleButton::L);
     passes(100);
     EXPECT_EQ(value(11), 1);
     EXPECT_EQ(value(12), 0);
@@ -302,7 +307,7 @@ TEST_F(NotePlayerTest, LOverAnLedChangesNothing) {
 }
 
 TEST_F(NotePlayerTest, OnePassOfADirectionDoesNotMoveAndTwentyNineReachTopSpeed) {
-    platform.hold(ButtonRight);
+    platform.hold(ConsoleButton::Right);
     passes(1);
     EXPECT_EQ(player.cursorX(), 160 << 16);
     EXPECT_EQ(player.cursorSpeedX(), 0x1800);
@@ -317,7 +322,7 @@ TEST_F(NotePlayerTest, OnePassOfADirectionDoesNotMoveAndTwentyNineReachTopSpeed)
     ASSERT_FALSE(platform.warps.empty());
     EXPECT_EQ(platform.warps.back(), std::make_pair(198, 120));
 
-    platform.buttons[ButtonRight] = 0;
+    platform.buttons[buttonNumber(ConsoleButton::Right)] = 0;
     passes(1);
     EXPECT_EQ(player.cursorSpeedX(), 0);
 }
@@ -328,17 +333,18 @@ TEST_F(NotePlayerTest, EveryDirectionMovesItsAxes) {
         int dx, dy;
     };
     const Direction directions[] = {
-        {ButtonUp, 0, -1},        {ButtonUpRight, 1, -1}, {ButtonRight, 1, 0},  {ButtonDownRight, 1, 1},
-        {ButtonDown, 0, 1},       {ButtonDownLeft, -1, 1}, {ButtonLeft, -1, 0}, {ButtonUpLeft, -1, -1},
+        {ConsoleButton::Up, 0, -1},       {ConsoleButton::UpRight, 1, -1}, {ConsoleButton::Right, 1, 0},
+        {ConsoleButton::DownRight, 1, 1}, {ConsoleButton::Down, 0, 1},     {ConsoleButton::DownLeft, -1, 1},
+        {ConsoleButton::Left, -1, 0},     {ConsoleButton::UpLeft, -1, -1},
     };
     // Ten passes: 0 + 1 + ... + 9 steps of 0x1800.
     constexpr std::int32_t kTen = 45 * 0x1800;
     for (const Direction& d : directions) {
-        SCOPED_TRACE(d.button);
+        SCOPED_TRACE(buttonNumber(d.button));
         const std::int32_t x = player.cursorX(), y = player.cursorY();
         platform.hold(d.button);
         passes(10);
-        platform.buttons[d.button] = 0;
+        platform.buttons[buttonNumber(d.button)] = 0;
         passes(1);
         EXPECT_EQ(player.cursorX() - x, d.dx * kTen);
         EXPECT_EQ(player.cursorY() - y, d.dy * kTen);
@@ -346,8 +352,8 @@ TEST_F(NotePlayerTest, EveryDirectionMovesItsAxes) {
 }
 
 TEST_F(NotePlayerTest, BHeldStopsThePointer) {
-    platform.hold(ButtonB);
-    platform.hold(ButtonDownRight);
+    platform.hold(ConsoleButton::B);
+    platform.hold(ConsoleButton::DownRight);
     passes(20);
     EXPECT_EQ(player.cursorX(), 160 << 16);
     EXPECT_EQ(player.cursorY(), 120 << 16);
@@ -357,7 +363,7 @@ TEST_F(NotePlayerTest, BHeldStopsThePointer) {
 TEST_F(NotePlayerTest, TheStoredPositionStaysOnTheScreen) {
     platform.moveMouse(1, 238);
     passes(1);
-    platform.hold(ButtonDownLeft);
+    platform.hold(ConsoleButton::DownLeft);
     passes(60);
     // At most one pass's movement beyond the edge, brought back next pass.
     EXPECT_GE(player.cursorX(), -0x29000);
@@ -377,7 +383,7 @@ TEST_F(NotePlayerTest, AMouseMoveIsNeverWarpedBackAndThePadGoesOnFromIt) {
     passes(5);
     EXPECT_TRUE(platform.warps.empty()) << "the pass pulled the mouse";
 
-    platform.hold(ButtonRight);
+    platform.hold(ConsoleButton::Right);
     passes(4);  // 0 + 0.09375 + 0.1875 + 0.28125 px
     EXPECT_EQ(player.cursorX() >> 16, 42);
     EXPECT_EQ(player.cursorY(), 51 << 16);
@@ -396,9 +402,9 @@ TEST_F(NotePlayerTest, ThePadDragsAKnobHeldByTheMouseButton) {
     pointAt(34);  // resonance, 0, centre (166, 102)
     platform.mouseButton(true);
     passes(1);
-    platform.hold(ButtonUp);
+    platform.hold(ConsoleButton::Up);
     passes(10);  // 4.21875 px up: the pointer at 97.78, pixel 97
-    platform.buttons[ButtonUp] = 0;
+    platform.buttons[buttonNumber(ConsoleButton::Up)] = 0;
     passes(1);  // the last warp's motion reaches the panel
     EXPECT_EQ(value(34), 5);
     platform.mouseButton(false);
@@ -492,7 +498,7 @@ TEST_F(NotePlayerTest, BReleaseClearsTheOffsetsOnlyWithHoldOff) {
     passes(10);
     ASSERT_NE(player.arpOffset(0), 0);
     settings.arpMode = 0;
-    click(ButtonVolumeDown);  // hold on clears them too
+    click(ConsoleButton::VolumeDown);  // hold on clears them too
     ASSERT_EQ(player.holdOn(), 1);
     EXPECT_EQ(player.arpOffset(0), 0);
     settings.arpMode = 1;
@@ -500,36 +506,36 @@ TEST_F(NotePlayerTest, BReleaseClearsTheOffsetsOnlyWithHoldOff) {
     settings.arpMode = 0;
     const int offset = player.arpOffset(0);
     ASSERT_NE(offset, 0);
-    click(ButtonB);
+    click(ConsoleButton::B);
     EXPECT_EQ(player.arpOffset(0), offset) << "hold keeps the arpeggio";
-    click(ButtonVolumeDown);
+    click(ConsoleButton::VolumeDown);
     ASSERT_EQ(player.holdOn(), 0);
-    click(ButtonB);
+    click(ConsoleButton::B);
     EXPECT_EQ(player.arpOffset(0), 0);
 }
 
 TEST_F(NotePlayerTest, BPlaysBothVoicesAndItsReleaseReleasesThem) {
     setVoices(3, 4, 1, 7);
     EXPECT_EQ(stage(0), engine::Idle);
-    platform.hold(ButtonB);
+    platform.hold(ConsoleButton::B);
     playPasses(1);
     EXPECT_EQ(synth().oscillator(0)->note(), 40);
     EXPECT_EQ(synth().oscillator(1)->note(), 19);
     EXPECT_NE(stage(0), engine::Idle);
     EXPECT_NE(stage(1), engine::Idle);
-    platform.letGo(ButtonB);
+    platform.letGo(ConsoleButton::B);
     passes(1);
     EXPECT_EQ(stage(0), engine::Release);
     EXPECT_EQ(stage(1), engine::Release);
 }
 
 TEST_F(NotePlayerTest, HoldPlaysWithoutBAndItsEndReleases) {
-    click(ButtonVolumeDown);
+    click(ConsoleButton::VolumeDown);
     EXPECT_EQ(player.holdOn(), 1);
     EXPECT_EQ(stage(0), engine::Attack) << "switching hold on opens the gate";
     playPasses(50);
     EXPECT_NE(stage(0), engine::Release);
-    click(ButtonVolumeDown);
+    click(ConsoleButton::VolumeDown);
     EXPECT_EQ(player.holdOn(), 0);
     EXPECT_EQ(stage(0), engine::Release);
     EXPECT_EQ(stage(1), engine::Release);
@@ -558,11 +564,11 @@ TEST_F(NotePlayerTest, NotesStartAndReleaseUnderTheSynthLock) {
     lockHeld = lockNested = false;
     panel.setSynthLock(countingLock, countingUnlock);
 
-    platform.hold(ButtonB);
+    platform.hold(ConsoleButton::B);
     passes(1);
     EXPECT_TRUE(synth().gateOpen(0));
     EXPECT_EQ(gateChangesUnderLock, 1) << "the note started outside the lock";
-    platform.letGo(ButtonB);
+    platform.letGo(ConsoleButton::B);
     passes(1);
     EXPECT_FALSE(synth().gateOpen(0));
     EXPECT_EQ(gateChangesUnderLock, 2) << "the note was released outside the lock";
@@ -574,7 +580,7 @@ TEST_F(NotePlayerTest, NotesStartAndReleaseUnderTheSynthLock) {
     // Half a pair is no lock.
     panel.setSynthLock(countingLock, nullptr);
     const int before = locks;
-    platform.hold(ButtonB);
+    platform.hold(ConsoleButton::B);
     passes(1);
     EXPECT_TRUE(synth().gateOpen(0));
     EXPECT_EQ(locks, before);
@@ -594,7 +600,7 @@ void slowEnvelopes(SynthGUI& panel) {
 
 TEST_F(NotePlayerTest, AHeldNoteRunsThroughAttackAndDecayToSustain) {
     slowEnvelopes(panel);
-    platform.hold(ButtonB);
+    platform.hold(ConsoleButton::B);
     std::vector<int> stages;
     for (int i = 0; i < 3000 && stage(0) != engine::Sustain; ++i) {
         playPasses(1);
@@ -609,15 +615,15 @@ TEST_F(NotePlayerTest, AHeldNoteRunsThroughAttackAndDecayToSustain) {
 
 TEST_F(NotePlayerTest, AnEditRestartsTheHeldNote) {
     slowEnvelopes(panel);
-    platform.hold(ButtonB);
+    platform.hold(ConsoleButton::B);
     playPasses(2000);
     ASSERT_EQ(stage(0), engine::Sustain);
     ASSERT_EQ(stage(1), engine::Sustain);
-    click(ButtonY);  // voice 0 only
-    platform.hold(ButtonUp);
+    click(ConsoleButton::Y);  // voice 0 only
+    platform.hold(ConsoleButton::Up);
     restartTimers();
     playPasses(27);  // one edit at the 25th ms; the next pass plays it
-    platform.buttons[ButtonUp] = 0;
+    platform.buttons[buttonNumber(ConsoleButton::Up)] = 0;
     EXPECT_EQ(settings.voiceOctave[0], 3);
     EXPECT_EQ(synth().oscillator(0)->note(), 36);
     EXPECT_EQ(stage(0), engine::Attack) << "the changed voice starts again";
@@ -632,7 +638,7 @@ TEST_F(NotePlayerTest, AnArpeggiatorStepRestartsTheNote) {
     settings.arpStepMs = 998;
 
     // Held with B: the step releases, the next pass starts again.
-    platform.hold(ButtonB);
+    platform.hold(ConsoleButton::B);
     restartTimers();
     for (int i = 0; i < 998; ++i) {
         playPasses(1);
@@ -647,9 +653,9 @@ TEST_F(NotePlayerTest, AnArpeggiatorStepRestartsTheNote) {
     EXPECT_EQ(synth().oscillator(0)->note(), 36);
 
     // With hold on the pitch changes without a release, and starts again.
-    platform.letGo(ButtonB);
+    platform.letGo(ConsoleButton::B);
     passes(1);
-    click(ButtonVolumeDown);
+    click(ConsoleButton::VolumeDown);
     restartTimers();
     for (int i = 0; i < 998; ++i) playPasses(1);
     EXPECT_EQ(stage(0), engine::Sustain);
@@ -684,8 +690,8 @@ TEST_F(NotePlayerTest, ProgramValuesOutsideTheirRangesKeepNotesAndTheLcdInBounds
         seed = seed * 1103515245u + 12345u;
         platform.randoms.push_back(static_cast<int>(seed >> 1));
     }
-    platform.hold(ButtonB);
-    platform.hold(ButtonVolumeUp);
+    platform.hold(ConsoleButton::B);
+    platform.hold(ConsoleButton::VolumeUp);
     for (int i = 0; i < 300; ++i) {
         playPasses(1);
         for (unsigned v = 0; v < 2; ++v) {

@@ -15,6 +15,10 @@
 #include "tests/support/TempDirectory.h"
 
 using fixed::Sample;
+using panel::SynthGUI;
+using player::ConsoleButton;
+using player::NotePlayer;
+using programs::NotePlayerSettings;
 
 class PlayerFixture : public ::testing::Test {
 protected:

@@ -21,6 +21,10 @@
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDirectory.h"
 
+using programs::FieldType;
+using programs::kProgramFields;
+using programs::ProgramField;
+
 namespace {
 
 using testsupport::RunResult;
@@ -168,7 +172,7 @@ TEST(FactoryBank, TheFloatAndFixedBanksHoldTheSameProgramsWithinOneQ20Step) {
             for (const ProgramField& field : kProgramFields) {
                 SCOPED_TRACE(std::string(field.name) + " converted to " + to);
                 const std::uint32_t c = wordAt(converted, field.offset), m = wordAt(made, field.offset);
-                if (field.type != FieldSample) {
+                if (field.type != FieldType::Sample) {
                     EXPECT_EQ(c, m);
                 } else if (std::strcmp(to, "fixed") == 0) {
                     EXPECT_LE(std::abs(static_cast<std::int64_t>(static_cast<std::int32_t>(c)) -

@@ -11,9 +11,26 @@
 #include "programs/ProgramLayout.h"
 #include "programs/ProgramParser.h"
 
+using programs::blockNumber;
+using programs::kArpRangeLast;
+using programs::kProgramBlocks;
+using programs::kProgramBlockSize;
+using programs::kProgramCountedBlocks;
+using programs::kProgramFields;
+using programs::kProgramFileSize;
+using programs::NotePlayerSettings;
+using programs::parseProgram;
+using programs::ProgramBlock;
+using programs::ProgramImage;
+using programs::ProgramIssue;
+using programs::ProgramParse;
+using programs::ProgramProblem;
+using programs::programProblemText;
+using programs::SampleFormat;
+
 namespace {
 
-ProgramParse parse(const std::vector<char>& bytes, ProgramSampleFormat format) {
+ProgramParse parse(const std::vector<char>& bytes, SampleFormat format) {
     return parseProgram(bytes.data(), static_cast<int>(bytes.size()), format);
 }
 
@@ -30,11 +47,11 @@ std::string describe(const ProgramParse& p) {
 TEST(ProgramFile, EachFixtureParsesAsExpectedInBothSampleFormats) {
     for (const ProgramFixture& f : programFixtures()) {
         SCOPED_TRACE(f.name);
-        for (ProgramSampleFormat format : {SamplesFloat, SamplesQ20}) {
-            SCOPED_TRACE(format == SamplesFloat ? "float" : "Q20");
+        for (SampleFormat format : {SampleFormat::Float, SampleFormat::Q20}) {
+            SCOPED_TRACE(format == SampleFormat::Float ? "float" : "Q20");
             const ProgramParse p = parse(f.bytes, format);
             const bool refused =
-                f.outcome == FixtureDamaged || (f.outcome == FixtureDamagedAsFloat && format == SamplesFloat);
+                f.outcome == FixtureDamaged || (f.outcome == FixtureDamagedAsFloat && format == SampleFormat::Float);
             EXPECT_EQ(p.damaged, refused) << describe(p);
             if (!refused) {
                 EXPECT_GE(static_cast<int>(f.bytes.size()), p.length);
@@ -52,7 +69,7 @@ TEST(ProgramFile, EachFixtureParsesAsExpectedInBothSampleFormats) {
 
 TEST(ProgramFile, ValidFileGivesItsImageAndIgnoresWhatFollows) {
     std::vector<char> bytes = validProgramBytes();
-    const ProgramParse plain = parse(bytes, SamplesFloat);
+    const ProgramParse plain = parse(bytes, SampleFormat::Float);
     ASSERT_FALSE(plain.damaged) << describe(plain);
     EXPECT_EQ(plain.issueCount, 0);
     EXPECT_EQ(plain.length, kProgramFileSize);
@@ -60,7 +77,7 @@ TEST(ProgramFile, ValidFileGivesItsImageAndIgnoresWhatFollows) {
     EXPECT_EQ(plain.image.notePlayer(), validProgram::kPlayer);
 
     bytes.resize(bytes.size() + 100, static_cast<char>(0xFF));
-    const ProgramParse trailing = parse(bytes, SamplesFloat);
+    const ProgramParse trailing = parse(bytes, SampleFormat::Float);
     ASSERT_FALSE(trailing.damaged);
     EXPECT_EQ(trailing.length, kProgramFileSize);
     EXPECT_EQ(0, std::memcmp(trailing.image.bytes(), plain.image.bytes(), kProgramFileSize));
@@ -79,7 +96,7 @@ TEST(ProgramFile, SkippedBlockBytesMoveEverythingAfterThem) {
     bytes.insert(bytes.end(), valid.begin() + 180, valid.end());
     putLe(bytes, 208, 12);  // arpRange 12: out of range, the third value after the blocks
 
-    const ProgramParse p = parse(bytes, SamplesFloat);
+    const ProgramParse p = parse(bytes, SampleFormat::Float);
     ASSERT_FALSE(p.damaged) << describe(p);
     EXPECT_EQ(p.length, kProgramFileSize + 20);
     EXPECT_EQ(0, std::memcmp(p.image.bytes(), valid.data(), 188));
@@ -87,7 +104,7 @@ TEST(ProgramFile, SkippedBlockBytesMoveEverythingAfterThem) {
     ASSERT_EQ(p.issueCount, 1);
     EXPECT_EQ(p.issues[0].offset, 208);
     EXPECT_STREQ(kProgramFields[p.issues[0].field].name, "arpRange");
-    EXPECT_EQ(p.issues[0].problem, ProblemMadeSafe);
+    EXPECT_EQ(p.issues[0].problem, ProgramProblem::MadeSafe);
     EXPECT_EQ(p.issues[0].bits, 12u);
 }
 
@@ -101,16 +118,16 @@ TEST(ProgramFile, FloatFilesMustHoldFiniteSamplesWithinTheQ20Range) {
         bool damaged;
         ProgramProblem problem;
     } cases[] = {
-        {4, nan, true, ProblemNotFinite},         {60, inf, true, ProblemNotFinite},
-        {96, -inf, true, ProblemNotFinite},       {152, 1e30f, true, ProblemSampleTooLarge},
-        {172, -justOver, true, ProblemSampleTooLarge}, {176, 2048.0f, false, ProblemMadeSafe},
-        {36, -2048.0f, false, ProblemMadeSafe},   {20, 1e-40f, false, ProblemMadeSafe},
+        {4, nan, true, ProgramProblem::NotFinite},         {60, inf, true, ProgramProblem::NotFinite},
+        {96, -inf, true, ProgramProblem::NotFinite},       {152, 1e30f, true, ProgramProblem::SampleTooLarge},
+        {172, -justOver, true, ProgramProblem::SampleTooLarge}, {176, 2048.0f, false, ProgramProblem::MadeSafe},
+        {36, -2048.0f, false, ProgramProblem::MadeSafe},   {20, 1e-40f, false, ProgramProblem::MadeSafe},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.offset);
         std::vector<char> bytes = validProgramBytes();
         putLeFloat(bytes, c.offset, c.value);
-        const ProgramParse asFloat = parse(bytes, SamplesFloat);
+        const ProgramParse asFloat = parse(bytes, SampleFormat::Float);
         EXPECT_EQ(asFloat.damaged, c.damaged) << describe(asFloat);
         if (c.damaged) {
             ASSERT_EQ(asFloat.issueCount, 1);
@@ -119,13 +136,13 @@ TEST(ProgramFile, FloatFilesMustHoldFiniteSamplesWithinTheQ20Range) {
             EXPECT_EQ(asFloat.issues[0].bits, getLe(bytes, c.offset));
         }
         // Every bit pattern is some Q20 value.
-        EXPECT_FALSE(parse(bytes, SamplesQ20).damaged);
+        EXPECT_FALSE(parse(bytes, SampleFormat::Q20).damaged);
     }
 
     // All of them at once: each one reported, in file order.
     std::vector<char> bytes = validProgramBytes();
     for (const Case& c : cases) putLeFloat(bytes, c.offset, c.value);
-    const ProgramParse all = parse(bytes, SamplesFloat);
+    const ProgramParse all = parse(bytes, SampleFormat::Float);
     EXPECT_TRUE(all.damaged);
     std::vector<int> offsets;
     for (int i = 0; i < all.issueCount; ++i) offsets.push_back(all.issues[i].offset);
@@ -161,7 +178,7 @@ TEST(ProgramFile, NotePlayerValuesOutsideTheirRangesLoadAtTheNearestEnd) {
         const int offset = kProgramFields[firstPlayerField + k].offset;
         std::vector<char> bytes = validProgramBytes();
         putLe(bytes, offset, static_cast<std::uint32_t>(c.value));
-        const ProgramParse p = parse(bytes, SamplesFloat);
+        const ProgramParse p = parse(bytes, SampleFormat::Float);
         ASSERT_FALSE(p.damaged);
         NotePlayerSettings expected = validProgram::kPlayer;
         *playerValue(expected, k) = c.loaded;
@@ -169,7 +186,7 @@ TEST(ProgramFile, NotePlayerValuesOutsideTheirRangesLoadAtTheNearestEnd) {
         EXPECT_EQ(p.issueCount, c.value == c.loaded ? 0 : 1);
         if (p.issueCount == 1) {
             EXPECT_EQ(p.issues[0].offset, offset);
-            EXPECT_EQ(p.issues[0].problem, ProblemMadeSafe);
+            EXPECT_EQ(p.issues[0].problem, ProgramProblem::MadeSafe);
             EXPECT_EQ(p.issues[0].bits, static_cast<std::uint32_t>(c.value));  // what the file held
         }
     }
@@ -187,14 +204,14 @@ TEST(ProgramFile, NegativeDelayLengthLoadsAsZero) {
         SCOPED_TRACE(c.value);
         std::vector<char> bytes = validProgramBytes();
         putLe(bytes, 168, static_cast<std::uint32_t>(c.value));
-        const ProgramParse p = parse(bytes, SamplesQ20);
+        const ProgramParse p = parse(bytes, SampleFormat::Q20);
         ASSERT_FALSE(p.damaged);
         EXPECT_EQ(p.image.fieldBits(kProgramFields[42]), static_cast<std::uint32_t>(c.loaded));
         ASSERT_EQ(p.issueCount, c.reported ? 1 : 0);
         if (c.reported) {
             EXPECT_STREQ(kProgramFields[p.issues[0].field].name, "delay length");
             EXPECT_EQ(p.issues[0].offset, 168);
-            EXPECT_EQ(p.issues[0].problem, ProblemMadeSafe);
+            EXPECT_EQ(p.issues[0].problem, ProgramProblem::MadeSafe);
         }
     }
 }
@@ -222,7 +239,7 @@ TEST(ProgramFile, EnumeratedFieldsOutsideTheirCodesLoadAsTheSafeOne) {
         SCOPED_TRACE(std::string(c.field) + " " + std::to_string(c.value));
         std::vector<char> bytes = validProgramBytes();
         putLe(bytes, c.offset, static_cast<std::uint32_t>(c.value));
-        for (ProgramSampleFormat format : {SamplesFloat, SamplesQ20}) {
+        for (SampleFormat format : {SampleFormat::Float, SampleFormat::Q20}) {
             const ProgramParse p = parse(bytes, format);
             ASSERT_FALSE(p.damaged) << describe(p);
             std::int32_t loaded;
@@ -232,7 +249,7 @@ TEST(ProgramFile, EnumeratedFieldsOutsideTheirCodesLoadAsTheSafeOne) {
             if (p.issueCount == 0) continue;
             EXPECT_EQ(p.issues[0].offset, c.offset);
             EXPECT_STREQ(kProgramFields[p.issues[0].field].name, c.field);
-            EXPECT_EQ(p.issues[0].problem, ProblemUnknownCode);
+            EXPECT_EQ(p.issues[0].problem, ProgramProblem::UnknownCode);
             EXPECT_EQ(p.issues[0].bits, static_cast<std::uint32_t>(c.value));
             // What loads is one of the field's codes: it parses back cleanly.
             EXPECT_EQ(parse(std::vector<char>(p.image.bytes(), p.image.bytes() + kProgramFileSize), format).issueCount, 0);
@@ -246,14 +263,14 @@ TEST(ProgramFile, EnumeratedFieldsOutsideTheirCodesLoadAsTheSafeOne) {
     putLe(bytes, 168, static_cast<std::uint32_t>(-3));  // delay length
     bytes.insert(bytes.begin() + 64, 8, '\x55');        // 8 bytes more in oscillator 1's block
     putLe(bytes, 44, 24);
-    const ProgramParse p = parse(bytes, SamplesFloat);
+    const ProgramParse p = parse(bytes, SampleFormat::Float);
     ASSERT_FALSE(p.damaged) << describe(p);
     ASSERT_EQ(p.issueCount, 3) << describe(p);
     EXPECT_EQ(p.issues[0].offset, 40);
     EXPECT_EQ(p.issues[1].offset, 76);
-    EXPECT_EQ(p.issues[1].problem, ProblemUnknownCode);
+    EXPECT_EQ(p.issues[1].problem, ProgramProblem::UnknownCode);
     EXPECT_EQ(p.issues[2].offset, 176);
-    EXPECT_EQ(p.issues[2].problem, ProblemMadeSafe);
+    EXPECT_EQ(p.issues[2].problem, ProgramProblem::MadeSafe);
 }
 
 TEST(ProgramFile, ImageKeepsCountsAndTakesOnlyWholeBlocks) {
@@ -265,11 +282,11 @@ TEST(ProgramFile, ImageKeepsCountsAndTakesOnlyWholeBlocks) {
         EXPECT_EQ(count, kProgramBlockSize[b]) << b;
     }
     const char state[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-    EXPECT_FALSE(image.setBlock(BlockOscillator1, state, 12));
-    EXPECT_FALSE(image.setBlock(BlockLfo1, state, 16));
+    EXPECT_FALSE(image.setBlock(blockNumber(ProgramBlock::Oscillator1), state, 12));
+    EXPECT_FALSE(image.setBlock(blockNumber(ProgramBlock::Lfo1), state, 16));
     EXPECT_FALSE(image.setBlock(kProgramBlocks, state, 16));
-    EXPECT_EQ(image.block(BlockOscillator1)[0], 0);
-    EXPECT_TRUE(image.setBlock(BlockOscillator2, state, 16));
+    EXPECT_EQ(image.block(ProgramBlock::Oscillator1)[0], 0);
+    EXPECT_TRUE(image.setBlock(blockNumber(ProgramBlock::Oscillator2), state, 16));
     EXPECT_EQ(0, std::memcmp(image.bytes() + 68, state, 16));
     EXPECT_EQ(image.fieldBits(kProgramFields[17]), 0x04030201u);  // oscillator 2 waveform
 }

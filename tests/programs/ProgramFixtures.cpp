@@ -3,6 +3,10 @@
 #include <cstring>
 #include <limits>
 
+using engine::putInt;
+using programs::kProgramFileSize;
+using programs::ProgramProblem;
+
 void putLe(std::vector<char>& bytes, int offset, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) bytes[static_cast<std::size_t>(offset + i)] = static_cast<char>((v >> (8 * i)) & 0xFFu);
 }
@@ -102,7 +106,7 @@ std::vector<ProgramFixture> programFixtures() {
     const float inf = std::numeric_limits<float>::infinity();
     std::vector<ProgramFixture> f;
     const auto add = [&f](const char* name, std::vector<char> bytes, FixtureOutcome outcome,
-                          ProgramProblem problem = ProblemMadeSafe, int offset = -1, const char* field = "") {
+                          ProgramProblem problem = ProgramProblem::MadeSafe, int offset = -1, const char* field = "") {
         f.push_back({name, std::move(bytes), outcome, problem, offset, field});
     };
 
@@ -138,26 +142,27 @@ std::vector<ProgramFixture> programFixtures() {
         add("unknown-waveform.qrb", b, FixtureLoads);
     }
 
-    add("empty.qrb", {}, FixtureDamaged, ProblemEndsEarly, 0, "synth count");
-    add("truncated-in-count.qrb", truncated(66), FixtureDamaged, ProblemEndsEarly, 64, "oscillator 2 count");
-    add("truncated-in-envelope.qrb", truncated(102), FixtureDamaged, ProblemEndsEarly, 100, "envelope 1 release");
-    add("truncated-note-player.qrb", truncated(200), FixtureDamaged, ProblemEndsEarly, 200, "voiceNote[0]");
-    add("short-delay-count.qrb", withBlockCount(164, 12, 8, 8), FixtureDamaged, ProblemCountTooSmall, 164,
+    add("empty.qrb", {}, FixtureDamaged, ProgramProblem::EndsEarly, 0, "synth count");
+    add("truncated-in-count.qrb", truncated(66), FixtureDamaged, ProgramProblem::EndsEarly, 64, "oscillator 2 count");
+    add("truncated-in-envelope.qrb", truncated(102), FixtureDamaged, ProgramProblem::EndsEarly, 100,
+        "envelope 1 release");
+    add("truncated-note-player.qrb", truncated(200), FixtureDamaged, ProgramProblem::EndsEarly, 200, "voiceNote[0]");
+    add("short-delay-count.qrb", withBlockCount(164, 12, 8, 8), FixtureDamaged, ProgramProblem::CountTooSmall, 164,
         "delay count");
-    add("negative-count.qrb", withBlockCount(124, 8, -8, 8), FixtureDamaged, ProblemCountTooSmall, 124,
+    add("negative-count.qrb", withBlockCount(124, 8, -8, 8), FixtureDamaged, ProgramProblem::CountTooSmall, 124,
         "filter 1 count");
     add("huge-count.qrb", withBlockCount(44, 16, std::numeric_limits<std::int32_t>::max(), 16), FixtureDamaged,
-        ProblemCountTooLarge, 44, "oscillator 1 count");
-    add("count-over-limit.qrb", withBlockCount(156, 4, 4097, 4097), FixtureDamaged, ProblemCountTooLarge, 156,
+        ProgramProblem::CountTooLarge, 44, "oscillator 1 count");
+    add("count-over-limit.qrb", withBlockCount(156, 4, 4097, 4097), FixtureDamaged, ProgramProblem::CountTooLarge, 156,
         "lfo 2 count");
-    add("count-beyond-end.qrb", withBlockCount(164, 12, 4096, 12), FixtureDamaged, ProblemEndsEarly, 164,
+    add("count-beyond-end.qrb", withBlockCount(164, 12, 4096, 12), FixtureDamaged, ProgramProblem::EndsEarly, 164,
         "delay count");
 
     add("nan-volume.qrb", withFloat(4, std::numeric_limits<float>::quiet_NaN()), FixtureDamagedAsFloat,
-        ProblemNotFinite, 4, "volume");
-    add("infinite-delay-feedback.qrb", withFloat(176, -inf), FixtureDamagedAsFloat, ProblemNotFinite, 176,
+        ProgramProblem::NotFinite, 4, "volume");
+    add("infinite-delay-feedback.qrb", withFloat(176, -inf), FixtureDamagedAsFloat, ProgramProblem::NotFinite, 176,
         "delay feedback");
-    add("huge-lfo-depth.qrb", withFloat(32, 1e30f), FixtureDamagedAsFloat, ProblemSampleTooLarge, 32,
+    add("huge-lfo-depth.qrb", withFloat(32, 1e30f), FixtureDamagedAsFloat, ProgramProblem::SampleTooLarge, 32,
         "lfo1ToAmplitude");
     return f;
 }

@@ -14,6 +14,9 @@
 #include "programs/ProgramLayout.h"
 #include "programs/ProgramParser.h"
 
+using programs::NotePlayerSettings;
+using programs::ProgramProblem;
+
 enum FixtureOutcome : int {
     FixtureLoads = 0,           // accepted by both builds
     FixtureDamaged = 1,         // refused by both builds

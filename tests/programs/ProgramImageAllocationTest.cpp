@@ -16,6 +16,11 @@
 
 using fixed::kFixedPoint;
 using fixed::Sample;
+using programs::applyProgram;
+using programs::NotePlayerSettings;
+using programs::ProgramBlock;
+using programs::ProgramImage;
+using programs::programImageOf;
 
 namespace {
 
@@ -65,7 +70,7 @@ TEST(ProgramImageUnderTheLock, ApplyingAnImageAllocatesNothing) {
     ProgramImage unstorable = plain;
     // (Every Q20 value is storable: the fixed synth takes both alike.)
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    engine::putSample(unstorable.block(BlockSynth), kFixedPoint ? Sample(1.0f) : Sample(nan));
+    engine::putSample(unstorable.block(ProgramBlock::Synth), kFixedPoint ? Sample(1.0f) : Sample(nan));
     const ProgramImage* const images[] = {&plain, &unstorable};
     for (const ProgramImage* image : images) {
         engine::Synth synth(64, 44100);

@@ -16,6 +16,12 @@
 #include "programs/SynthProgram.h"
 #include "tests/support/TempDirectory.h"
 
+using programs::kProgramFileSize;
+using programs::NotePlayerSettings;
+using programs::ProgramImage;
+using programs::saveProgram;
+using programs::writeProgramFile;
+
 namespace {
 
 namespace fs = std::filesystem;

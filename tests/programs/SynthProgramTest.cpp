@@ -40,6 +40,20 @@ using fixed::kZero;
 using fixed::Sample;
 using fixed::sampleBits;
 using fixed::sampleFromBits;
+using programs::applyProgram;
+using programs::kMaxFloatSampleMagnitude;
+using programs::kProgramFields;
+using programs::kSynthSampleFormat;
+using programs::loadProgram;
+using programs::NotePlayerSettings;
+using programs::parseProgram;
+using programs::programBlockOffset;
+using programs::ProgramField;
+using programs::ProgramImage;
+using programs::programImageOf;
+using programs::readProgramFile;
+using programs::SampleFormat;
+using programs::saveProgram;
 
 namespace {
 
@@ -589,7 +603,9 @@ TEST_F(ProgramFiles, SaveReplacesTheWholeFileAndKeepsItsMode) {
     ASSERT_EQ(saveProgram(synth, slot().c_str(), kDistinctPlayer), 0);
     const std::vector<char> bytes = readBytes(slot());
     EXPECT_EQ(bytes.size(), 208u);
-    EXPECT_FALSE(parseProgram(bytes.data(), static_cast<int>(bytes.size()), kFixedPoint ? SamplesQ20 : SamplesFloat).damaged);
+    EXPECT_FALSE(parseProgram(bytes.data(), static_cast<int>(bytes.size()),
+                              kFixedPoint ? SampleFormat::Q20 : SampleFormat::Float)
+                     .damaged);
     struct stat st;
     ASSERT_EQ(::stat(slot().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);

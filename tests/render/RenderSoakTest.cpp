@@ -19,6 +19,8 @@
 using fixed::Q20;
 using fixed::Sample;
 using gui::GUIWidget;
+using panel::SynthGUI;
+using programs::NotePlayerSettings;
 
 #ifndef SYNTH_SOAK_SECONDS
 #error "SYNTH_SOAK_SECONDS must give the length of the soak in seconds"

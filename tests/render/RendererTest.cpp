@@ -17,6 +17,7 @@ using fixed::Sample;
 using fixed::sampleBits;
 using gui::GUIWidget;
 using gui::PaletteEntry;
+using panel::SynthGUI;
 
 namespace {
 

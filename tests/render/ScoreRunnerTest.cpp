@@ -16,7 +16,14 @@
 #include "tests/support/TempDirectory.h"
 
 using fixed::Sample;
+using panel::SynthGUI;
+using programs::NotePlayerSettings;
 using render::AudioFileWriter;
+using render::kMaxBlockSize;
+using render::Score;
+using render::ScoreCommand;
+using render::ScoreOp;
+using render::ScoreRunner;
 
 namespace {
 
@@ -48,12 +55,12 @@ TEST(ScoreRunner, AudioIsTheSynthsSamplesConvertedOneByOne) {
             c.a = a;
             c.count = count;
             score.commands.push_back(c);
-            score.totalSamples += op == OpRender ? count : 0;
+            score.totalSamples += op == ScoreOp::Render ? count : 0;
         };
-        add(OpNoteOn, 40, 0);
+        add(ScoreOp::NoteOn, 40, 0);
         for (const Piece& p : pieces) {
-            add(OpBlock, p.block, 0);
-            add(OpRender, 0, p.samples);
+            add(ScoreOp::Block, p.block, 0);
+            add(ScoreOp::Render, 0, p.samples);
         }
         SCOPED_TRACE(testing::Message() << score.totalSamples << " samples in " << pieces.size() << " commands");
 

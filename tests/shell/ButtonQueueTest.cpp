@@ -15,6 +15,12 @@
 #include "tests/shell/ShellTestSupport.h"
 
 using fixed::Sample;
+using panel::SynthGUI;
+using player::buttonNumber;
+using player::ConsoleButton;
+using player::kConsoleButtonCount;
+using player::NotePlayer;
+using programs::NotePlayerSettings;
 using shell::ButtonQueue;
 
 namespace {
@@ -23,9 +29,9 @@ namespace {
 // when held ("Bss": B held, START and SELECT up).
 std::string seen(const int (&state)[kConsoleButtonCount]) {
     std::string s;
-    s += state[ButtonB] ? 'B' : 'b';
-    s += state[ButtonStart] ? 'S' : 's';
-    s += state[ButtonSelect] ? 'E' : 'e';
+    s += state[buttonNumber(ConsoleButton::B)] ? 'B' : 'b';
+    s += state[buttonNumber(ConsoleButton::Start)] ? 'S' : 's';
+    s += state[buttonNumber(ConsoleButton::Select)] ? 'E' : 'e';
     return s;
 }
 
@@ -40,30 +46,41 @@ TEST(ButtonQueue, EachChangeBetweenTwoPassesLastsAPassOfItsOwn) {
         std::vector<Change> between;  // all of them before the next pass
         std::vector<std::string> passes;  // what the passes after them see
     } cases[] = {
-        {"a press", {}, {{ButtonB, true}}, {"Bse", "Bse"}},
-        {"a tap", {}, {{ButtonB, true}, {ButtonB, false}}, {"Bse", "bse", "bse"}},
-        {"let go and pressed again", {{ButtonB, true}}, {{ButtonB, false}, {ButtonB, true}}, {"bse", "Bse", "Bse"}},
-        {"pressed, let go, pressed", {}, {{ButtonB, true}, {ButtonB, false}, {ButtonB, true}}, {"Bse", "bse", "Bse"}},
-        {"two pressed together", {}, {{ButtonStart, true}, {ButtonSelect, true}}, {"bSE"}},
+        {"a press", {}, {{ConsoleButton::B, true}}, {"Bse", "Bse"}},
+        {"a tap", {}, {{ConsoleButton::B, true}, {ConsoleButton::B, false}}, {"Bse", "bse", "bse"}},
+        {"let go and pressed again",
+         {{ConsoleButton::B, true}},
+         {{ConsoleButton::B, false}, {ConsoleButton::B, true}},
+         {"bse", "Bse", "Bse"}},
+        {"pressed, let go, pressed",
+         {},
+         {{ConsoleButton::B, true}, {ConsoleButton::B, false}, {ConsoleButton::B, true}},
+         {"Bse", "bse", "Bse"}},
+        {"two pressed together", {}, {{ConsoleButton::Start, true}, {ConsoleButton::Select, true}}, {"bSE"}},
         {"START tapped before SELECT went down: never both",
          {},
-         {{ButtonStart, true}, {ButtonStart, false}, {ButtonSelect, true}},
+         {{ConsoleButton::Start, true}, {ConsoleButton::Start, false}, {ConsoleButton::Select, true}},
          {"bSe", "bsE"}},
-        {"repeated presses are one", {}, {{ButtonB, true}, {ButtonB, true}, {ButtonB, true}}, {"Bse", "Bse"}},
-        {"a release of a button up is none", {}, {{ButtonB, false}, {ButtonStart, true}}, {"bSe"}},
+        {"repeated presses are one",
+         {},
+         {{ConsoleButton::B, true}, {ConsoleButton::B, true}, {ConsoleButton::B, true}},
+         {"Bse", "Bse"}},
+        {"a release of a button up is none", {}, {{ConsoleButton::B, false}, {ConsoleButton::Start, true}}, {"bSe"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ButtonQueue queue;
         int state[kConsoleButtonCount];
-        for (const Change& ch : c.before) ch.down ? queue.press(ch.button) : queue.release(ch.button);
+        for (const Change& ch : c.before)
+            ch.down ? queue.press(buttonNumber(ch.button)) : queue.release(buttonNumber(ch.button));
         queue.sample(state);
-        for (const Change& ch : c.between) ch.down ? queue.press(ch.button) : queue.release(ch.button);
+        for (const Change& ch : c.between)
+            ch.down ? queue.press(buttonNumber(ch.button)) : queue.release(buttonNumber(ch.button));
         for (std::size_t i = 0; i < c.passes.size(); ++i) {
             queue.sample(state);
             EXPECT_EQ(seen(state), c.passes[i]) << "pass " << i + 1;
         }
-        EXPECT_EQ(queue.latest(ButtonB), state[ButtonB] != 0);
+        EXPECT_EQ(queue.latest(buttonNumber(ConsoleButton::B)), state[buttonNumber(ConsoleButton::B)] != 0);
     }
 }
 
@@ -71,7 +88,8 @@ TEST(ButtonQueue, AFullQueueTakesItsOldestChangesAtOnceAndEndsAtTheLatestState) 
     // X pressed and let go, again and again: change j is a press when j is even.
     ButtonQueue queue;
     const int total = 3 * ButtonQueue::kCapacity + 1;
-    for (int j = 0; j < total; ++j) j % 2 == 0 ? queue.press(ButtonX) : queue.release(ButtonX);
+    for (int j = 0; j < total; ++j)
+        j % 2 == 0 ? queue.press(buttonNumber(ConsoleButton::X)) : queue.release(buttonNumber(ConsoleButton::X));
     queue.press(kConsoleButtonCount);  // no such button
     queue.release(-1);
     EXPECT_FALSE(queue.latest(kConsoleButtonCount));
@@ -80,11 +98,11 @@ TEST(ButtonQueue, AFullQueueTakesItsOldestChangesAtOnceAndEndsAtTheLatestState) 
     int state[kConsoleButtonCount];
     for (int i = 0; i < ButtonQueue::kCapacity; ++i) {
         queue.sample(state);
-        EXPECT_EQ(state[ButtonX], (firstKept + i) % 2 == 0 ? 1 : 0) << "pass " << i + 1;
+        EXPECT_EQ(state[buttonNumber(ConsoleButton::X)], (firstKept + i) % 2 == 0 ? 1 : 0) << "pass " << i + 1;
     }
     queue.sample(state);
-    EXPECT_EQ(state[ButtonX], 1) << "the last change stays";
-    EXPECT_TRUE(queue.latest(ButtonX));
+    EXPECT_EQ(state[buttonNumber(ConsoleButton::X)], 1) << "the last change stays";
+    EXPECT_TRUE(queue.latest(buttonNumber(ConsoleButton::X)));
 }
 
 // The fake machine with its buttons taken through a queue, as the keyboard's are.
@@ -105,21 +123,21 @@ TEST(ButtonQueue, BLetGoAndPressedAgainBetweenTwoPassesStartsItsNoteAgain) {
     Sample audio[64];
     const auto stage = [&panel] { return panel.synth()->envelope(0)->stage(); };
 
-    platform.queue.press(ButtonB);
+    platform.queue.press(buttonNumber(ConsoleButton::B));
     for (int i = 0; i < 20; ++i) {
         ASSERT_EQ(player.pass(), 0);
         panel.synth()->render(audio, 64);
     }
     ASSERT_EQ(stage(), engine::Sustain);
 
-    platform.queue.release(ButtonB);
-    platform.events.push_back(FakePlatform::release(ButtonB));
-    platform.queue.press(ButtonB);
+    platform.queue.release(buttonNumber(ConsoleButton::B));
+    platform.events.push_back(FakePlatform::release(ConsoleButton::B));
+    platform.queue.press(buttonNumber(ConsoleButton::B));
     ASSERT_EQ(player.pass(), 0);
-    EXPECT_EQ(player.buttonState()[ButtonB], 0);
+    EXPECT_EQ(player.buttonState()[buttonNumber(ConsoleButton::B)], 0);
     EXPECT_EQ(stage(), engine::Release);
     ASSERT_EQ(player.pass(), 0);
-    EXPECT_EQ(player.buttonState()[ButtonB], 1);
+    EXPECT_EQ(player.buttonState()[buttonNumber(ConsoleButton::B)], 1);
     EXPECT_EQ(stage(), engine::Attack) << "the note started again";
 }
 

@@ -32,6 +32,11 @@
 
 using gui::GUIWidget;
 using gui::PaletteEntry;
+using panel::SynthGUI;
+using player::buttonNumber;
+using player::ConsoleButton;
+using player::InputEvent;
+using player::kConsoleButtonCount;
 using shell::consoleButtonForKey;
 using shell::consoleButtonHeldOnKeyboard;
 using shell::KeyboardButtons;
@@ -46,18 +51,19 @@ TEST(KeyboardButtons, EveryKeyOfTheTableStandsForItsButtonAndNoOther) {
     bool hasKey[kConsoleButtonCount] = {};
     for (const KeyButton& k : keyButtonTable()) {
         SCOPED_TRACE(SDL_GetKeyName(k.key));
-        ASSERT_GE(k.button, 0);
-        ASSERT_LT(k.button, kConsoleButtonCount);
-        hasKey[k.button] = true;
+        ASSERT_GE(buttonNumber(k.button), 0);
+        ASSERT_LT(buttonNumber(k.button), kConsoleButtonCount);
+        hasKey[buttonNumber(k.button)] = true;
         // A key listed twice would stand for its first button only.
-        EXPECT_EQ(consoleButtonForKey(k.key), k.button);
+        EXPECT_EQ(consoleButtonForKey(k.key), buttonNumber(k.button));
         Uint8 keys[SDLK_LAST] = {};
         keys[k.key] = 1;
         for (int b = 0; b < kConsoleButtonCount; ++b)
-            EXPECT_EQ(consoleButtonHeldOnKeyboard(keys, b), b == k.button) << "button " << b;
+            EXPECT_EQ(consoleButtonHeldOnKeyboard(keys, b), b == buttonNumber(k.button)) << "button " << b;
     }
     // The stick's click does nothing in the program, so no key plays it.
-    for (int b = 0; b < kConsoleButtonCount; ++b) EXPECT_EQ(hasKey[b], b != ButtonStickClick) << "button " << b;
+    for (int b = 0; b < kConsoleButtonCount; ++b)
+        EXPECT_EQ(hasKey[b], b != buttonNumber(ConsoleButton::StickClick)) << "button " << b;
     for (SDLKey key : {SDLK_KP5, SDLK_c, SDLK_ESCAPE, SDLK_KP_ENTER})
         EXPECT_EQ(consoleButtonForKey(key), -1) << SDL_GetKeyName(key);
 }
@@ -102,10 +108,11 @@ TEST(SdlEvents, WhatTheWindowIsAskedOnTheDesktopAndNotOnTheConsole) {
         keyboard.sample(state);
 #if SYNTH_DESKTOP
         EXPECT_EQ(SdlInputPlatform::windowRequest(c.event), c.desktop);
-        EXPECT_EQ(state[ButtonStart], c.startPressed ? 1 : 0);
+        EXPECT_EQ(state[buttonNumber(ConsoleButton::Start)], c.startPressed ? 1 : 0);
 #else
         EXPECT_EQ(SdlInputPlatform::windowRequest(c.event), Request::None);
-        EXPECT_EQ(state[ButtonStart], c.event.type == SDL_KEYDOWN && c.event.key.keysym.sym == SDLK_RETURN ? 1 : 0);
+        EXPECT_EQ(state[buttonNumber(ConsoleButton::Start)],
+                  c.event.type == SDL_KEYDOWN && c.event.key.keysym.sym == SDLK_RETURN ? 1 : 0);
 #endif
     }
 }
@@ -121,7 +128,7 @@ TEST(SdlEvents, BecomeThePassEvents) {
     SDL_Event joystickUp = {};
     joystickUp.type = SDL_JOYBUTTONUP;
     joystickUp.jbutton.which = 1;
-    joystickUp.jbutton.button = ButtonX;
+    joystickUp.jbutton.button = buttonNumber(ConsoleButton::X);
     SDL_Event joystickDown = joystickUp;
     joystickDown.type = SDL_JOYBUTTONDOWN;
     SDL_Event quit = {};
@@ -135,13 +142,14 @@ TEST(SdlEvents, BecomeThePassEvents) {
         int button, x, y;
     };
     const EventCase cases[] = {
-        {"motion", motion, true, InputEvent::PointerMotion, 0, 300, 17},
-        {"mouse press", press, true, InputEvent::PointerPress, SDL_BUTTON_RIGHT, 0, 0},
-        {"joystick release, any joystick", joystickUp, false, InputEvent::ButtonRelease, ButtonX, 0, 0},
-        {"joystick press", joystickDown, false, InputEvent::Other, 0, 0, 0},
-        {"quit is ignored", quit, true, InputEvent::Other, 0, 0, 0},
-        {"key press", keyEvent(SDLK_b, true), true, InputEvent::Other, 0, 0, 0},
-        {"key release with a console joystick", keyEvent(SDLK_b, false), false, InputEvent::Other, 0, 0, 0},
+        {"motion", motion, true, InputEvent::Type::PointerMotion, 0, 300, 17},
+        {"mouse press", press, true, InputEvent::Type::PointerPress, SDL_BUTTON_RIGHT, 0, 0},
+        {"joystick release, any joystick", joystickUp, false, InputEvent::Type::ButtonRelease,
+         buttonNumber(ConsoleButton::X), 0, 0},
+        {"joystick press", joystickDown, false, InputEvent::Type::Other, 0, 0, 0},
+        {"quit is ignored", quit, true, InputEvent::Type::Other, 0, 0, 0},
+        {"key press", keyEvent(SDLK_b, true), true, InputEvent::Type::Other, 0, 0, 0},
+        {"key release with a console joystick", keyEvent(SDLK_b, false), false, InputEvent::Type::Other, 0, 0, 0},
     };
     for (const EventCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,7 +157,7 @@ TEST(SdlEvents, BecomeThePassEvents) {
         keyboard.keyDown(SDLK_b);
         const InputEvent e = SdlInputPlatform::translate(c.event, c.keyboard ? &keyboard : nullptr);
         EXPECT_EQ(e.type, c.type);
-        if (c.type == InputEvent::Other) continue;
+        if (c.type == InputEvent::Type::Other) continue;
         EXPECT_EQ(e.button, c.button);
         EXPECT_EQ(e.x, c.x);
         EXPECT_EQ(e.y, c.y);
@@ -166,21 +174,31 @@ TEST(SdlEvents, AKeyReleasesItsButtonWhenTheLastOfItsKeysGoesUp) {
         const char* name;
         std::vector<Step> steps;
     } cases[] = {
-        {"b", {{SDLK_b, true, -1}, {SDLK_b, false, ButtonB}}},
+        {"b", {{SDLK_b, true, -1}, {SDLK_b, false, buttonNumber(ConsoleButton::B)}}},
         {"b, then Space too",
-         {{SDLK_b, true, -1}, {SDLK_SPACE, true, -1}, {SDLK_b, false, -1}, {SDLK_SPACE, false, ButtonB}}},
+         {{SDLK_b, true, -1},
+          {SDLK_SPACE, true, -1},
+          {SDLK_b, false, -1},
+          {SDLK_SPACE, false, buttonNumber(ConsoleButton::B)}}},
         {"let go and pressed again",
-         {{SDLK_x, true, -1}, {SDLK_x, false, ButtonX}, {SDLK_x, true, -1}, {SDLK_x, false, ButtonX}}},
+         {{SDLK_x, true, -1},
+          {SDLK_x, false, buttonNumber(ConsoleButton::X)},
+          {SDLK_x, true, -1},
+          {SDLK_x, false, buttonNumber(ConsoleButton::X)}}},
         {"a release never pressed", {{SDLK_y, false, -1}}},
         {"an unmapped key", {{SDLK_c, true, -1}, {SDLK_c, false, -1}}},
-        {"a repeated press", {{SDLK_a, true, -1}, {SDLK_a, true, -1}, {SDLK_a, false, ButtonA}, {SDLK_a, false, -1}}},
+        {"a repeated press",
+         {{SDLK_a, true, -1},
+          {SDLK_a, true, -1},
+          {SDLK_a, false, buttonNumber(ConsoleButton::A)},
+          {SDLK_a, false, -1}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         KeyboardButtons keyboard;
         for (std::size_t i = 0; i < c.steps.size(); ++i) {
             const InputEvent e = SdlInputPlatform::translate(keyEvent(c.steps[i].key, c.steps[i].down), &keyboard);
-            EXPECT_EQ(e.type == InputEvent::ButtonRelease ? e.button : -1, c.steps[i].released) << "step " << i;
+            EXPECT_EQ(e.type == InputEvent::Type::ButtonRelease ? e.button : -1, c.steps[i].released) << "step " << i;
         }
     }
 }
@@ -483,17 +501,17 @@ TEST_F(SdlShellTest, AKeyLetGoAndPressedAgainBetweenTwoTurnsIsSeenUpAndThenDown)
     const auto sounding = [this] { return stage(0) == engine::Attack || stage(0) == engine::Decay || stage(0) == engine::Sustain; };
     pushKey(SDLK_b, true);
     turns(2);
-    ASSERT_EQ(shell::notePlayer->buttonState()[ButtonB], 1);
+    ASSERT_EQ(shell::notePlayer->buttonState()[buttonNumber(ConsoleButton::B)], 1);
     ASSERT_TRUE(sounding());
 
     // Both before the next turn reads the queue.
     pushKey(SDLK_b, false);
     pushKey(SDLK_b, true);
     turns(2);  // one reads them, the next plays
-    EXPECT_EQ(shell::notePlayer->buttonState()[ButtonB], 0);
+    EXPECT_EQ(shell::notePlayer->buttonState()[buttonNumber(ConsoleButton::B)], 0);
     EXPECT_FALSE(sounding()) << "B's release released the note";
     turns(1);
-    EXPECT_EQ(shell::notePlayer->buttonState()[ButtonB], 1);
+    EXPECT_EQ(shell::notePlayer->buttonState()[buttonNumber(ConsoleButton::B)], 1);
     EXPECT_TRUE(sounding()) << "and its new press started it again";
 
     // Releases act for every press: X tapped twice steps the mode twice.
@@ -502,9 +520,9 @@ TEST_F(SdlShellTest, AKeyLetGoAndPressedAgainBetweenTwoTurnsIsSeenUpAndThenDown)
     turns(1);
     EXPECT_EQ(shell::notePlayerSettings.arpMode, 2);
     turns(1);
-    EXPECT_EQ(shell::notePlayer->buttonState()[ButtonX], 1) << "a tap is held for a turn";
+    EXPECT_EQ(shell::notePlayer->buttonState()[buttonNumber(ConsoleButton::X)], 1) << "a tap is held for a turn";
     turns(1);
-    EXPECT_EQ(shell::notePlayer->buttonState()[ButtonX], 0);
+    EXPECT_EQ(shell::notePlayer->buttonState()[buttonNumber(ConsoleButton::X)], 0);
 }
 
 // What the audio thread has done: callbacks run and samples it sent that
@@ -697,12 +715,12 @@ TEST_F(SdlShellTest, F11AndAltReturnSwitchToAFullScreenOnBlackAndBackWithoutPres
     EXPECT_EQ(wrong, 0) << "the window shows the panel at 2 again";
     holdKey(SDLK_BACKSPACE, true);  // SELECT: with START held it would quit
     turns(2);
-    EXPECT_EQ(shell::notePlayer->buttonState()[ButtonStart], 0);
+    EXPECT_EQ(shell::notePlayer->buttonState()[buttonNumber(ConsoleButton::Start)], 0);
     pushKey(SDLK_RETURN, false);
     pushKey(SDLK_LALT, false);
     holdKey(SDLK_BACKSPACE, false);
     turns(3);
-    EXPECT_EQ(shell::notePlayer->buttonState()[ButtonStart], 0);
+    EXPECT_EQ(shell::notePlayer->buttonState()[buttonNumber(ConsoleButton::Start)], 0);
 }
 #endif
 

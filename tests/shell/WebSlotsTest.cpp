@@ -19,6 +19,12 @@
 #include "shell/WebSlots.h"
 #include "tests/support/TempDirectory.h"
 
+using panel::SynthGUI;
+using programs::kProgramFileSize;
+using programs::NotePlayerSettings;
+using programs::ProgramImage;
+using programs::programImageOf;
+using programs::writeProgramFile;
 using shell::AudioRecording;
 using shell::WebSlots;
 

@@ -24,8 +24,23 @@
 #include "programs/SynthProgram.h"
 #include "tests/engine/BlockState.h"
 
+using engine::getInt;
 using fixed::Sample;
 using fixed::sampleFromBits;
+using programs::kFirstWaveformCode;
+using programs::kMaxProgramFileBytes;
+using programs::kNoWaveformCode;
+using programs::kProgramFieldCount;
+using programs::kProgramFileSize;
+using programs::loadProgram;
+using programs::NotePlayerSettings;
+using programs::parseProgram;
+using programs::ProgramBlock;
+using programs::ProgramIssue;
+using programs::ProgramParse;
+using programs::programProblemIsDamage;
+using programs::safeNotePlayerSettings;
+using programs::SampleFormat;
 
 namespace {
 
@@ -37,7 +52,7 @@ void check(bool ok, const char* what) {
 
 bool inRanges(const NotePlayerSettings& p) { return safeNotePlayerSettings(p) == p; }
 
-void checkParse(const char* data, int size, ProgramSampleFormat format) {
+void checkParse(const char* data, int size, SampleFormat format) {
     const ProgramParse p = parseProgram(data, size, format);
     check(p.issueCount >= 0 && p.issueCount <= kProgramFieldCount, "issue count");
     bool anyDamage = false;
@@ -55,12 +70,12 @@ void checkParse(const char* data, int size, ProgramSampleFormat format) {
     }
     check(p.length >= kProgramFileSize && p.length <= size && p.length <= kMaxProgramFileBytes, "length");
     check(inRanges(p.image.notePlayer()), "note-player values in range");
-    check(getInt(p.image.block(BlockDelay)) >= 0, "delay length not negative");
-    for (int block : {BlockOscillator1, BlockOscillator2}) {
+    check(getInt(p.image.block(ProgramBlock::Delay)) >= 0, "delay length not negative");
+    for (ProgramBlock block : {ProgramBlock::Oscillator1, ProgramBlock::Oscillator2}) {
         const std::int32_t waveform = getInt(p.image.block(block));
         check(waveform >= kFirstWaveformCode && waveform <= kNoWaveformCode, "waveform one of its codes");
     }
-    const std::int32_t secondFilter = getInt(p.image.block(BlockSynth) + 36);
+    const std::int32_t secondFilter = getInt(p.image.block(ProgramBlock::Synth) + 36);
     check(secondFilter == 0 || secondFilter == 1, "second-filter switch 0 or 1");
 
     // What loads is already safe: as a file of its own it parses without a
@@ -133,8 +148,8 @@ void checkLoad(const char* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > static_cast<std::size_t>(2 * kMaxProgramFileBytes)) return 0;
     const char* bytes = reinterpret_cast<const char*>(data);
-    checkParse(bytes, static_cast<int>(size), SamplesFloat);
-    checkParse(bytes, static_cast<int>(size), SamplesQ20);
+    checkParse(bytes, static_cast<int>(size), SampleFormat::Float);
+    checkParse(bytes, static_cast<int>(size), SampleFormat::Q20);
     checkLoad(bytes, size);
     return 0;
 }
