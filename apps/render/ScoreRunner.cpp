@@ -133,11 +133,11 @@ ScoreRunner::Outcome ScoreRunner::run(const Score& score, const midi::MidiFile* 
     return Done;
 }
 
-bool ScoreRunner::render(std::int64_t count) {
+bool ScoreRunner::render(std::int64_t count, int blockSize) {
     static_assert(kPcmSamples >= kMaxBlockSize, "a render call's samples fit");
     int pending = 0;
     while (count > 0) {
-        const int n = count < blockSize_ ? static_cast<int>(count) : blockSize_;
+        const int n = count < blockSize ? static_cast<int>(count) : blockSize;
         if (pending + n > kPcmSamples) {
             if (!output_.write(pcm_, pending)) return false;
             pending = 0;
@@ -152,8 +152,8 @@ bool ScoreRunner::render(std::int64_t count) {
     return output_.write(pcm_, pending);
 }
 
-void ScoreRunner::runPassesDue() {
-    while (passSample(nextPass_) <= rendered_) {
+void ScoreRunner::runPassesDue(std::int64_t upTo) {
+    while (passSample(nextPass_) <= upTo) {
         platform_.setTicks(static_cast<std::uint32_t>(nextPass_));
         player_.pass();
         ++nextPass_;
@@ -169,20 +169,47 @@ bool ScoreRunner::playMidi(const midi::MidiFile& file, std::int64_t tailSamples)
     player_.startTimers(static_cast<std::uint32_t>(nextPass_));
     const std::vector<midi::MidiFileEvent>& events = file.events();
     std::size_t next = 0;
-    for (;;) {
-        while (next < events.size() && start + events[next].sample <= rendered_) {
+    // Every event, and every pass, takes effect at the first control step
+    // that begins at or after its sample, as the live program applies what
+    // comes between two audio buffers at the next one: the engine is called
+    // only from one step's beginning to another's, so envelopes and LFOs
+    // step once a control step, as they do live. An event lands at most one
+    // step (63 samples) late.
+    const auto applyDue = [&](std::int64_t upTo) {
+        while (next < events.size() && start + events[next].sample <= upTo) {
             const midi::MidiMessage& m = events[next++].message;
             if (m.kind == midi::MessageKind::ProgramChange && !midiPrograms_) continue;
             midi_.apply(m);
         }
-        runPassesDue();
+        runPassesDue(upTo);
+    };
+    for (;;) {
+        if (atControlStep()) applyDue(rendered_);
         if (rendered_ >= end) break;
-        std::int64_t until = end;
-        if (next < events.size() && start + events[next].sample < until) until = start + events[next].sample;
-        if (passSample(nextPass_) < until) until = passSample(nextPass_);
-        if (!render(until - rendered_)) return false;
+        std::int64_t due = passSample(nextPass_);
+        if (next < events.size() && start + events[next].sample < due) due = start + events[next].sample;
+        std::int64_t stop = controlStepAtOrAfter(due > rendered_ ? due : rendered_);
+        if (stop == rendered_) stop = controlStepAtOrAfter(rendered_ + 1);
+        if (stop > end) stop = end;
+        if (!render(stop - rendered_, kMaxBlockSize)) return false;
     }
+    // What is due at the very end, which need not begin a step: a note-off
+    // on the file's last tick still ends its note before the score goes on.
+    applyDue(end);
     return true;
+}
+
+bool ScoreRunner::atControlStep() const {
+    const engine::Synth& synth = instrument_.synth();
+    return synth.countdown() == synth.controlPeriod();
+}
+
+std::int64_t ScoreRunner::controlStepAtOrAfter(std::int64_t sample) const {
+    const engine::Synth& synth = instrument_.synth();
+    const int period = synth.controlPeriod();
+    const std::int64_t first = rendered_ + (synth.countdown() == period ? 0 : synth.countdown());
+    if (sample <= first) return first;
+    return first + (sample - first + period - 1) / period * period;
 }
 
 ScoreRunner::Outcome ScoreRunner::fail(const ScoreCommand& command, const std::string& what) {

@@ -28,8 +28,9 @@ using player::NotePlayer;
 class ScoreRunner {
 public:
     // One input pass of the note player per millisecond of audio while a
-    // MIDI file plays: pass k runs at sample floor(k x 44100 / 1000) of the
-    // output, after the file's events at that sample.
+    // MIDI file plays: pass k is due at sample floor(k x 44100 / 1000) of the
+    // output, and runs, after the file's events due by then, at the first
+    // control step that begins at or after it.
     static constexpr std::int64_t kPassSamplesTimesTen = 441;
 
     // scoreName names the score in messages ("SCORE:LINE: ..."). MIDI files
@@ -65,9 +66,12 @@ public:
     Outcome run(const Score& score, const midi::MidiFile* thenMidi = nullptr, std::int64_t tailSamples = 0);
 
     // Plays the file from the current state through the MIDI layer and the
-    // note player, rendering up to each event's sample in calls of at most
-    // the block size, until tailSamples after the file's end. False when the
-    // output could not be written.
+    // note player until tailSamples after the file's end: each event and
+    // each input pass takes effect at the first control step that begins at
+    // or after its sample, and the engine is called from one step's
+    // beginning to another's in calls of at most 512 samples (the audio
+    // callback's), whatever the score's block size. False when the output
+    // could not be written.
     bool playMidi(const midi::MidiFile& file, std::int64_t tailSamples);
 
     // After CommandFailed: "SCORE:LINE: what went wrong", escaped for a message.
@@ -80,9 +84,15 @@ public:
     static void pressButton(SynthGUI& panel, int id);
 
 private:
-    bool render(std::int64_t count);
-    // Runs every input pass due by the current output sample.
-    void runPassesDue();
+    // count samples in calls of at most blockSize.
+    bool render(std::int64_t count, int blockSize);
+    bool render(std::int64_t count) { return render(count, blockSize_); }
+    // Runs every input pass due at or before sample upTo.
+    void runPassesDue(std::int64_t upTo);
+    // Whether the next sample begins a control step; the first sample at or
+    // after sample that does.
+    bool atControlStep() const;
+    std::int64_t controlStepAtOrAfter(std::int64_t sample) const;
     std::int64_t passSample(std::int64_t pass) const { return pass * kPassSamplesTimesTen / 10; }
     Outcome fail(const ScoreCommand& command, const std::string& what);
     void warn(const ScoreCommand& command, const std::string& what);

@@ -58,6 +58,10 @@ std::vector<std::int16_t> renderMidi(const RenderDir& dir, std::vector<std::stri
     return samplesOf(dir.read("out.raw"));
 }
 
+// The first sample at or after sample x that begins a control step: where
+// an event of the file takes effect (the output's steps begin at 0, 64, ...).
+constexpr std::int64_t step(std::int64_t x) { return (x + 63) / 64 * 64; }
+
 // Two notes on channel 1 around a tempo change: 120 quarter notes a minute
 // for the first two quarters, then 400,000 us a quarter.
 //   tick  480: 0.5 s                                    -> sample 22050
@@ -92,7 +96,7 @@ TEST(MidiRender, OnsetsLandOnTheSamplesOfTheTempoMapAndTheTailFollowsTheEnd) {
         args.insert(args.end(), c.args.begin(), c.args.end());
         const std::vector<std::int16_t> s = renderMidi(dir, args);
         EXPECT_EQ(s.size(), c.samples);
-        EXPECT_EQ(onsets(s), (std::vector<std::int64_t>{22050 + delay, 61776 + delay}));
+        EXPECT_EQ(onsets(s), (std::vector<std::int64_t>{step(22050) + delay, step(61776) + delay}));
     }
 }
 
@@ -104,9 +108,9 @@ TEST(MidiRender, ChannelChoosesTheNotesThatPlay) {
               smf(1, kDivision,
                   {Track().event(480, {0x90, 60, 100}).event(240, {0x80, 60, 0}).end(),
                    Track().event(1440, {0x91, 64, 100}).event(240, {0x81, 64, 0}).end(480)}));
-    const std::vector<std::int64_t> channel1{22050 + delay}, channel2{66150 + delay};
+    const std::vector<std::int64_t> channel1{step(22050) + delay}, channel2{step(66150) + delay};
     EXPECT_EQ(onsets(renderMidi(dir, {"--midi", "two.mid"})),
-              (std::vector<std::int64_t>{22050 + delay, 66150 + delay}));
+              (std::vector<std::int64_t>{step(22050) + delay, step(66150) + delay}));
     EXPECT_EQ(onsets(renderMidi(dir, {"--midi", "two.mid", "--midi-channel", "1"})), channel1);
     EXPECT_EQ(onsets(renderMidi(dir, {"--midi", "two.mid", "--midi-channel", "2"})), channel2);
     // The end counts every track: the second ends at tick 2160, 2.25 s.
@@ -135,7 +139,10 @@ TEST(MidiRender, AScoreSetsUpTheSoundAndTheMidiCommandPlaysFromWhereTheScoreIs) 
     dir.writeText("score.txt", "render 1000\nmidi song.mid\nnoteon 57\nrender 500\n");
     const std::vector<std::int16_t> s = renderMidi(dir, {"score.txt"});
     EXPECT_EQ(s.size(), 1000u + 79380u + 500u);
-    EXPECT_EQ(onsets(s), (std::vector<std::int64_t>{1000 + 22050 + delay, 1000 + 61776 + delay, 1000 + 79380 + delay}));
+    // The file's notes on the steps after their samples; the score's own
+    // note after it, at once.
+    EXPECT_EQ(onsets(s),
+              (std::vector<std::int64_t>{step(1000 + 22050) + delay, step(1000 + 61776) + delay, 1000 + 79380 + delay}));
 }
 
 TEST(MidiRender, TheArpeggiatorPlaysInRendersTheSameEveryTime) {
@@ -314,6 +321,39 @@ TEST(MidiRender, MemoryFollowsTheFileAndRunningOutOfItEndsWithAMessage) {
     dir.writeText("twelve.txt", score);
     const RunResult twelve = limited({"-o", "twelve.raw", "--raw", "twelve.txt"}, 400000);
     EXPECT_EQ(twelve.status, 0) << twelve.err;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MidiRender, AFileSoundsSampleForSampleAsTheLiveProgramPlaysIt) {
+    // One note held 3 s with the LFO on the amplitude and a slow attack: the
+    // file through the MIDI layer and the note player, against a score that
+    // sets the same knobs, strikes the same note on the same control step
+    // and renders in 512-sample calls, as the audio callback asks. Any call
+    // split inside a control step would step the LFO and the envelopes
+    // faster and show here.
+    RenderDir dir;
+    const std::string knobs = "knob 38 50\nknob 8 110\nknob 0 70\nknob 1 60\nknob 2 90\nknob 3 40\nsave\n";
+    ASSERT_EQ(renderScore(dir, knobs, "setup.raw", {"--raw"}).status, 0);
+    // Key 60 at tick 100 (0.104 s, sample 4593), off at tick 2980 (3.104 s,
+    // sample 136893); at 120 quarter notes a minute, 480 ticks a quarter.
+    writeMidi(dir, "held.mid",
+              smf(0, kDivision, {Track().event(100, {0x90, 60, 100}).event(2880, {0x80, 60, 0}).end(480)}));
+    const std::vector<std::int16_t> file = renderMidi(dir, {"--midi", "held.mid", "--tail", "1"});
+    const std::int64_t on = step(4593), off = step(136893);
+    const std::int64_t total = 136893 + 22050 + 44100;  // to the end of the track, then the tail
+    dir.writeText("same.txt", "note 0 48\nnote 1 48\n");
+    const std::string score = "render " + std::to_string(on) + "\nnote 0 48\nnote 1 48\nrender " +
+                              std::to_string(off - on) + "\noff\nrender " + std::to_string(total - off) + "\n";
+    const RunResult r = renderScore(dir, score, "score.raw", {"--raw"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::int16_t> played = samplesOf(dir.read("score.raw"));
+    ASSERT_EQ(file.size(), played.size());
+    std::size_t first = 0;
+    while (first < file.size() && file[first] == played[first]) ++first;
+    EXPECT_EQ(first, file.size()) << "first difference at sample " << first;
 }
 
 }  // namespace
