@@ -78,8 +78,14 @@ struct PanelControl {
     int initialValue;  // until the panel's refresh at the end of its construction
     bool bipolar;      // a knob running -64 .. 63, centre 0
     bool unitRange;    // a knob showing engine values 0 .. 1.0 instead of -1.0 .. 1.0
-    const params::Parameter* parameter;  // what a knob or a stepping button sets; null for the rest
-    ProgramAction action;                // what a program button does
+    int param;             // index of what a knob or a stepping button sets (parameter()); kNoParam for the rest
+    ProgramAction action;  // what a program button does
+
+    static constexpr int kNoParam = -1;
+    // The parameter the control sets, or null.
+    constexpr const params::Parameter* parameter() const {
+        return param == kNoParam ? nullptr : &params::kParameters[static_cast<std::size_t>(param)];
+    }
 };
 
 // The delay line the panel's synth is built with, in samples (one second):
@@ -95,17 +101,18 @@ namespace panel_control {
 constexpr PanelControl knob(params::ParamId p, int x, int y) {
     const params::Parameter& q = params::parameter(p);
     return {static_cast<ControlId>(q.control), ControlKind::Knob, x, y, q.initialPosition, q.bipolar, q.unitRange,
-            &q, ProgramAction::None};
+            params::paramIndex(p), ProgramAction::None};
 }
 constexpr PanelControl stepper(params::ParamId p, int x, int y) {
     const params::Parameter& q = params::parameter(p);
-    return {static_cast<ControlId>(q.control), ControlKind::Button, x, y, 0, false, false, &q, ProgramAction::None};
+    return {static_cast<ControlId>(q.control), ControlKind::Button, x, y, 0, false, false, params::paramIndex(p),
+            ProgramAction::None};
 }
 constexpr PanelControl button(ControlId id, int x, int y, ProgramAction a) {
-    return {id, ControlKind::Button, x, y, 0, false, false, nullptr, a};
+    return {id, ControlKind::Button, x, y, 0, false, false, PanelControl::kNoParam, a};
 }
 constexpr PanelControl led(ControlId id, int x, int y, int lit) {
-    return {id, ControlKind::Led, x, y, lit, false, false, nullptr, ProgramAction::None};
+    return {id, ControlKind::Led, x, y, lit, false, false, PanelControl::kNoParam, ProgramAction::None};
 }
 }  // namespace panel_control
 
@@ -115,7 +122,7 @@ inline constexpr std::array<PanelControl, 45> kPanelControls{{
     panel_control::button(ControlId::PreviousProgram, 226, 228, ProgramAction::PreviousProgram),
     panel_control::button(ControlId::NextProgram, 275, 228, ProgramAction::NextProgram),
     panel_control::button(ControlId::SaveProgram, 250, 228, ProgramAction::SaveProgram),
-    {ControlId::ProgramLcd, ControlKind::Lcd, 223, 187, 0, false, false, nullptr, ProgramAction::None},
+    {ControlId::ProgramLcd, ControlKind::Lcd, 223, 187, 0, false, false, PanelControl::kNoParam, ProgramAction::None},
     panel_control::knob(params::ParamId::Envelope1Attack, 18, 149),
     panel_control::knob(params::ParamId::Envelope1Decay, 38, 149),
     panel_control::knob(params::ParamId::Envelope1Sustain, 58, 149),
@@ -221,11 +228,15 @@ constexpr bool rowsAreConsistent() {
         const PanelControl& c = kPanelControls[i];
         for (std::size_t j = i + 1; j < kPanelControls.size(); ++j) {
             if (kPanelControls[j].id == c.id) return false;
-            if (c.parameter != nullptr && kPanelControls[j].parameter == c.parameter) return false;
+            if (c.param != PanelControl::kNoParam && kPanelControls[j].param == c.param) return false;
         }
-        if (c.parameter != nullptr) {
-            if (c.parameter->control != controlNumber(c.id)) return false;
-            if (c.kind != (params::isKnob(*c.parameter) ? ControlKind::Knob : ControlKind::Button)) return false;
+        if (c.param != PanelControl::kNoParam) {
+            // Indices, not pointers: the compiler's checks of pointers may
+            // keep a comparison with null out of a constant expression.
+            if (c.param < 0 || c.param >= params::kParamCount) return false;
+            const params::Parameter& p = params::kParameters[static_cast<std::size_t>(c.param)];
+            if (p.control != controlNumber(c.id)) return false;
+            if (c.kind != (params::isKnob(p) ? ControlKind::Knob : ControlKind::Button)) return false;
             if (c.action != ProgramAction::None) return false;
         } else if (c.kind == ControlKind::Knob || (c.kind == ControlKind::Button) != (c.action != ProgramAction::None)) {
             return false;
@@ -234,7 +245,7 @@ constexpr bool rowsAreConsistent() {
     }
     for (const params::Parameter& p : params::kParameters) {
         int rows = 0;
-        for (const PanelControl& c : kPanelControls) rows += c.parameter == &p ? 1 : 0;
+        for (const PanelControl& c : kPanelControls) rows += c.param == params::paramIndex(p.id) ? 1 : 0;
         if (rows != 1) return false;
     }
     return true;

@@ -111,7 +111,7 @@ void SynthGUI::applyControl(GUIWidget* knob) {
     // Only knob rows set knob parameters; anything else does nothing.
     const PanelControl* row = findPanelControl(knob->id());
     if (row == nullptr || row->kind != ControlKind::Knob) return;
-    instrument_->set(row->parameter->id, knob->value());
+    instrument_->set(row->parameter()->id, knob->value());
 }
 
 int SynthGUI::ledGroupIndex(LedGroup group) const {
@@ -129,10 +129,10 @@ void SynthGUI::showLedGroupIndex(LedGroup group, int k) {
 void SynthGUI::buttonPressed(GUIWidget* button) {
     const PanelControl* row = findPanelControl(button->id());
     if (row == nullptr || row->kind != ControlKind::Button) return;
-    if (row->parameter != nullptr) {
+    if (row->parameter() != nullptr) {
         // The LEDs are the record of the discrete settings: a step reads the
         // lit LED, not the synth, and the instrument then sets both.
-        const params::Parameter& p = *row->parameter;
+        const params::Parameter& p = *row->parameter();
         const LedGroupLeds& g = *ledGroupOf(p.id);
         int next = 0;
         if (p.mapping == params::Mapping::Slope) {

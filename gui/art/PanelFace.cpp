@@ -291,7 +291,7 @@ void knobScale(FacePainter& p, ControlId id, bool full) {
 
 // The label of the parameter a knob or a stepping button sets, as the
 // parameter table has it.
-std::string_view labelOf(ControlId id) { return findPanelControl(controlNumber(id))->parameter->label; }
+std::string_view labelOf(ControlId id) { return findPanelControl(controlNumber(id))->parameter()->label; }
 
 // Small marks at the two ends of a knob's travel, just outside its image.
 void knobEnds(FacePainter& p, ControlId id, std::string_view low, std::string_view high) {
