@@ -111,13 +111,14 @@ void MidiControl::playTop(int before) {
 
 void MidiControl::keyDown(int key) {
     stack_.press(key);
-    // Even a key struck again while it sounds takes the note anew: the
-    // player's retrigger rule decides whether the voices start.
-    player_.holdOutsideNote(synthNote(key));
+    // Every note-on strikes, as a new press would: a key struck again while
+    // it sounds starts the voices again.
+    player_.holdOutsideNote(synthNote(key), true);
 }
 
 void MidiControl::keyUp(int key) {
-    if (!stack_.contains(key)) return;
+    // A key struck again before its note-off sounds until its last one.
+    if (!stack_.release(key)) return;
     if (sustain_) {
         stack_.markReleased(key);
         return;

@@ -16,9 +16,26 @@ bool MidiNoteStack::contains(int key) const { return isKey(key) && find(key) >= 
 
 void MidiNoteStack::press(int key) {
     if (!isKey(key)) return;
+    const auto k = static_cast<std::size_t>(key);
+    // A key the pedal keeps after its note-offs is down once more.
+    const int before = released_[k] ? 0 : downs(key);
     remove(key);
     keys_[static_cast<std::size_t>(count_++)] = static_cast<std::uint8_t>(key);
-    released_[static_cast<std::size_t>(key)] = false;
+    released_[k] = false;
+    downs_[k] = static_cast<std::uint16_t>(before < 0xFFFF ? before + 1 : before);
+}
+
+int MidiNoteStack::downs(int key) const { return contains(key) ? downs_[static_cast<std::size_t>(key)] : 0; }
+
+bool MidiNoteStack::release(int key) {
+    if (!contains(key)) return false;
+    const auto k = static_cast<std::size_t>(key);
+    if (downs_[k] > 1) {
+        --downs_[k];
+        return false;
+    }
+    downs_[k] = 0;
+    return true;
 }
 
 bool MidiNoteStack::remove(int key) {
@@ -28,6 +45,7 @@ bool MidiNoteStack::remove(int key) {
     for (int j = i; j + 1 < count_; ++j) keys_[static_cast<std::size_t>(j)] = keys_[static_cast<std::size_t>(j + 1)];
     --count_;
     released_[static_cast<std::size_t>(key)] = false;
+    downs_[static_cast<std::size_t>(key)] = 0;
     return true;
 }
 

@@ -1,7 +1,9 @@
 // The MIDI keys that hold the synth's one note, in the order they went down:
 // the newest sounds (last-note priority), and releasing it returns to the
-// newest one still held. A key let go while the sustain pedal is down stays
-// in the stack, marked as released, until the pedal comes up. Fixed
+// newest one still held. A key struck again while it is held counts its
+// note-ons, and is let go with its last note-off (sequencers overlap the
+// notes of a repeated key). A key let go while the sustain pedal is down
+// stays in the stack, marked as released, until the pedal comes up. Fixed
 // storage, one place per key, so nothing allocates.
 #pragma once
 
@@ -14,8 +16,15 @@ class MidiNoteStack {
 public:
     static constexpr int kKeys = 128;
 
-    // The key on top (newest), moving it there if it was in the stack.
+    // The key on top (newest), moving it there if it was in the stack, with
+    // one more note-on counted.
     void press(int key);
+    // One note-on of the key ended: true when that was its last, so that the
+    // key is up now (it stays in the stack for the caller to take out or
+    // mark); false while other note-ons hold it, or when it is not there.
+    bool release(int key);
+    // Note-ons of the key not yet ended; 0 when it is not in the stack.
+    int downs(int key) const;
     // Takes the key out; false when it was not in the stack.
     bool remove(int key);
     // Marks the key as let go while the pedal keeps it; false when not in the stack.
@@ -38,6 +47,7 @@ private:
 
     std::array<std::uint8_t, kKeys> keys_{};  // oldest first; the first count_ are used
     std::array<bool, kKeys> released_{};      // by key
+    std::array<std::uint16_t, kKeys> downs_{};  // by key: note-ons not yet ended
     int count_ = 0;
 };
 

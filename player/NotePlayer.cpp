@@ -60,9 +60,10 @@ int NotePlayer::intoNoteRange(int note) {
     return note;
 }
 
-void NotePlayer::holdOutsideNote(int note) {
+void NotePlayer::holdOutsideNote(int note, bool strikeAgain) {
     outsideNote_ = intoNoteRange(note);
     outsideHeld_ = true;
+    if (strikeAgain) startedNote_.fill(-1);
     startVoices();
 }
 

@@ -78,7 +78,9 @@ public:
     // A note held from outside the console (a MIDI key), between passes:
     // while held it acts as B held, hold or not, and voice 0 plays `note`
     // (in the note range). The voices start at once by the retrigger rule.
-    void holdOutsideNote(int note);
+    // With strikeAgain the voices start even on the note they are holding,
+    // as a new press would start them.
+    void holdOutsideNote(int note, bool strikeAgain = false);
     // The outside note let go: without hold (and without B) the voices are
     // released and the arpeggio starts over, as when B is let go; with hold
     // the note keeps sounding until hold goes off.

@@ -123,22 +123,32 @@ TEST_F(MidiControlTest, TheNewestHeldKeySoundsAndPassesWithoutBLeaveItAlone) {
     }
 }
 
-TEST_F(MidiControlTest, AHeldKeyRunsToSustainAndStartsOnlyWhenItsNoteChanges) {
+TEST_F(MidiControlTest, EveryNoteOnStrikesAndARepeatedKeySoundsToItsLastNoteOff) {
     midi.apply(on(60));
     EXPECT_EQ(synth().envelope(0)->stage(), engine::Attack) << "the key starts the voices at once";
     playPasses(2000);
-    EXPECT_EQ(synth().envelope(0)->stage(), engine::Sustain);
-    midi.apply(on(60));  // the same note again: the retrigger rule keeps it running
-    EXPECT_EQ(synth().envelope(0)->stage(), engine::Sustain);
-    midi.apply(on(62));  // a new note number starts it
+    EXPECT_EQ(synth().envelope(0)->stage(), engine::Sustain) << "a held key runs on";
+    // The same key again, as sequencers write repeated notes: it strikes
+    // again, and sounds until its second note-off.
+    midi.apply(on(60));
     EXPECT_EQ(synth().envelope(0)->stage(), engine::Attack);
-    midi.apply(off(62));
+    EXPECT_EQ(midi.stack().downs(60), 2);
+    playPasses(2000);
     midi.apply(off(60));
-    // The strike of 62 had not sounded a control step yet: the release
-    // waits for the next one.
-    EXPECT_EQ(synth().envelope(0)->stage(), engine::Attack);
     playPasses(3);
-    EXPECT_FALSE(synth().gateOpen(0)) << "released (and with this release, already through it)";
+    EXPECT_TRUE(sounding()) << "the first note-off ends only the first note";
+    midi.apply(off(60));
+    playPasses(3);
+    EXPECT_TRUE(silent());
+    // Under the pedal too: the key is kept after its last note-off only.
+    midi.apply(kPedalDown);
+    for (const MidiMessage& m : {on(62), on(62), off(62)}) midi.apply(m);
+    EXPECT_FALSE(midi.stack().released(62));
+    midi.apply(off(62));
+    EXPECT_TRUE(midi.stack().released(62));
+    midi.apply(kPedalUp);
+    playPasses(3);
+    EXPECT_TRUE(silent());
 }
 
 struct IntervalCase {

@@ -2,7 +2,9 @@
 // samples the tempo map gives, the channel filter, the tail, program
 // changes on request, damaged files refused before anything is written, and
 // the score command that plays a file in the middle of a score.
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <regex>
 #include <string>
 #include <vector>
@@ -354,6 +356,31 @@ TEST(MidiRender, AFileSoundsSampleForSampleAsTheLiveProgramPlaysIt) {
     std::size_t first = 0;
     while (first < file.size() && file[first] == played[first]) ++first;
     EXPECT_EQ(first, file.size()) << "first difference at sample " << first;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MidiRender, OverlappingNotesOfOneKeySoundUntilTheLastNoteOff) {
+    RenderDir dir;
+    // Key 60 at 0, again at 0.5 s; note-offs at 1 s and 2 s.
+    writeMidi(dir, "overlap.mid", smf(0, kDivision,
+                                      {Track()
+                                           .event(0, {0x90, 60, 100})
+                                           .event(480, {0x90, 60, 100})
+                                           .event(480, {0x80, 60, 0})
+                                           .event(960, {0x80, 60, 0})
+                                           .end()}));
+    const std::vector<std::int16_t> s = renderMidi(dir, {"--midi", "overlap.mid", "--tail", "0.5"});
+    ASSERT_EQ(s.size(), 2u * 44100u + 22050u);
+    const auto loudest = [&](std::size_t from, std::size_t to) {
+        int peak = 0;
+        for (std::size_t i = from; i < to; ++i) peak = std::max(peak, std::abs(static_cast<int>(s[i])));
+        return peak;
+    };
+    EXPECT_GT(loudest(48510, 86000), 1000) << "still sounding between the first note-off and the second";
+    EXPECT_LT(loudest(90000, s.size()), 50) << "silent after the last";
 }
 
 }  // namespace
