@@ -12,8 +12,6 @@
 
 namespace core {
 
-using fixed::rangePosition;
-
 // The highest knob position; a unipolar knob runs 0 .. 127.
 inline constexpr int kKnobTop = 127;
 
@@ -65,9 +63,7 @@ inline Sample knobMaximum(const params::Parameter&) { return kOne; }
 // range as 0 .. 127, and for a bipolar knob that less 63, so that the middle
 // of the range shows as 0 and its top as 64 (one past the knob's own top).
 inline int knobPositionOfValue(const params::Parameter& p, Sample e) {
-    int position = rangePosition(e, knobMinimum(p), knobMaximum(p));
-    if (p.bipolar) position -= 63;
-    return position;
+    return fixed::knobPosition(e, knobMinimum(p), knobMaximum(p), p.bipolar);
 }
 
 }  // namespace core

@@ -48,4 +48,13 @@ inline int rangePosition(Q20 e, Q20 minimum, Q20 maximum) {
     return truncatedPosition(static_cast<float>(q * 127) * (1.0f / 1048576.0f));
 }
 
+// The position a knob shows for engine value e in minimum .. maximum: its
+// place as 0 .. 127, and for a bipolar knob that less 63, so that the middle
+// of the range shows as 0 and the top as 64 (one past the knob's own top,
+// which the next turn clamps). In either arithmetic.
+template <class S> int knobPosition(S e, S minimum, S maximum, bool bipolar) {
+    const int position = rangePosition(e, minimum, maximum);
+    return bipolar ? position - 63 : position;
+}
+
 }  // namespace fixed

@@ -14,7 +14,6 @@ using art::kSpriteTransparent;
 using art::spriteSheet;
 using fixed::kMinusOne;
 using fixed::kOne;
-using fixed::rangePosition;
 
 GUIWidget::GUIWidget(GUI* owner, int x, int y, int kindCode, int id, int value)
     : x_(x),
@@ -57,9 +56,7 @@ void GUIWidget::setRange(Sample minimum, Sample maximum) {
 }
 
 int GUIWidget::setFromSample(Sample e) {
-    int v = rangePosition(e, minimum_, maximum_);
-    // Bipolar: the middle of the range shows as 0 and maximum as 64.
-    if (bipolar_) v -= 63;
+    const int v = fixed::knobPosition(e, minimum_, maximum_, bipolar_ != 0);
     setValue(v);
     return v;
 }

@@ -10,21 +10,12 @@ using programs::SampleFormat;
 
 namespace librarian {
 
-using fixed::rangePosition;
-
-namespace {
-
-// A bipolar knob shows the middle of its range as 0 and the top as 64.
-int bipolarShifted(int position, bool bipolar) { return bipolar ? position - 63 : position; }
-
-}  // namespace
-
 int knobPositionOfFloat(float value, float minimum, float maximum, bool bipolar) {
-    return bipolarShifted(rangePosition(value, minimum, maximum), bipolar);
+    return fixed::knobPosition(value, minimum, maximum, bipolar);
 }
 
 int knobPositionOfQ20(Q20 value, Q20 minimum, Q20 maximum, bool bipolar) {
-    return bipolarShifted(rangePosition(value, minimum, maximum), bipolar);
+    return fixed::knobPosition(value, minimum, maximum, bipolar);
 }
 
 KnobShows fieldKnobPosition(int field, std::uint32_t word, SampleFormat format, int* position) {
