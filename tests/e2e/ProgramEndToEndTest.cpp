@@ -36,6 +36,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -995,6 +996,49 @@ TEST_F(ProgramEndToEnd, PlaysNote36FromAJackMidiKeyboardAndSelectsTheProgramItCh
     std::printf("%s over JACK MIDI: tone of %.3f s at %.2f Hz, peak %d, %.3f s of silence after it\n",
                 programName().c_str(), toneSeconds, hz, peak, static_cast<double>(s.size() - last) / kRate);
     EXPECT_NEAR(hz, kNote24Hz, kNote24Hz * 0.005) << "key 36 does not play note 24";
+}
+
+// On JACK the program lists the MIDI outputs by their full names and
+// connects those --midi-in names, and says which name matched none.
+TEST_F(ProgramEndToEnd, ListsJackMidiOutputsAndConnectsThoseMidiInNames) {
+    if (!onPath("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed (tools/setup-machine.sh installs it): no X display to run on";
+    if (!onPath("jackd"))
+        GTEST_SKIP() << "jackd is not installed (tools/setup-machine.sh installs jackd2): no MIDI system to run on";
+    std::string why;
+    JackServer jack;
+    ASSERT_TRUE(jack.start(dir.file("jackd.txt"), &why)) << why;
+    // A source of the test's own: a client with one MIDI output and no
+    // process callback, active so that the server connects it.
+    const std::string sourceClient = "e2e-source-" + std::to_string(getpid());
+    jack_client_t* source = jack_client_open(sourceClient.c_str(), JackNoStartServer, nullptr);
+    ASSERT_NE(source, nullptr);
+    const std::unique_ptr<jack_client_t, int (*)(jack_client_t*)> closeSource(source, jack_client_close);
+    jack_port_t* keys = jack_port_register(source, "keys", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    ASSERT_NE(keys, nullptr);
+    ASSERT_EQ(jack_activate(source), 0);
+    const std::string keysName = sourceClient + ":keys";
+
+    const int out = open(dir.file("stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(out, 0);
+    Child lister({kProgram, "--midi-list"}, programEnvironment({"SDL_VIDEODRIVER=no-such-driver"}), dir.path(),
+                 dir.file("stderr.txt"), -1, -1, out);
+    close(out);
+    const std::optional<int> listed = lister.wait(20s);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(*listed, 0);
+    EXPECT_EQ(readTextFile(dir.file("stdout.txt")), keysName + "\n");
+    EXPECT_EQ(readTextFile(dir.file("stderr.txt")), "");
+
+    ASSERT_TRUE(display.start(&why)) << why;
+    startOnDisplay({"--midi-in", sourceClient, "--midi-in", "no-such-port"});
+    const std::string ours = programName() + ":midi-in";
+    EXPECT_TRUE(waitFor(20s, [&] { return jack_port_connected_to(keys, ours.c_str()) != 0; }))
+        << keysName << " is not connected to " << ours << "\n" << readTextFile(dir.file("stderr.txt"));
+    const std::string missing = programName() + ": no JACK MIDI port's name contains 'no-such-port'\n";
+    EXPECT_TRUE(waitFor(20s, [&] { return readTextFile(dir.file("stderr.txt")).find(missing) != std::string::npos; }))
+        << readTextFile(dir.file("stderr.txt"));
+    quit();
 }
 
 // midi-note-sender --script as a MIDI keyboard that the test plays a few
