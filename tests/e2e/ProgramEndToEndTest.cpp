@@ -8,7 +8,9 @@
 // their messages. In a build with MIDI, a MIDI keyboard on a JACK server of
 // the test's own holds note 36 and then changes the program: the file must
 // hold note 24 while it is held and silence after it, and the LCD the new
-// slot.
+// slot. On that server --midi-list and --midi-in find and connect a MIDI
+// output, and notes of 0 to 5 ms, also right after a system exclusive
+// message that never ends, must each sound in the file.
 //
 // Every step waits for what it needs (the window, the audio written so far,
 // the slot file) within a generous bound, never for a fixed time, so a busy
@@ -1032,6 +1034,7 @@ TEST_F(ProgramEndToEnd, ListsJackMidiOutputsAndConnectsThoseMidiInNames) {
 
     ASSERT_TRUE(display.start(&why)) << why;
     startOnDisplay({"--midi-in", sourceClient, "--midi-in", "no-such-port"});
+    if (HasFailure()) return;
     const std::string ours = programName() + ":midi-in";
     EXPECT_TRUE(waitFor(20s, [&] { return jack_port_connected_to(keys, ours.c_str()) != 0; }))
         << keysName << " is not connected to " << ours << "\n" << readTextFile(dir.file("stderr.txt"));
@@ -1133,6 +1136,7 @@ protected:
         EXPECT_TRUE(display.start(&why)) << why;
         if (::testing::Test::HasFailure()) return notes;
         startOnDisplay();
+        if (::testing::Test::HasFailure()) return notes;
         std::error_code noFile;
         constexpr std::uintmax_t kLeadBytes = kRate / 10 * 2 * 2;
         EXPECT_TRUE(waitFor(20s, [&] { return std::filesystem::file_size(audioFile(), noFile) >= kLeadBytes && !noFile; }))
