@@ -1,10 +1,11 @@
 #include "shell/MidiPort.h"
 
-#include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
 #include <unistd.h>
 
 #include <cstdio>
+
+#include "shell/JackMidiInput.h"
 
 namespace shell {
 
@@ -13,45 +14,17 @@ namespace {
 constexpr const char* kSequencerDevice = "/dev/snd/seq";
 constexpr const char* kPortName = "midi-in";
 
-void quiet(const char*) {}
-void jackError(const char* text) { std::fprintf(stderr, "JACK: %s\n", text); }
-
-// Whether a JACK server answers: a client opened and closed at once. JACK
-// reports a missing server in several lines of its own, which say nothing
-// here, so they are kept quiet while it looks; what JACK reports later is
-// shown, one line each.
-bool jackServerRunning(const std::string& clientName) {
-    jack_set_error_function(quiet);
-    jack_set_info_function(quiet);
-    jack_status_t status;
-    jack_client_t* client = jack_client_open(clientName.c_str(), JackNoStartServer, &status);
-    if (client != nullptr) jack_client_close(client);
-    jack_set_error_function(jackError);
-    jack_set_info_function(quiet);
-    return client != nullptr;
-}
-
 // RtMidi's warnings and errors after construction, as one line each rather
 // than its own blank-line framing.
 void rtMidiError(RtMidiError::Type, const std::string& text, void*) {
     std::fprintf(stderr, "MIDI: %s\n", text.c_str());
 }
 
-// The system the program takes and RtMidi's name for it, or false with
-// *why.
-bool chooseSystem(const std::string& clientName, MidiPort::System* system, RtMidi::Api* api, std::string* why) {
-    if (jackServerRunning(clientName)) {
-        *api = RtMidi::UNIX_JACK;
-        *system = MidiPort::System::Jack;
-        return true;
-    }
-    // The device is looked for before RtMidi opens it, as ALSA's library
-    // writes lines of its own when the open fails.
-    if (access(kSequencerDevice, R_OK | W_OK) == 0) {
-        *api = RtMidi::LINUX_ALSA;
-        *system = MidiPort::System::Alsa;
-        return true;
-    }
+// Whether the ALSA sequencer is there to be opened, or false with *why
+// (JACK having been tried already). The device is looked for before RtMidi
+// opens it, as ALSA's library writes lines of its own when the open fails.
+bool alsaSequencer(std::string* why) {
+    if (access(kSequencerDevice, R_OK | W_OK) == 0) return true;
     *why = std::string("no MIDI input: no JACK server is running and there is no ALSA sequencer (") +
            kSequencerDevice + ")";
     return false;
@@ -62,21 +35,28 @@ bool chooseSystem(const std::string& clientName, MidiPort::System* system, RtMid
 MidiPort::MidiPort(System system) : system_(system) {}
 
 MidiPort::~MidiPort() {
-    // Closed before the queue and the parser go, so that RtMidi's thread
-    // no longer calls receive().
+    // Closed before the queue and the parser go, so that the port's thread
+    // no longer pushes into them.
+    jack_.reset();
     if (in_) in_->closePort();
     in_.reset();
 }
 
 std::unique_ptr<MidiPort> MidiPort::open(const std::string& clientName, std::string* why) {
-    System system = System::Jack;
-    RtMidi::Api api = RtMidi::UNSPECIFIED;
-    if (!chooseSystem(clientName, &system, &api, why)) return nullptr;
-    // The queue and the parser exist before RtMidi starts a thread (JACK's
-    // starts with the client), so that thread finds them made.
-    std::unique_ptr<MidiPort> port(new MidiPort(system));
+    // The queue exists before the port's thread starts (JACK's with the
+    // active client, RtMidi's with the port), so that thread finds it made.
+    std::unique_ptr<MidiPort> port(new MidiPort(System::Jack));
+    std::string refused;
+    port->jack_ = JackMidiInput::open(clientName, kPortName, port->queue_, &refused);
+    if (port->jack_) return port;
+    if (!refused.empty()) {
+        *why = refused;
+        return nullptr;
+    }
+    if (!alsaSequencer(why)) return nullptr;
+    port->system_ = System::Alsa;
     try {
-        port->in_ = std::make_unique<RtMidiIn>(api, clientName);
+        port->in_ = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, clientName);
         port->in_->setErrorCallback(rtMidiError);
         // System exclusive is of no use to the synth; clock and the other
         // real-time messages are kept, as the arpeggiator follows the clock
@@ -92,11 +72,13 @@ std::unique_ptr<MidiPort> MidiPort::open(const std::string& clientName, std::str
 }
 
 bool MidiPort::listSources(const std::string& clientName, std::vector<std::string>* names, std::string* why) {
-    System system = System::Jack;
-    RtMidi::Api api = RtMidi::UNSPECIFIED;
-    if (!chooseSystem(clientName, &system, &api, why)) return false;
+    if (std::optional<std::vector<std::string>> jack = JackMidiInput::sources(clientName)) {
+        *names = std::move(*jack);
+        return true;
+    }
+    if (!alsaSequencer(why)) return false;
     try {
-        RtMidiIn in(api, clientName);
+        RtMidiIn in(RtMidi::LINUX_ALSA, clientName);
         in.setErrorCallback(rtMidiError);
         const unsigned count = in.getPortCount();
         for (unsigned i = 0; i < count; ++i) names->push_back(in.getPortName(i));
@@ -108,14 +90,15 @@ bool MidiPort::listSources(const std::string& clientName, std::vector<std::strin
 }
 
 std::vector<std::string> MidiPort::connectSources(const std::string& part) {
+    if (jack_) return jack_->connectSources(part);
     std::vector<std::string> connected;
     try {
         const unsigned count = in_->getPortCount();
         for (unsigned i = 0; i < count; ++i) {
             const std::string name = in_->getPortName(i);
             if (name.find(part) == std::string::npos) continue;
-            // Under JACK each call adds a connection to our one port;
-            // RtMidi's ALSA input takes one and warns at the next.
+            // RtMidi's ALSA input takes one connection and warns at the
+            // next.
             in_->openPort(i, kPortName);
             connected.push_back(name);
         }

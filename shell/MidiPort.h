@@ -23,6 +23,8 @@ class RtMidiIn;
 
 namespace shell {
 
+class JackMidiInput;
+
 class MidiPort {
 public:
     enum class System { Jack, Alsa };
@@ -68,7 +70,9 @@ private:
     System system_;
     midi::MidiParser parser_;  // RtMidi's thread only
     midi::MidiQueue queue_{kQueueCapacity};
-    // Last, so that RtMidi's thread has stopped before the queue goes.
+    // Last, so that the port's thread has stopped before the queue goes.
+    // One of them is set: jack_ on JACK, in_ on ALSA.
+    std::unique_ptr<JackMidiInput> jack_;
     std::unique_ptr<RtMidiIn> in_;
 };
 

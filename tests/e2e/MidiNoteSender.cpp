@@ -4,6 +4,16 @@
 // change to PROGRAM, all on channel 1. Status 0 when everything was sent,
 // 1 when the port never appeared or JACK refused, 2 on bad usage.
 //
+// With --script in place of KEY HOLD_MS PROGRAM it plays what standard
+// input says instead, a line at a time, so that the test can pace it by
+// what it hears:
+//   note KEY MS     note-on of KEY, its note-off MS milliseconds later (0:
+//                   right after it, in the same JACK cycle)
+//   send HEX...     one JACK MIDI event of these bytes, as they are
+//   wait            once what was sent has surely reached the port, a line
+//                   "sent" on standard output
+// It ends at the end of its input.
+//
 // A message reaches the port only in a JACK cycle that runs after the
 // connection is in the server's graph, and RtMidi hands what was sent to
 // JACK only in its next cycles. On a busy machine cycles come late, and a
@@ -13,6 +23,7 @@
 // cycles have run since the last message.
 //
 //   midi-note-sender PORT KEY HOLD_MS PROGRAM [WAIT_SECONDS]
+//   midi-note-sender PORT --script [WAIT_SECONDS]
 #include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
 #include <unistd.h>
@@ -21,6 +32,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,16 +97,60 @@ constexpr unsigned long kSettleCycles = 3;
 
 }  // namespace
 
+// Plays the lines of in (see the top) until its end; false on a line it
+// does not know or when the server stops running cycles.
+bool playScript(RtMidiOut& out, const CycleCounter& cycles, std::istream& in, int waitSeconds) {
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string command;
+        words >> command;
+        if (command == "note") {
+            int key = -1, ms = -1;
+            if (!(words >> key >> ms) || key < 0 || key > 127 || ms < 0) {
+                std::fprintf(stderr, "bad line '%s': note KEY MS\n", line.c_str());
+                return false;
+            }
+            send(out, {0x90, static_cast<unsigned char>(key), 100});
+            if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            send(out, {0x80, static_cast<unsigned char>(key), 0});
+        } else if (command == "send") {
+            std::vector<unsigned char> bytes;
+            for (unsigned byte = 0; words >> std::hex >> byte && byte <= 0xFF;)
+                bytes.push_back(static_cast<unsigned char>(byte));
+            if (bytes.empty() || !words.eof()) {
+                std::fprintf(stderr, "bad line '%s': send HEX...\n", line.c_str());
+                return false;
+            }
+            send(out, bytes);
+        } else if (command == "wait") {
+            if (!cycles.waitCycles(kSettleCycles, Clock::now() + std::chrono::seconds(waitSeconds))) {
+                std::fprintf(stderr, "the JACK server ran no cycle for %d s\n", waitSeconds);
+                return false;
+            }
+            std::printf("sent\n");
+            std::fflush(stdout);
+        } else if (!command.empty()) {
+            std::fprintf(stderr, "bad line '%s': note, send or wait\n", line.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 int main(int argc, char** argv) {
-    if (argc != 5 && argc != 6) {
-        std::fprintf(stderr, "usage: %s PORT KEY HOLD_MS PROGRAM [WAIT_SECONDS]\n", argv[0]);
+    const bool script = argc >= 3 && std::string(argv[2]) == "--script";
+    if (script ? argc > 4 : argc != 5 && argc != 6) {
+        std::fprintf(stderr, "usage: %s PORT KEY HOLD_MS PROGRAM [WAIT_SECONDS]\n"
+                             "       %s PORT --script [WAIT_SECONDS]\n", argv[0], argv[0]);
         return 2;
     }
     const std::string part = argv[1];
-    const auto key = static_cast<unsigned char>(std::atoi(argv[2]) & 0x7F);
-    const int holdMs = std::atoi(argv[3]);
-    const auto program = static_cast<unsigned char>(std::atoi(argv[4]) & 0x7F);
-    const int waitSeconds = argc == 6 ? std::atoi(argv[5]) : 20;
+    const auto number = [script, argv](int i) { return script ? 0 : std::atoi(argv[i]); };
+    const auto key = static_cast<unsigned char>(number(2) & 0x7F);
+    const int holdMs = number(3);
+    const auto program = static_cast<unsigned char>(number(4) & 0x7F);
+    const int waitArg = script ? 3 : 5;
+    const int waitSeconds = argc > waitArg ? std::atoi(argv[waitArg]) : 20;
     // Client names of this process's own: JACK's clients of the same name
     // on different servers would share their sockets.
     const std::string name = "e2e-midi-sender-" + std::to_string(getpid());
@@ -130,10 +187,14 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "the JACK server ran no cycle for %d s\n", waitSeconds);
             return 1;
         }
-        send(out, {0x90, key, 100});
-        std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
-        send(out, {0x80, key, 0});
-        send(out, {0xC0, program});
+        if (script) {
+            if (!playScript(out, cycles, std::cin, waitSeconds)) return 1;
+        } else {
+            send(out, {0x90, key, 100});
+            std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+            send(out, {0x80, key, 0});
+            send(out, {0xC0, program});
+        }
         if (!cycles.waitCycles(kSettleCycles, bound())) {
             std::fprintf(stderr, "the JACK server ran no cycle for %d s\n", waitSeconds);
             return 1;

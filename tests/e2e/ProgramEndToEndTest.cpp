@@ -8,7 +8,9 @@
 // their messages. In a build with MIDI, a MIDI keyboard on a JACK server of
 // the test's own holds note 36 and then changes the program: the file must
 // hold note 24 while it is held and silence after it, and the LCD the new
-// slot.
+// slot. On that server --midi-list and --midi-in find and connect a MIDI
+// output, and notes of 0 to 5 ms, also right after a system exclusive
+// message that never ends, must each sound in the file.
 //
 // Every step waits for what it needs (the window, the audio written so far,
 // the slot file) within a generous bound, never for a fixed time, so a busy
@@ -28,6 +30,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +38,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -131,8 +135,10 @@ bool mapsSdlFrom(pid_t pid, const std::string& path) {
 class Child {
 public:
     // argv[0] is looked up on PATH; env entries are NAME=VALUE added to ours.
+    // keepFd stays open in the child; stdinFd and stdoutFd, when set, become
+    // its standard input and output (else /dev/null, or ours for keepFd 1).
     Child(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& directory,
-          const std::string& stderrFile, int keepFd = -1) {
+          const std::string& stderrFile, int keepFd = -1, int stdinFd = -1, int stdoutFd = -1) {
         pid_ = fork();
         if (pid_ != 0) return;
         prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -143,8 +149,12 @@ public:
             dup2(fd, 2);
         }
         const int devnull = open("/dev/null", O_RDWR);
-        dup2(devnull, 0);
-        if (keepFd != 1) dup2(devnull, 1);
+        dup2(stdinFd >= 0 ? stdinFd : devnull, 0);
+        if (stdoutFd >= 0) {
+            dup2(stdoutFd, 1);
+        } else if (keepFd != 1) {
+            dup2(devnull, 1);
+        }
         for (int fd = 3; fd < 256; ++fd)
             if (fd != keepFd) close(fd);
         std::vector<char*> args;
@@ -989,6 +999,261 @@ TEST_F(ProgramEndToEnd, PlaysNote36FromAJackMidiKeyboardAndSelectsTheProgramItCh
     std::printf("%s over JACK MIDI: tone of %.3f s at %.2f Hz, peak %d, %.3f s of silence after it\n",
                 programName().c_str(), toneSeconds, hz, peak, static_cast<double>(s.size() - last) / kRate);
     EXPECT_NEAR(hz, kNote24Hz, kNote24Hz * 0.005) << "key 36 does not play note 24";
+}
+
+// On JACK the program lists the MIDI outputs by their full names and
+// connects those --midi-in names, and says which name matched none.
+TEST_F(ProgramEndToEnd, ListsJackMidiOutputsAndConnectsThoseMidiInNames) {
+    if (!onPath("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed (tools/setup-machine.sh installs it): no X display to run on";
+    if (!onPath("jackd"))
+        GTEST_SKIP() << "jackd is not installed (tools/setup-machine.sh installs jackd2): no MIDI system to run on";
+    std::string why;
+    JackServer jack;
+    ASSERT_TRUE(jack.start(dir.file("jackd.txt"), &why)) << why;
+    // A source of the test's own: a client with one MIDI output and no
+    // process callback, active so that the server connects it.
+    const std::string sourceClient = "e2e-source-" + std::to_string(getpid());
+    jack_client_t* source = jack_client_open(sourceClient.c_str(), JackNoStartServer, nullptr);
+    ASSERT_NE(source, nullptr);
+    const std::unique_ptr<jack_client_t, int (*)(jack_client_t*)> closeSource(source, jack_client_close);
+    jack_port_t* keys = jack_port_register(source, "keys", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    ASSERT_NE(keys, nullptr);
+    ASSERT_EQ(jack_activate(source), 0);
+    const std::string keysName = sourceClient + ":keys";
+
+    const int out = open(dir.file("stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(out, 0);
+    Child lister({kProgram, "--midi-list"}, programEnvironment({"SDL_VIDEODRIVER=no-such-driver"}), dir.path(),
+                 dir.file("stderr.txt"), -1, -1, out);
+    close(out);
+    const std::optional<int> listed = lister.wait(20s);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(*listed, 0);
+    EXPECT_EQ(readTextFile(dir.file("stdout.txt")), keysName + "\n");
+    EXPECT_EQ(readTextFile(dir.file("stderr.txt")), "");
+
+    ASSERT_TRUE(display.start(&why)) << why;
+    startOnDisplay({"--midi-in", sourceClient, "--midi-in", "no-such-port"});
+    if (HasFailure()) return;
+    const std::string ours = programName() + ":midi-in";
+    EXPECT_TRUE(waitFor(20s, [&] { return jack_port_connected_to(keys, ours.c_str()) != 0; }))
+        << keysName << " is not connected to " << ours << "\n" << readTextFile(dir.file("stderr.txt"));
+    const std::string missing = programName() + ": no JACK MIDI port's name contains 'no-such-port'\n";
+    EXPECT_TRUE(waitFor(20s, [&] { return readTextFile(dir.file("stderr.txt")).find(missing) != std::string::npos; }))
+        << readTextFile(dir.file("stderr.txt"));
+    quit();
+}
+
+// midi-note-sender --script as a MIDI keyboard that the test plays a few
+// lines at a time, each time until the keyboard says that the JACK server
+// has passed them on, so that what the program is sent is paced by what the
+// test has heard, never by a clock.
+class ScriptedKeyboard {
+public:
+    ~ScriptedKeyboard() {
+        if (toKeyboard_ >= 0) close(toKeyboard_);
+        if (fromKeyboard_ >= 0) close(fromKeyboard_);
+    }
+
+    // The keyboard, started to connect to the port whose name contains port.
+    bool start(const std::string& port, const std::string& directory, const std::string& stderrFile) {
+        // A keyboard that has ended must fail a write, not end the test.
+        std::signal(SIGPIPE, SIG_IGN);
+        int in[2], out[2];
+        if (pipe(in) != 0) return false;
+        if (pipe(out) != 0) {
+            close(in[0]);
+            close(in[1]);
+            return false;
+        }
+        keyboard_.emplace(std::vector<std::string>{SYNTH_MIDI_SENDER, port, "--script", "20"},
+                          std::vector<std::string>{}, directory, stderrFile, -1, in[0], out[1]);
+        close(in[0]);
+        close(out[1]);
+        toKeyboard_ = in[1];
+        fromKeyboard_ = out[0];
+        return true;
+    }
+
+    // Sends the lines (each ending in a newline); true once the keyboard
+    // has said that they reached the port, false when it did not within
+    // bound.
+    bool play(const std::string& lines, std::chrono::milliseconds bound = 30s) {
+        const std::string all = lines + "wait\n";
+        if (write(toKeyboard_, all.data(), all.size()) != static_cast<ssize_t>(all.size())) return false;
+        std::string said;
+        pollfd p{fromKeyboard_, POLLIN, 0};
+        for (const auto end = Clock::now() + bound; said.find("sent\n") == std::string::npos;) {
+            if (Clock::now() >= end) return false;
+            if (poll(&p, 1, 100) > 0) {
+                char buffer[64];
+                const ssize_t n = read(fromKeyboard_, buffer, sizeof buffer);
+                if (n <= 0) return false;  // it ended
+                said.append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+        return true;
+    }
+
+    // Ends the keyboard's input, which ends it: its status, or nothing if
+    // it still runs after bound.
+    std::optional<int> finish(std::chrono::milliseconds bound) {
+        close(toKeyboard_);
+        toKeyboard_ = -1;
+        return keyboard_->wait(bound);
+    }
+
+private:
+    std::optional<Child> keyboard_;
+    int toKeyboard_ = -1, fromKeyboard_ = -1;
+};
+
+// Notes far shorter than the audio buffer (512 samples, 11.6 ms) and than
+// the JACK server's cycle (512 frames): their note-off mostly reaches the
+// program in the same pass as their note-on, before the audio has rendered
+// either.
+class ShortNotesOverJack : public ProgramEndToEnd {
+protected:
+    static constexpr int kNotesEach = 20;
+    static constexpr int kLengthsMs[] = {0, 1, 3, 5};
+
+    struct Note {
+        int ms = 0;
+        std::size_t from = 0;       // the audio file's size when it was sent
+        std::size_t onset = kNone;  // its first sounding sample, or kNone
+        std::size_t end = kNone;    // its last
+    };
+
+    // Plays kNotesEach notes of key 36 of each length, the lengths taking
+    // turns, each one sent once the one before has sounded out (or, when
+    // it did not sound, once two seconds of mono audio have passed, a
+    // second of stereo, without it), and each after the lines before.
+    // The notes, in the order played.
+    std::vector<Note> play(const std::string& before) {
+        std::vector<Note> notes;
+        std::string why;
+        EXPECT_TRUE(jack.start(dir.file("jackd.txt"), &why)) << why;
+        EXPECT_TRUE(display.start(&why)) << why;
+        if (::testing::Test::HasFailure()) return notes;
+        startOnDisplay();
+        if (::testing::Test::HasFailure()) return notes;
+        std::error_code noFile;
+        constexpr std::uintmax_t kLeadBytes = kRate / 10 * 2 * 2;
+        EXPECT_TRUE(waitFor(20s, [&] { return std::filesystem::file_size(audioFile(), noFile) >= kLeadBytes && !noFile; }))
+            << "the audio file stays below " << kLeadBytes << " bytes";
+        ScriptedKeyboard keyboard;
+        EXPECT_TRUE(keyboard.start(programName() + ":midi-in", dir.path(), dir.file("sender.txt")));
+        if (::testing::Test::HasFailure()) return notes;
+
+        // Silence this long (samples of the file) after a note is its end.
+        constexpr std::size_t kSilence = kRate / 10;
+        constexpr std::size_t kNoNoteAfter = 2 * kRate;
+        audio.emplace(audioFile());
+        const auto soundedSince = [this](std::size_t from) {
+            return audio->lastSounding() != kNone && audio->lastSounding() >= from;
+        };
+        for (int round = 0; round < kNotesEach; ++round) {
+            for (int ms : kLengthsMs) {
+                audio->update();
+                Note note;
+                note.ms = ms;
+                note.from = audio->size();
+                if (!keyboard.play(before + "note 36 " + std::to_string(ms) + "\n")) {
+                    ADD_FAILURE() << "the keyboard did not send note " << notes.size() << "\n"
+                                  << readTextFile(dir.file("sender.txt"));
+                    return notes;
+                }
+                audio->update();
+                const std::size_t sentAt = audio->size();
+                if (!waitFor(30s, [&] {
+                        audio->update();
+                        return soundedSince(note.from) || audio->size() >= sentAt + kNoNoteAfter;
+                    })) {
+                    ADD_FAILURE() << "the audio file stopped growing";
+                    return notes;
+                }
+                if (soundedSince(note.from)) {
+                    if (!waitFor(30s, [&] {
+                            audio->update();
+                            return audio->size() >= audio->lastSounding() + kSilence;
+                        })) {
+                        ADD_FAILURE() << "a note of " << ms << " ms goes on 30 s after it began";
+                        return notes;
+                    }
+                    const std::vector<std::int16_t>& s = audio->samples();
+                    note.onset = note.from;
+                    while (s[note.onset] == 0) ++note.onset;
+                    note.end = audio->lastSounding();
+                }
+                notes.push_back(note);
+            }
+        }
+        const std::optional<int> ended = keyboard.finish(20s);
+        EXPECT_TRUE(ended && *ended == 0) << readTextFile(dir.file("sender.txt"));
+        quit();
+        return notes;
+    }
+
+    // How many notes of each length sounded, printed with the peaks and
+    // lengths of their sound; each length must have sounded every time.
+    void expectAllSounded(const std::vector<Note>& notes, const std::string& what) {
+        ASSERT_EQ(notes.size(), std::size(kLengthsMs) * kNotesEach);
+        audio->update();
+        const std::vector<std::int16_t>& s = audio->samples();
+        const int channels = std::max(1, channelsOf(s, audio->firstSounding(), audio->lastSounding() + 1));
+        for (int ms : kLengthsMs) {
+            int sounded = 0, lowest = 1 << 16, highest = 0;
+            double shortest = 1e9, longest = 0;
+            for (const Note& note : notes) {
+                if (note.ms != ms || note.onset == kNone) continue;
+                ++sounded;
+                int peak = 0;
+                for (std::size_t i = note.onset; i <= note.end; ++i) peak = std::max(peak, std::abs(int{s[i]}));
+                lowest = std::min(lowest, peak);
+                highest = std::max(highest, peak);
+                const double seconds = static_cast<double>(note.end - note.onset) / channels / kRate;
+                shortest = std::min(shortest, seconds);
+                longest = std::max(longest, seconds);
+            }
+            std::printf("%s over JACK MIDI%s: %d of %d notes of %d ms sounded", programName().c_str(), what.c_str(),
+                        sounded, kNotesEach, ms);
+            if (sounded > 0)
+                std::printf(", peaks %d to %d, sound of %.1f to %.1f ms", lowest, highest, 1000 * shortest,
+                            1000 * longest);
+            std::printf("\n");
+            EXPECT_EQ(sounded, kNotesEach) << "notes of " << ms << " ms" << what;
+            if (sounded > 0) {
+                EXPECT_GT(lowest, 1000) << "a note of " << ms << " ms" << what << " hardly sounded";
+            }
+        }
+    }
+
+    JackServer jack;
+    std::optional<GrowingAudio> audio;
+};
+
+TEST_F(ShortNotesOverJack, NotesOfZeroOneThreeAndFiveMillisecondsAllSound) {
+    if (!onPath("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed (tools/setup-machine.sh installs it): no X display to run on";
+    if (!onPath("jackd"))
+        GTEST_SKIP() << "jackd is not installed (tools/setup-machine.sh installs jackd2): no MIDI system to run on";
+    const std::vector<Note> notes = play("");
+    if (HasFailure()) return;
+    expectAllSounded(notes, "");
+}
+
+// A system exclusive message whose 0xF7 never comes, in its own JACK event
+// right before each note-on: the note-on's status byte ends it, as any
+// status byte does.
+TEST_F(ShortNotesOverJack, NotesRightAfterAnUnterminatedSystemExclusiveAllSound) {
+    if (!onPath("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed (tools/setup-machine.sh installs it): no X display to run on";
+    if (!onPath("jackd"))
+        GTEST_SKIP() << "jackd is not installed (tools/setup-machine.sh installs jackd2): no MIDI system to run on";
+    const std::vector<Note> notes = play("send F0 01 02 03\n");
+    if (HasFailure()) return;
+    expectAllSounded(notes, " after F0 01 02 03");
 }
 #endif
 
