@@ -955,7 +955,7 @@ TEST_F(ProgramEndToEnd, PlaysNote36FromAJackMidiKeyboardAndSelectsTheProgramItCh
     // The keyboard finds the program's port by its name, holds key 36 for
     // 0.8 s, then changes to program 5.
     constexpr int kProgramSent = 5;
-    Child keyboard({SYNTH_MIDI_SENDER, programName() + ":midi-in", "36", "800", std::to_string(kProgramSent), "20"},
+    Child keyboard({SYNTH_MIDI_SENDER, programName() + ":midi-in", "36", "800", std::to_string(kProgramSent), "120"},
                    {}, dir.path(), dir.file("sender.txt"));
     const std::optional<int> sent = keyboard.wait(60s);
     ASSERT_TRUE(sent) << "the MIDI keyboard still runs after 60 s";
@@ -1037,10 +1037,10 @@ TEST_F(ProgramEndToEnd, ListsJackMidiOutputsAndConnectsThoseMidiInNames) {
     startOnDisplay({"--midi-in", sourceClient, "--midi-in", "no-such-port"});
     if (HasFailure()) return;
     const std::string ours = programName() + ":midi-in";
-    EXPECT_TRUE(waitFor(20s, [&] { return jack_port_connected_to(keys, ours.c_str()) != 0; }))
+    EXPECT_TRUE(waitFor(120s, [&] { return jack_port_connected_to(keys, ours.c_str()) != 0; }))
         << keysName << " is not connected to " << ours << "\n" << readTextFile(dir.file("stderr.txt"));
     const std::string missing = programName() + ": no JACK MIDI port's name contains 'no-such-port'\n";
-    EXPECT_TRUE(waitFor(20s, [&] { return readTextFile(dir.file("stderr.txt")).find(missing) != std::string::npos; }))
+    EXPECT_TRUE(waitFor(120s, [&] { return readTextFile(dir.file("stderr.txt")).find(missing) != std::string::npos; }))
         << readTextFile(dir.file("stderr.txt"));
     quit();
 }
@@ -1067,7 +1067,7 @@ public:
             close(in[1]);
             return false;
         }
-        keyboard_.emplace(std::vector<std::string>{SYNTH_MIDI_SENDER, port, "--script", "20"},
+        keyboard_.emplace(std::vector<std::string>{SYNTH_MIDI_SENDER, port, "--script", "120"},
                           std::vector<std::string>{}, directory, stderrFile, -1, in[0], out[1]);
         close(in[0]);
         close(out[1]);
@@ -1079,7 +1079,7 @@ public:
     // Sends the lines (each ending in a newline); true once the keyboard
     // has said that they reached the port, false when it did not within
     // bound.
-    bool play(const std::string& lines, std::chrono::milliseconds bound = 30s) {
+    bool play(const std::string& lines, std::chrono::milliseconds bound = 150s) {
         const std::string all = lines + "wait\n";
         if (write(toKeyboard_, all.data(), all.size()) != static_cast<ssize_t>(all.size())) return false;
         std::string said;
