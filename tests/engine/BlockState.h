@@ -5,9 +5,13 @@
 #include <cstddef>
 #include <vector>
 
+namespace testsupport {
+
 template <class Block>
 std::vector<char> stateOf(const Block& block) {
     std::vector<char> bytes(static_cast<std::size_t>(Block::kStateSize));
     block.writeState(bytes.data());
     return bytes;
 }
+
+}  // namespace testsupport

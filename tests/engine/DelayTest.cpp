@@ -9,12 +9,16 @@
 #include "engine/Delay.h"
 #include "engine/StateBytes.h"
 
+using engine::EngineTestAccess;
 using fixed::kHalf;
 using fixed::kMinusOne;
 using fixed::kOne;
 using fixed::kZero;
 using fixed::Q20;
 using fixed::Sample;
+using testsupport::sampleOf;
+using testsupport::stateOf;
+using testsupport::valueOf;
 
 namespace {
 

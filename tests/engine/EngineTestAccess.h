@@ -7,9 +7,6 @@
 #include "engine/Synth.h"
 #include "tests/support/Q20Printing.h"
 
-using fixed::Q20;
-using fixed::Sample;
-
 namespace engine {
 
 // The engine's blocks name this struct as their friend.
@@ -38,7 +35,10 @@ struct EngineTestAccess {
 
 }  // namespace engine
 
-using engine::EngineTestAccess;
+namespace testsupport {
+
+using fixed::Q20;
+using fixed::Sample;
 
 // A Sample from a double, the way the build's own conversion makes it.
 inline Sample sampleOf(double v) { return Sample(static_cast<float>(v)); }
@@ -56,3 +56,5 @@ inline std::int32_t rawOf(Sample s) {
 
 // A table entry as the engine holds it: the float itself, or its Q20 conversion.
 inline Sample entryOf(float tableValue) { return Sample(tableValue); }
+
+}  // namespace testsupport

@@ -6,11 +6,15 @@
 #include "engine/StateBytes.h"
 #include "engine/tables/Tables.h"
 
+using engine::EngineTestAccess;
 using fixed::kFixedPoint;
 using fixed::kMinusOne;
 using fixed::kOne;
 using fixed::Sample;
 using fixed::tableIndex;
+using testsupport::entryOf;
+using testsupport::sampleOf;
+using testsupport::stateOf;
 
 namespace {
 

@@ -17,6 +17,11 @@ using fixed::kOne;
 using fixed::kZero;
 using fixed::Q20;
 using fixed::Sample;
+using testsupport::entryOf;
+using testsupport::rawOf;
+using testsupport::sampleOf;
+using testsupport::stateOf;
+using testsupport::valueOf;
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "engine/Synth.h"
 #include "engine/tables/Tables.h"
 
+using engine::EngineTestAccess;
 using fixed::kFixedPoint;
 using fixed::kHalf;
 using fixed::kMinusOne;
@@ -16,6 +17,10 @@ using fixed::kOne;
 using fixed::kZero;
 using fixed::Q20;
 using fixed::Sample;
+using testsupport::entryOf;
+using testsupport::rawOf;
+using testsupport::sampleOf;
+using testsupport::valueOf;
 
 namespace {
 

@@ -42,6 +42,7 @@
 using fixed::kFixedPoint;
 using fixed::Sample;
 using fixed::sampleFromBits;
+using testsupport::valueOf;
 
 namespace {
 

@@ -5,10 +5,15 @@
 #include "engine/Lfo.h"
 #include "engine/tables/Tables.h"
 
+using engine::EngineTestAccess;
 using fixed::kHalf;
 using fixed::kOne;
 using fixed::kZero;
 using fixed::Sample;
+using testsupport::entryOf;
+using testsupport::sampleOf;
+using testsupport::stateOf;
+using testsupport::valueOf;
 
 namespace {
 

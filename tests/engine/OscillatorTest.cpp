@@ -10,11 +10,16 @@
 #include "engine/Oscillator.h"
 #include "engine/tables/Tables.h"
 
+using engine::EngineTestAccess;
 using fixed::kMinusOne;
 using fixed::kOne;
 using fixed::kTwo;
 using fixed::kZero;
 using fixed::Sample;
+using testsupport::entryOf;
+using testsupport::sampleOf;
+using testsupport::stateOf;
+using testsupport::valueOf;
 
 namespace {
 

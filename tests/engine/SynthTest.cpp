@@ -13,6 +13,7 @@
 #include "engine/Synth.h"
 #include "engine/tables/Tables.h"
 
+using engine::EngineTestAccess;
 using fixed::kFixedPoint;
 using fixed::kHalf;
 using fixed::kMinusOne;
@@ -20,6 +21,9 @@ using fixed::kOne;
 using fixed::kZero;
 using fixed::Sample;
 using fixed::sampleBits;
+using testsupport::sampleOf;
+using testsupport::stateOf;
+using testsupport::valueOf;
 
 namespace {
 

@@ -18,6 +18,12 @@ using gui::KindLcd;
 using gui::KindLed;
 using gui::KindTurn;
 using gui::kMaxWidgets;
+using testsupport::panelPixels;
+using testsupport::patternedBackground;
+using testsupport::Pixels;
+using testsupport::RecordingGUI;
+using testsupport::Report;
+using testsupport::showsSprite;
 
 namespace {
 

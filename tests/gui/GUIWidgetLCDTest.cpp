@@ -9,6 +9,9 @@
 using gui::GUI;
 using gui::GUIWidgetLCD;
 using gui::KindLcd;
+using testsupport::panelPixels;
+using testsupport::Pixels;
+using testsupport::RecordingGUI;
 
 namespace {
 

@@ -20,6 +20,8 @@ using gui::KindButton;
 using gui::KindLcd;
 using gui::KindLed;
 using gui::KindTurn;
+using testsupport::RecordingGUI;
+using testsupport::sampleFromRaw;
 
 namespace {
 

@@ -8,6 +8,8 @@
 #include "gui/GUI.h"
 #include "gui/art/Artwork.h"
 
+namespace testsupport {
+
 using fixed::Q20;
 using fixed::Sample;
 using gui::art::kLcdGlyphs;
@@ -107,3 +109,5 @@ inline Sample sampleFromRaw(std::int32_t raw) {
     return static_cast<float>(raw) * (1.0f / 1048576.0f);
 #endif
 }
+
+}  // namespace testsupport

@@ -20,6 +20,9 @@ using gui::KindButton;
 using gui::KindLcd;
 using gui::KindLed;
 using gui::KindTurn;
+using testsupport::patternedBackground;
+using testsupport::Pixels;
+using testsupport::RecordingGUI;
 
 namespace {
 

@@ -17,6 +17,13 @@ using gui::KindButton;
 using gui::KindLcd;
 using gui::KindLed;
 using gui::KindTurn;
+using testsupport::changesOutside;
+using testsupport::patternedBackground;
+using testsupport::Pixels;
+using testsupport::RecordingGUI;
+using testsupport::shownGlyph;
+using testsupport::shownKnobFrame;
+using testsupport::showsSprite;
 
 namespace {
 

@@ -1,4 +1,4 @@
-# cmake -DROOT=dir -DFOLDERS=a,b,... -P NamespaceRules.cmake
+# cmake -DROOT=dir -DFOLDERS=a,b,... [-DEXCLUDE=a/x,b/y.h,...] -P NamespaceRules.cmake
 #
 # Fails, naming the file and the line, when a header under one of FOLDERS
 # (recursively) declares anything outside a namespace: every line of code at
@@ -6,6 +6,8 @@
 # header of includes and macros only has no such line and passes. Names then
 # say where they come from (programs::ProgramImage, player::NotePlayer), and
 # two folders cannot clash over a name such as Score or kMaxBlockSize.
+# EXCLUDE names folders or headers (relative to ROOT) left out, such as the
+# fixtures that are wrong on purpose to show what this check reports.
 #
 # The check reads the code as lines: it drops // comments, string and
 # character literals and preprocessor lines (with their continuations), and
@@ -25,6 +27,24 @@ foreach(folder ${FOLDERS})
   file(GLOB_RECURSE found RELATIVE "${ROOT}" "${ROOT}/${folder}/*.h")
   list(APPEND headers ${found})
 endforeach()
+if(DEFINED EXCLUDE)
+  string(REPLACE "," ";" EXCLUDE "${EXCLUDE}")
+  foreach(excluded ${EXCLUDE})
+    string(REGEX REPLACE "/+$" "" excluded "${excluded}")
+    if(NOT EXISTS "${ROOT}/${excluded}")
+      message(FATAL_ERROR "${ROOT}/${excluded} to leave out does not exist")
+    endif()
+    set(kept "")
+    foreach(header ${headers})
+      # The header itself, or one under the folder.
+      string(FIND "${header}/" "${excluded}/" at)
+      if(NOT at EQUAL 0)
+        list(APPEND kept "${header}")
+      endif()
+    endforeach()
+    set(headers ${kept})
+  endforeach()
+endif()
 list(SORT headers)
 list(LENGTH headers scanned)
 if(scanned EQUAL 0)

@@ -18,6 +18,17 @@ using programs::kProgramFieldCount;
 using programs::kProgramFields;
 using programs::ProgramImage;
 using programs::SampleFormat;
+using testsupport::bytesOf;
+using testsupport::FixtureLoads;
+using testsupport::getLe;
+using testsupport::ProgramFixture;
+using testsupport::programFixtures;
+using testsupport::readFile;
+using testsupport::runProgram;
+using testsupport::RunResult;
+using testsupport::setInt;
+using testsupport::TestDir;
+using testsupport::truncatedValid;
 
 #ifndef SYNTH_PROGRAM_EXE
 #error "SYNTH_PROGRAM_EXE must name the synth-program executable"

@@ -20,6 +20,8 @@
 #include "tests/support/TempDirectory.h"
 #include "tests/support/Unprivileged.h"
 
+using testsupport::validProgramBytes;
+
 #ifndef SYNTH_PROGRAM_EXE
 #error "SYNTH_PROGRAM_EXE must name the synth-program executable"
 #endif

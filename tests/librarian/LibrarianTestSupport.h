@@ -23,6 +23,8 @@
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDirectory.h"
 
+namespace testsupport {
+
 using fixed::Q20;
 using librarian::setWordAt;
 using librarian::wordAt;
@@ -32,9 +34,6 @@ using programs::kProgramFieldCount;
 using programs::kProgramFields;
 using programs::kProgramFileSize;
 using programs::ProgramImage;
-using testsupport::readFile;
-using testsupport::runProgram;  // exe with args in a TestDir, standard input from a file there
-using testsupport::RunResult;
 
 // A new empty directory; removed with everything in it at the end.
 class TestDir : public testsupport::TempDirectory {
@@ -108,3 +107,5 @@ inline TimedRun runProgramWithin(double seconds, const TestDir& dir, const std::
     std::filesystem::remove(err);
     return result;
 }
+
+}  // namespace testsupport

@@ -21,6 +21,10 @@
 using librarian::programText;
 using librarian::readProgram;
 using programs::SampleFormat;
+using testsupport::runProgramWithin;
+using testsupport::TestDir;
+using testsupport::TimedRun;
+using testsupport::validProgramBytes;
 
 namespace {
 

@@ -23,6 +23,11 @@ using programs::kProgramFieldCount;
 using programs::kProgramFields;
 using programs::ProgramImage;
 using programs::SampleFormat;
+using testsupport::bytesOf;
+using testsupport::fieldNamed;
+using testsupport::setFloat;
+using testsupport::validProgramBytes;
+using testsupport::wordNamed;
 
 namespace {
 

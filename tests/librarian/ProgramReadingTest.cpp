@@ -29,6 +29,19 @@ using programs::kProgramFields;
 using programs::ProgramBlock;
 using programs::ProgramImage;
 using programs::SampleFormat;
+using testsupport::bytesOf;
+using testsupport::fieldNamed;
+using testsupport::FixtureLoads;
+using testsupport::ProgramFixture;
+using testsupport::programFixtures;
+using testsupport::putLe;
+using testsupport::putLeFloat;
+using testsupport::setFloat;
+using testsupport::setInt;
+using testsupport::setQ20;
+using testsupport::truncatedValid;
+using testsupport::validProgramBytes;
+using testsupport::wordNamed;
 
 namespace {
 

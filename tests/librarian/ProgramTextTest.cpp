@@ -25,6 +25,8 @@ using programs::kProgramFieldCount;
 using programs::kProgramFields;
 using programs::ProgramImage;
 using programs::SampleFormat;
+using testsupport::bytesOf;
+using testsupport::validProgramBytes;
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "panel/SynthGUI.h"
 
 using panel::SynthGUI;
+using testsupport::TempDir;
 
 namespace {
 

@@ -18,6 +18,9 @@ using gui::GUIWidgetLCD;
 using panel::SynthGUI;
 using programs::NotePlayerSettings;
 using programs::saveProgram;
+using testsupport::pressButton;
+using testsupport::TempDir;
+using testsupport::turnKnob;
 
 namespace {
 

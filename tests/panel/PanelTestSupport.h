@@ -13,6 +13,8 @@
 #include "tests/support/Q20Printing.h"
 #include "tests/support/TempDirectory.h"
 
+namespace testsupport {
+
 using fixed::Q20;
 using fixed::Sample;
 using gui::GUIWidget;
@@ -62,3 +64,5 @@ inline std::vector<char> storedState(const engine::Synth& synth) {
 
 // The Q20 raw value of a Sample, or of its float through the Q20 conversion.
 inline std::int32_t rawOf(Sample s) { return Q20(s).raw(); }
+
+}  // namespace testsupport

@@ -21,6 +21,12 @@ using fixed::Sample;
 using gui::GUIWidget;
 using gui::GUIWidgetLCD;
 using panel::SynthGUI;
+using testsupport::pressButton;
+using testsupport::stateOf;
+using testsupport::storedState;
+using testsupport::TempDir;
+using testsupport::turnKnob;
+using testsupport::valueOf;
 
 namespace {
 

@@ -23,6 +23,11 @@ using gui::KindTurn;
 using panel::SynthGUI;
 using programs::NotePlayerSettings;
 using programs::saveProgram;
+using testsupport::pressButton;
+using testsupport::storedState;
+using testsupport::TempDir;
+using testsupport::turnKnob;
+using testsupport::valueOf;
 
 namespace {
 

@@ -21,6 +21,11 @@ using gui::GUIWidgetLCD;
 using gui::PaletteEntry;
 using panel::SynthGUI;
 using programs::NotePlayerSettings;
+using testsupport::pressButton;
+using testsupport::storedState;
+using testsupport::TempDir;
+using testsupport::turnKnob;
+using testsupport::valueOf;
 
 namespace {
 

@@ -13,6 +13,8 @@
 #include "player/InputPlatform.h"
 #include "tests/support/Q20Printing.h"
 
+namespace testsupport {
+
 using player::buttonNumber;
 using player::ConsoleButton;
 using player::InputEvent;
@@ -95,3 +97,5 @@ public:
         return e;
     }
 };
+
+}  // namespace testsupport

@@ -22,10 +22,12 @@ using core::MidiControl;
 
 using controls::ControlId;
 using controls::controlNumber;
+using fixed::Sample;
 using gui::GUIWidget;
 using panel::SynthGUI;
 using player::ConsoleButton;
 using player::NotePlayer;
+using testsupport::PlayerFixture;
 
 namespace {
 

@@ -30,6 +30,8 @@ using player::buttonNumber;
 using player::ConsoleButton;
 using player::NotePlayer;
 using programs::NotePlayerSettings;
+using testsupport::FakePlatform;
+using testsupport::PlayerFixture;
 
 namespace {
 

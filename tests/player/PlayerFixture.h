@@ -14,6 +14,8 @@
 #include "tests/player/FakePlatform.h"
 #include "tests/support/TempDirectory.h"
 
+namespace testsupport {
+
 using fixed::Sample;
 using panel::SynthGUI;
 using player::ConsoleButton;
@@ -59,3 +61,5 @@ protected:
     NotePlayer player{&panel, panel.instrument(), settings, platform};
     Sample audio[kSamplesPerPass];
 };
+
+}  // namespace testsupport

@@ -5,6 +5,8 @@
 #include <complex>
 #include <numbers>
 
+namespace testsupport {
+
 namespace {
 
 constexpr int kFrame = 4096;
@@ -97,3 +99,5 @@ double spectrumDistance(const std::vector<double>& a, const std::vector<double>&
     for (int i = 0; i < kSpectrumBands; ++i) sum += (a[i] - b[i]) * (a[i] - b[i]);
     return std::sqrt(sum / kSpectrumBands);
 }
+
+}  // namespace testsupport

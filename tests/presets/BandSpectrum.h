@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace testsupport {
+
 // Root mean square of the samples, in units of the 16-bit range (32768 is 0 dBFS).
 double rmsOf(const std::vector<std::int16_t>& samples);
 
@@ -38,3 +40,5 @@ std::vector<double> bandSpectrum(const std::vector<std::int16_t>& samples);
 // levels are at 0; a ramp of 220.5 Hz against a triangle of the same pitch
 // are 27 dB apart.
 double spectrumDistance(const std::vector<double>& a, const std::vector<double>& b);
+
+}  // namespace testsupport

@@ -24,6 +24,12 @@
 using programs::FieldType;
 using programs::kProgramFields;
 using programs::ProgramField;
+using testsupport::bandSpectrum;
+using testsupport::clippedSamples;
+using testsupport::dbfs;
+using testsupport::onsetMs;
+using testsupport::rmsOf;
+using testsupport::spectrumDistance;
 
 namespace {
 

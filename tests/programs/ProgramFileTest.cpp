@@ -27,6 +27,16 @@ using programs::ProgramParse;
 using programs::ProgramProblem;
 using programs::programProblemText;
 using programs::SampleFormat;
+using testsupport::FixtureDamaged;
+using testsupport::FixtureDamagedAsFloat;
+using testsupport::getLe;
+using testsupport::ProgramFixture;
+using testsupport::programFixtures;
+using testsupport::putLe;
+using testsupport::putLeFloat;
+using testsupport::validProgramBytes;
+
+namespace validProgram = testsupport::validProgram;
 
 namespace {
 

@@ -7,6 +7,8 @@ using engine::putInt;
 using programs::kProgramFileSize;
 using programs::ProgramProblem;
 
+namespace testsupport {
+
 void putLe(std::vector<char>& bytes, int offset, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) bytes[static_cast<std::size_t>(offset + i)] = static_cast<char>((v >> (8 * i)) & 0xFFu);
 }
@@ -166,3 +168,5 @@ std::vector<ProgramFixture> programFixtures() {
         "lfo1ToAmplitude");
     return f;
 }
+
+}  // namespace testsupport

@@ -14,6 +14,8 @@
 #include "programs/ProgramLayout.h"
 #include "programs/ProgramParser.h"
 
+namespace testsupport {
+
 using programs::NotePlayerSettings;
 using programs::ProgramProblem;
 
@@ -58,3 +60,5 @@ std::vector<ProgramFixture> programFixtures();
 void putLe(std::vector<char>& bytes, int offset, std::uint32_t v);
 void putLeFloat(std::vector<char>& bytes, int offset, float f);
 std::uint32_t getLe(const std::vector<char>& bytes, int offset);
+
+}  // namespace testsupport

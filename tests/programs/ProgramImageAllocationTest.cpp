@@ -1,7 +1,7 @@
 // The panel takes a program image and applies one while the audio thread
 // waits for it, so neither may allocate: an allocation can take a lock or
 // reach the system, and the audio would miss its deadline. The global
-// operator new is replaced here, which is why this is a binary of its own.
+// operator new of this binary counts, which is why it is a binary of its own.
 #include <limits>
 #include <vector>
 

@@ -32,6 +32,7 @@
 #include "tests/engine/EngineTestAccess.h"
 #include "programs/SynthProgram.h"
 
+using engine::EngineTestAccess;
 using fixed::kFixedPoint;
 using fixed::kHalf;
 using fixed::kMinusOne;
@@ -54,6 +55,17 @@ using programs::programImageOf;
 using programs::readProgramFile;
 using programs::SampleFormat;
 using programs::saveProgram;
+using testsupport::FixtureDamaged;
+using testsupport::FixtureDamagedAsFloat;
+using testsupport::getLe;
+using testsupport::ProgramFixture;
+using testsupport::programFixtures;
+using testsupport::putLe;
+using testsupport::sampleOf;
+using testsupport::stateOf;
+using testsupport::valueOf;
+
+namespace validProgram = testsupport::validProgram;
 
 namespace {
 

@@ -5,6 +5,9 @@
 
 #include "ProgramFixtures.h"
 
+using testsupport::ProgramFixture;
+using testsupport::programFixtures;
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);

@@ -14,6 +14,12 @@
 #include "RenderTestSupport.h"
 #include "tests/support/SmfBuilder.h"
 
+using testsupport::RenderDir;
+using testsupport::renderScore;
+using testsupport::runRenderer;
+using testsupport::RunResult;
+using testsupport::samplesOf;
+
 namespace {
 
 using testsupport::smf;

@@ -15,7 +15,7 @@
 #error "SYNTH_RENDER_EXE must name the renderer executable of this number type"
 #endif
 
-using testsupport::RunResult;
+namespace testsupport {
 
 // A new empty directory, the renderer's working directory; removed at the end.
 class RenderDir : public testsupport::TempDirectory {
@@ -73,3 +73,5 @@ inline std::vector<std::int16_t> wavSamples(const std::vector<char>& file) {
     EXPECT_EQ(le32(file, 40), file.size() - 44);
     return samplesOf(file, 44);
 }
+
+}  // namespace testsupport

@@ -18,6 +18,12 @@ using fixed::sampleBits;
 using gui::GUIWidget;
 using gui::PaletteEntry;
 using panel::SynthGUI;
+using testsupport::le32;
+using testsupport::RenderDir;
+using testsupport::renderScore;
+using testsupport::runRenderer;
+using testsupport::RunResult;
+using testsupport::wavSamples;
 
 namespace {
 

@@ -15,6 +15,12 @@
 using fixed::kFixedPoint;
 using fixed::Sample;
 using fixed::sampleBits;
+using testsupport::le32;
+using testsupport::RenderDir;
+using testsupport::renderScore;
+using testsupport::runRenderer;
+using testsupport::RunResult;
+using testsupport::wavSamples;
 
 namespace {
 

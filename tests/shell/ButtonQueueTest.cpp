@@ -22,6 +22,8 @@ using player::kConsoleButtonCount;
 using player::NotePlayer;
 using programs::NotePlayerSettings;
 using shell::ButtonQueue;
+using testsupport::FakePlatform;
+using testsupport::TempDir;
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "tests/shell/ShellTestSupport.h"
 
 using shell::replaceProcessWith;
+using testsupport::TempDir;
 
 namespace {
 

@@ -44,6 +44,7 @@ using shell::KeyButton;
 using shell::keyButtonTable;
 using shell::kPaletteSize;
 using shell::SdlInputPlatform;
+using testsupport::TempDir;
 
 namespace {
 

@@ -4,8 +4,12 @@
 
 #include "tests/support/TempDirectory.h"
 
+namespace testsupport {
+
 // A new empty directory, removed with everything in it at the end.
 class TempDir : public testsupport::TempDirectory {
 public:
     TempDir() : TempDirectory("shell-test-") {}
 };
+
+}  // namespace testsupport

@@ -1,8 +1,8 @@
 // Counting the heap allocations and frees of a stretch of code, for tests of
 // code that promises none: render, and what the panel does while the audio
-// waits for it. The global operator new and delete are replaced here, so a
-// test binary includes this header from exactly one source file.
-// #include "tests/support/AllocationCounter.h".
+// waits for it. The global operator new and delete that count are replaced
+// in AllocationCounter.cpp, which a test binary that counts lists among its
+// sources: #include "tests/support/AllocationCounter.h".
 #pragma once
 
 #include <cstddef>
@@ -28,10 +28,3 @@ inline void countedRelease(void* p) {
 }
 
 }  // namespace testsupport
-
-void* operator new(std::size_t size) { return testsupport::countedAllocate(size); }
-void* operator new[](std::size_t size) { return testsupport::countedAllocate(size); }
-void operator delete(void* p) noexcept { testsupport::countedRelease(p); }
-void operator delete[](void* p) noexcept { testsupport::countedRelease(p); }
-void operator delete(void* p, std::size_t) noexcept { testsupport::countedRelease(p); }
-void operator delete[](void* p, std::size_t) noexcept { testsupport::countedRelease(p); }

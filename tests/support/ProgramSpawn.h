@@ -7,15 +7,13 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
+#include <unistd.h>  // and environ: C++ compilers define _GNU_SOURCE, under which it declares it
 
 #include <cerrno>
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace testsupport {
 

@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
+#include <unistd.h>  // and environ: C++ compilers define _GNU_SOURCE, under which it declares it
 
 #include <filesystem>
 #include <string>
@@ -15,8 +15,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/TempDirectory.h"
-
-extern char** environ;
 
 namespace testsupport {
 

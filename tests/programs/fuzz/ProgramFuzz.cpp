@@ -41,6 +41,7 @@ using programs::ProgramParse;
 using programs::programProblemIsDamage;
 using programs::safeNotePlayerSettings;
 using programs::SampleFormat;
+using testsupport::stateOf;
 
 namespace {
 
