@@ -49,6 +49,8 @@ namespace {
 
 // The table's kinds are the toolkit's widget kinds, so a row's kind is the
 // kind createWidget takes.
+// The panel's delay-time knob spans the instrument's whole line.
+static_assert(controls::kDelayLineCapacity == core::Instrument::kDelayCapacity);
 static_assert(static_cast<int>(ControlKind::Button) == KindButton && static_cast<int>(ControlKind::Led) == KindLed &&
               static_cast<int>(ControlKind::Knob) == KindTurn && static_cast<int>(ControlKind::Lcd) == KindLcd);
 
