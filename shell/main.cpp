@@ -7,6 +7,8 @@
 // arguments and starts exactly as the console always has.
 #include "shell/Shell.h"
 
+#include "platform/FileReplacement.h"
+
 #if SYNTH_DESKTOP || SYNTH_MIDI
 #include <cstdio>
 #include <string>
@@ -18,6 +20,9 @@
 #endif
 
 int main(int argc, char** argv) {
+    // A slot saved past a file-size limit fails with "File too large" and
+    // leaves the slot as it was, instead of the signal ending the program.
+    platform::ignoreFileSizeSignal();
 #if SYNTH_DESKTOP || SYNTH_MIDI
     shell::CommandLine options(SYNTH_MIDI != 0);
     std::string error;

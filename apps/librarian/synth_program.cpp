@@ -449,6 +449,7 @@ int closeStandardOutput(int status) {
 int main(int argc, char** argv) {
     // Ctrl-C or a kill while OUT is written leaves no temporary beside it.
     platform::removeTemporariesOnSignals();
+    platform::ignoreFileSizeSignal();
     if (argc < 2) return usageError("", "no command given");
     const std::string command = argv[1];
     if (command == "--help" || command == "-h") {

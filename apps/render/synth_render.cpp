@@ -443,7 +443,9 @@ int renderMain(int argc, char** argv) {
     switch (runner.run(score, options.midi.empty() ? nullptr : &midiFile, tailSamples)) {
     case ScoreRunner::Done: break;
     case ScoreRunner::OutputFailed:
-        std::fprintf(stderr, "%s: cannot write %s\n", programName, printableText(options.output).c_str());
+        // Said at the first write that failed, with the system's reason, as
+        // at the final flush.
+        std::fprintf(stderr, "%s: %s\n", programName, printableText(output.failure()).c_str());
         return kOutputError;
     case ScoreRunner::CommandFailed:
         std::fprintf(stderr, "%s; stopped there, %s not written\n", runner.failure().c_str(),
@@ -467,6 +469,7 @@ int main(int argc, char** argv) {
     // be hundreds of MB) and the program slots being saved, then ends the
     // process by that signal.
     platform::removeTemporariesOnSignals();
+    platform::ignoreFileSizeSignal();
     if (argc > 0 && argv[0] != nullptr) {
         const char* slash = std::strrchr(argv[0], '/');
         programName = slash ? slash + 1 : argv[0];

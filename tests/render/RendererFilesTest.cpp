@@ -350,4 +350,38 @@ TEST(RendererFiles, TheNextRunClearsWhatAKilledRunLeft) {
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"endless.txt", "out.wav", "score.txt"}));
 }
 
+// A file-size limit (ulimit -f) stops the output part way: the write fails
+// with the system's reason instead of SIGXFSZ ending the renderer, the
+// unfinished output goes and the previous one stays, in WAV and raw alike.
+TEST(RendererFiles, AFileSizeLimitEndsTheRenderWithTheReasonAndNoTemporary) {
+    for (const bool raw : {false, true}) {
+        SCOPED_TRACE(raw ? "raw" : "WAV");
+        FilesDir dir;
+        dir.writeText("out.wav", "previous");
+        dir.writeText("score.txt", "noteon 50\nrender 441000\n");  // 10 s, 882,000 bytes
+        std::vector<std::string> args = {"-c", "ulimit -f 100 && exec \"$0\" \"$@\"", kRenderer, "-o", "out.wav",
+                                          "score.txt"};
+        if (raw) args.insert(args.begin() + 3, "--raw");
+        const RunResult r = testsupport::runProgram(dir, "/bin/sh", args);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("cannot write out.wav: File too large"), std::string::npos) << r.err;
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"out.wav", "score.txt"}));
+        EXPECT_EQ(dir.readText("out.wav"), "previous");
+    }
+}
+
+// A device that takes nothing: the message names the system's reason whether
+// the first write fails while rendering (a long render, past stdio's
+// buffer) or only at the final flush (a short one).
+TEST(RendererFiles, AFullDeviceIsReportedWithTheReasonAtTheFirstFailedWrite) {
+    for (const char* samples : {"1000", "100000"}) {
+        SCOPED_TRACE(samples);
+        FilesDir dir;
+        dir.writeText("score.txt", std::string("noteon 50\nrender ") + samples + "\n");
+        const RunResult r = render(dir, {"-o", "/dev/full", "score.txt"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("cannot write /dev/full: No space left on device"), std::string::npos) << r.err;
+    }
+}
+
 }  // namespace
