@@ -9,8 +9,10 @@
 
 #include "platform/FileReplacement.h"
 
-#if SYNTH_DESKTOP || SYNTH_MIDI
 #include <cstdio>
+#include <new>
+
+#if SYNTH_DESKTOP || SYNTH_MIDI
 #include <string>
 
 #include "shell/CommandLine.h"
@@ -50,14 +52,23 @@ int main(int argc, char** argv) {
     shell::installQuitSignals();
 #endif
 
-    // A step that fails has said why; the program ends with status 1.
-    if (!shell::startUp()) return 1;
+    // A step that fails has said why; the program ends with status 1. Memory
+    // that runs out ends it the same way, with a message rather than an
+    // abort; a slot being saved then has lost its temporary on the way.
+    const char* doing = "starting up";
+    try {
+        if (!shell::startUp()) return 1;
 #if SYNTH_MIDI
-    shell::startMidiInput(options);
+        doing = "opening the MIDI input";
+        shell::startMidiInput(options);
 #endif
-
-    while (shell::runMainLoopTurn()) {
+        doing = "running";
+        while (shell::runMainLoopTurn()) {
+        }
+        doing = "shutting down";
+        shell::shutDown();
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s: out of memory while %s\n", shell::kProgramName, doing);
+        return 1;
     }
-
-    shell::shutDown();
 }

@@ -19,12 +19,14 @@
 #include "apps/librarian/ProgramText.h"
 #include "apps/librarian/SampleWord.h"
 #include "platform/FileReplacement.h"
+#include "platform/PrintableText.h"
 #include "platform/RegularFileReading.h"
 #include "programs/ProgramParser.h"
 #include "programs/ProgramSlots.h"
 #include "programs/ProgramStorage.h"
 
 using librarian::convertedProgram;
+using platform::printableText;
 using librarian::FileProblem;
 using librarian::NumberTypeVerdict;
 using librarian::parseProgramText;
@@ -444,12 +446,8 @@ int closeStandardOutput(int status) {
     return kProblem;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    // Ctrl-C or a kill while OUT is written leaves no temporary beside it.
-    platform::removeTemporariesOnSignals();
-    platform::ignoreFileSizeSignal();
+// The tool's whole work; main adds what an allocation failure ends in.
+int toolMain(int argc, char** argv) {
     if (argc < 2) return usageError("", "no command given");
     const std::string command = argv[1];
     if (command == "--help" || command == "-h") {
@@ -464,4 +462,21 @@ int main(int argc, char** argv) {
             return closeStandardOutput(status);
         }
     return usageError("", "unknown command '" + command + "'");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Ctrl-C or a kill while OUT is written leaves no temporary beside it.
+    platform::removeTemporariesOnSignals();
+    platform::ignoreFileSizeSignal();
+    try {
+        return toolMain(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // Unwound on the way here: an OUT being written has lost its
+        // temporary, and the file there before stays.
+        std::fprintf(stderr, "%s: out of memory while running %s; any file it writes is as it was\n", kToolName,
+                     argc >= 2 ? printableText(argv[1]).c_str() : "it");
+        return kProblem;
+    }
 }

@@ -58,6 +58,11 @@ constexpr int kOutputError = 1;
 
 const char* programName = "synth-render";
 
+// What the renderer is doing, for the message when memory runs out: "reading
+// the score 'x'", "rendering". Set before each step that allocates, so that
+// the message needs no memory of its own.
+std::string doing = "starting";
+
 // The help text; 0, or the errno of a write that failed (the text is larger
 // than stdio's buffer, so a full output can fail here before the close).
 int printUsage(std::FILE* to) {
@@ -284,6 +289,7 @@ using render::parseChannel;
 using render::parseSeconds;
 using render::parseSmallNumber;
 using render::printUsage;
+using render::doing;
 using render::programName;
 using render::quoted;
 using render::readScore;
@@ -362,6 +368,7 @@ int renderMain(int argc, char** argv) {
     Score score;
     const std::int64_t limit = options.raw ? INT64_MAX : AudioFileWriter::kMaxWavSamples;
     if (haveScore) {
+        doing = fromStdin ? "reading the score from standard input" : "reading the score " + quoted(options.score);
         switch (readScore(options.score, &text, &error)) {
         case ScoreRead::Read: break;
         case ScoreRead::NotOpened: return usageError(error);
@@ -391,6 +398,7 @@ int renderMain(int argc, char** argv) {
         if (c.op != ScoreOp::Midi) continue;
         std::shared_ptr<const midi::MidiFile>& known = readFiles[c.path];
         if (known == nullptr) {
+            doing = "reading the MIDI file " + quoted(c.path);
             auto file = std::make_shared<midi::MidiFile>();
             if (!readMidiFile(c.path, file.get(), &error)) {
                 std::fprintf(stderr, "%s\n", error.c_str());
@@ -404,6 +412,7 @@ int renderMain(int argc, char** argv) {
     midi::MidiFile midiFile;
     const std::int64_t tailSamples = std::llround(options.tailSeconds * AudioFileWriter::kSampleRate);
     if (!options.midi.empty()) {
+        doing = "reading the MIDI file " + quoted(options.midi);
         if (!readMidiFile(options.midi, &midiFile, &error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return kUsageError;
@@ -411,6 +420,7 @@ int renderMain(int argc, char** argv) {
         if (!addSamples(midiFile.endSample()) || !addSamples(tailSamples)) return usageError(tooLong);
     }
 
+    doing = "rendering " + quoted(options.output);
     AudioFileWriter output;
     if (!output.open(options.output, options.raw, score.totalSamples, &error)) {
         std::fprintf(stderr, "%s: %s\n", programName, printableText(error).c_str());
@@ -452,11 +462,13 @@ int renderMain(int argc, char** argv) {
                      printableText(options.output).c_str());
         return kOutputError;
     }
+    doing = "writing the snapshot " + quoted(options.snapshot);
     if (panel && !options.snapshot.empty() && !writeSnapshot(*panel, options.snapshot, &error)) {
         std::fprintf(stderr, "%s: cannot write the snapshot %s: %s\n", programName,
                      printableText(options.snapshot).c_str(), printableText(error).c_str());
         return kOutputError;
     }
+    doing = "writing " + quoted(options.output);
     if (!output.commit(&error)) {
         std::fprintf(stderr, "%s: %s\n", programName, printableText(error).c_str());
         return kOutputError;
@@ -479,7 +491,7 @@ int main(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         // Everything made on the way has been unwound: the unfinished output
         // is removed with its writer.
-        std::fprintf(stderr, "%s: out of memory\n", programName);
+        std::fprintf(stderr, "%s: out of memory while %s\n", programName, doing.c_str());
         return 1;
     }
 }

@@ -241,4 +241,25 @@ TEST(LibrarianFiles, AFileSizeLimitFailsTheWriteWithTheReason) {
     }
 }
 
+// Memory that runs out ends the librarian with a message naming the command
+// and status 1, never an abort, and OUT stays as it was: import's 1 MiB
+// buffer for the text is the allocation that fails.
+TEST(LibrarianFiles, RunningOutOfMemorySaysSoAndLeavesOutAsItWas) {
+#ifndef SYNTH_FAIL_ALLOCATIONS_LIB
+    GTEST_SKIP() << "no preloaded allocator in this build (sanitizers or an emulator come first)";
+#else
+    FilesDir dir;
+    dir.writeText("out.qrb", "old");
+    dir.writeText("in.txt", tool(dir, {"export", "in.qrb"}).out);
+    const RunResult r = testsupport::runProgram(
+        dir, "/usr/bin/env",
+        {std::string("LD_PRELOAD=") + SYNTH_FAIL_ALLOCATIONS_LIB, "SYNTH_TEST_FAIL_NEW_BYTES=1048576", kTool, "import",
+         "--to", "float", "in.txt", "out.qrb"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("synth-program: out of memory while running import"), std::string::npos) << r.err;
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.qrb", "in.txt", "out.qrb"}));
+    EXPECT_EQ(dir.readText("out.qrb"), "old");
+#endif
+}
+
 }  // namespace

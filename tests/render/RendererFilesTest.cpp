@@ -384,4 +384,43 @@ TEST(RendererFiles, AFullDeviceIsReportedWithTheReasonAtTheFirstFailedWrite) {
     }
 }
 
+// Memory that runs out ends the renderer with a message saying what it was
+// doing and status 1, never an abort; the output it had begun is removed and
+// the previous one stays.
+TEST(RendererFiles, RunningOutOfMemorySaysWhatWasBeingDoneAndWritesNothing) {
+#ifndef SYNTH_FAIL_ALLOCATIONS_LIB
+    GTEST_SKIP() << "no preloaded allocator in this build (sanitizers or an emulator come first)";
+#else
+    const struct {
+        const char* what;
+        std::string score;
+        std::vector<std::string> options;
+        const char* doing;
+    } cases[] = {
+        // A score of 2 MiB is read into a string that outgrows 1 MiB.
+        {"a long score", std::string(2 << 20, '#') + "\nrender 10\n", {}, "reading the score 'score.txt'"},
+        // The panel, made for the snapshot after the output has begun, holds
+        // its screen and artwork in blocks of more than 64 KiB.
+        {"the panel", "noteon 50\nrender 10\n", {"--snapshot", "panel.png"}, "rendering 'out.wav'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FilesDir dir;
+        dir.writeText("out.wav", "previous");
+        dir.writeText("score.txt", c.score);
+        std::vector<std::string> args = {std::string("LD_PRELOAD=") + SYNTH_FAIL_ALLOCATIONS_LIB,
+                                         std::string("SYNTH_TEST_FAIL_NEW_BYTES=") +
+                                             (c.options.empty() ? "1048576" : "65536"),
+                                         kRenderer};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {"-o", "out.wav", "score.txt"});
+        const RunResult r = testsupport::runProgram(dir, "/usr/bin/env", args);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(std::string(": out of memory while ") + c.doing + "\n"), std::string::npos) << r.err;
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"out.wav", "score.txt"}));
+        EXPECT_EQ(dir.readText("out.wav"), "previous");
+    }
+#endif
+}
+
 }  // namespace
