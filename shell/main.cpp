@@ -8,6 +8,7 @@
 #include "shell/Shell.h"
 
 #include "platform/FileReplacement.h"
+#include "platform/PrintableText.h"
 
 #include <cstdio>
 #include <new>
@@ -29,7 +30,8 @@ int main(int argc, char** argv) {
     shell::CommandLine options(SYNTH_MIDI != 0);
     std::string error;
     if (!options.parse(argc, argv, &error)) {
-        std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", shell::kProgramName, error.c_str(), shell::kProgramName);
+        std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", shell::kProgramName,
+                     platform::printableText(error).c_str(), shell::kProgramName);
         return shell::CommandLine::kUsageStatus;
     }
     if (options.action() == shell::CommandLine::Action::Help) {

@@ -96,7 +96,12 @@ struct Command {
     int operandsMax;  // -1: any number
 };
 
-void message(const std::string& text) { std::fprintf(stderr, "%s: %s\n", kToolName, text.c_str()); }
+// Every message goes through the escaping for terminals: the names and texts
+// from outside in it (paths, options, the reasons a text is refused) then
+// cannot move the cursor or clear the screen, and our own words are plain.
+void message(const std::string& text) {
+    std::fprintf(stderr, "%s: %s\n", kToolName, printableText(text).c_str());
+}
 
 int usageError(const std::string& command, const std::string& text) {
     message(text);
@@ -144,7 +149,7 @@ int runShow(const std::vector<std::string>& files, std::optional<SampleFormat> t
             continue;
         }
         if (i > 0) std::fputs("\n", stdout);
-        std::fputs(showReport(files[i], r).c_str(), stdout);
+        std::fputs(showReport(printableText(files[i]), r).c_str(), stdout);
         if (!r.problems.empty()) status = kProblem;
     }
     return status;
@@ -157,11 +162,11 @@ int runCheck(const std::vector<std::string>& files, std::optional<SampleFormat> 
         ProgramReading r;
         std::string error;
         if (!readProgramAt(file, type, &r, &error)) {
-            std::printf("%s: cannot be read: %s\n", file.c_str(), error.c_str());
+            std::printf("%s: cannot be read: %s\n", printableText(file).c_str(), printableText(error).c_str());
             status = kProblem;
             continue;
         }
-        for (const FileProblem& p : r.problems) std::printf("%s\n", problemLine(file, p).c_str());
+        for (const FileProblem& p : r.problems) std::printf("%s\n", problemLine(printableText(file), p).c_str());
         if (!r.problems.empty()) status = kProblem;
     }
     return status;
@@ -298,7 +303,7 @@ int runList(const std::vector<std::string>& paths, std::optional<SampleFormat> t
                 if (!r.problems.empty()) status = kProblem;
             }
         }
-        std::printf("%s  %s\n", name, line.c_str());
+        std::printf("%s  %s\n", name, printableText(line).c_str());
     }
     return status;
 }
