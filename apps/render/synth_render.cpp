@@ -165,6 +165,7 @@ const char* fileKind(mode_t mode) {
     if (S_ISFIFO(mode)) return "a FIFO";
     if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
     if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISREG(mode)) return "a regular file";
     return "a special file";
 }
 
@@ -290,6 +291,7 @@ using render::parseSeconds;
 using render::parseSmallNumber;
 using render::printUsage;
 using render::doing;
+using render::fileKind;
 using render::programName;
 using render::quoted;
 using render::readScore;
@@ -355,9 +357,14 @@ int renderMain(int argc, char** argv) {
     if (!haveScore && options.midi.empty()) return usageError("no score given");
     if (!haveOutput || options.output.empty()) return usageError("no output file given (-o OUT)");
     if (!options.directory.empty()) {
+        // The system's reason when there is one: a link loop, a name too
+        // long, no permission say so rather than "not a directory".
         struct stat info;
-        if (stat(options.directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-            return usageError("--dir: " + quoted(options.directory) + " is not a directory");
+        if (stat(options.directory.c_str(), &info) != 0)
+            return usageError("--dir: " + quoted(options.directory) + ": " + std::strerror(errno));
+        if (!S_ISDIR(info.st_mode))
+            return usageError("--dir: " + quoted(options.directory) + " is " + fileKind(info.st_mode) +
+                              ", not a directory");
     }
 
     // The whole score is checked before anything runs or is written.

@@ -423,4 +423,31 @@ TEST(RendererFiles, RunningOutOfMemorySaysWhatWasBeingDoneAndWritesNothing) {
 #endif
 }
 
+// A bad --dir is refused with the system's reason, or with what it is when
+// it is there but no directory; nothing is written.
+TEST(RendererFiles, ABadDirectoryIsRefusedWithTheSystemsReason) {
+    FilesDir dir;
+    dir.writeText("score.txt", kScore);
+    dir.writeText("file", "x");
+    ASSERT_EQ(::symlink("loop", dir.file("loop").c_str()), 0);
+    const struct {
+        std::string given;
+        std::string said;
+    } cases[] = {
+        {"loop", "'loop': Too many levels of symbolic links"},
+        {std::string(5000, 'd'), ": File name too long"},
+        {"missing", "'missing': No such file or directory"},
+        {"file/sub", "'file/sub': Not a directory"},
+        {"file", "'file' is a regular file, not a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        const RunResult r = render(dir, {"--dir", c.given, "-o", "out.wav", "score.txt"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("--dir: '"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"file", "loop", "score.txt"}));
+    }
+}
+
 }  // namespace
