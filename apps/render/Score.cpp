@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "controls/PanelControls.h"
 #include "params/ParameterTable.h"
@@ -78,6 +79,23 @@ template <class Int> bool parseInteger(const std::string& token, Int* value) {
     return r.ec == std::errc() && r.ptr == last;
 }
 
+// Why a token parseInteger refused is refused: a decimal integer beyond
+// Int says which end it passed and where that end is, anything else is no
+// decimal integer at all. quoted is the token as the message shows it.
+template <class Int> std::string integerProblem(const std::string& token, const std::string& quoted) {
+    const char* first = token.data();
+    const char* last = first + token.size();
+    if (first != last && *first == '+') ++first;
+    Int ignored{};
+    const std::from_chars_result r = std::from_chars(first, last, ignored, 10);
+    if (r.ec == std::errc::result_out_of_range && r.ptr == last) {
+        if (*first == '-')
+            return quoted + " is too small (at least " + std::to_string(std::numeric_limits<Int>::min()) + ")";
+        return quoted + " is too large (at most " + std::to_string(std::numeric_limits<Int>::max()) + ")";
+    }
+    return "";
+}
+
 // A decimal floating-point number: sign, digits with at most one point (at
 // least one digit), an optional exponent. Names such as "nan" or "inf" and
 // hexadecimal forms, which strtof would accept, are not.
@@ -130,15 +148,22 @@ std::string parseLine(const std::vector<std::string>& tokens, ScoreCommand* comm
     const auto shown = [&](int index) { return printableText(tokens[index]); };
     const auto integer = [&](int index, const char* what, int* value) -> std::string {
         if (parseInteger(tokens[index], value)) return "";
-        return name + ": " + what + " '" + shown(index) + "' is not a decimal integer in the range of int";
+        const std::string quoted = "'" + shown(index) + "'";
+        const std::string beyond = integerProblem<int>(tokens[index], quoted);
+        if (!beyond.empty()) return name + ": " + what + " " + beyond;
+        return name + ": " + what + " " + quoted + " is not a decimal integer";
     };
 
     std::string problem;
     if (name == "render") {
         command->op = ScoreOp::Render;
         if (!(problem = wantArguments(1, "render N")).empty()) return problem;
-        if (!parseInteger(tokens[1], &command->count))
-            return "render: sample count '" + shown(1) + "' is not a decimal integer";
+        if (!parseInteger(tokens[1], &command->count)) {
+            const std::string quoted = "'" + shown(1) + "'";
+            const std::string beyond = integerProblem<std::int64_t>(tokens[1], quoted);
+            if (!beyond.empty()) return "render: sample count " + beyond;
+            return "render: sample count " + quoted + " is not a decimal integer";
+        }
         if (command->count < 0) return "render: sample count " + tokens[1] + " is negative";
     } else if (name == "block") {
         command->op = ScoreOp::Block;
