@@ -305,23 +305,32 @@ TEST(RendererFiles, NamesNearTheLimitAreWrittenAndReplaced) {
 // Ctrl-C or a kill part way through a render: the unfinished output (it can
 // be hundreds of MB) goes, the previous output stays, and the exit status
 // says which signal ended the renderer.
+// A slot saved before the signal is whole: no signal leaves a half-written
+// slot or a temporary (SIGKILL aside, below).
 TEST(RendererFiles, AnInterruptedRenderLeavesNoTemporaryAndThePreviousOutput) {
-    for (int sig : {SIGTERM, SIGINT}) {
+    FilesDir reference;
+    reference.writeText("score.txt", "save\n");
+    ASSERT_EQ(render(reference, {"-o", "out.wav", "score.txt"}).status, 0);
+    const std::vector<char> savedSlot = reference.read("PRG00.QRB");
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(strsignal(sig));
         FilesDir dir;
         dir.writeText("out.wav", "previous");
-        dir.writeText("score.txt", kEndlessScore);
+        dir.writeText("score.txt", "save\n" + kEndlessScore);
         const int quiet = ::open("/dev/null", O_WRONLY);
         const pid_t pid = testsupport::spawnProgram(dir.path(), {kRenderer, "-o", "out.wav", "score.txt"}, quiet, quiet);
         ::close(quiet);
         ASSERT_GT(pid, 0);
-        const bool started = testsupport::eventually([&] { return temporariesIn(dir.path()).size() == 1; });
+        // The slot is saved before the endless render begins.
+        const bool started = testsupport::eventually(
+            [&] { return dir.exists("PRG00.QRB") && temporariesIn(dir.path()).size() == 1; });
         ::kill(pid, sig);
         const int status = testsupport::waitFor(pid);
         ASSERT_TRUE(started) << "the renderer never made its temporary";
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
-        EXPECT_EQ(dir.names(), (std::vector<std::string>{"out.wav", "score.txt"}));
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"PRG00.QRB", "out.wav", "score.txt"}));
         EXPECT_EQ(dir.readText("out.wav"), "previous");
+        EXPECT_EQ(dir.read("PRG00.QRB"), savedSlot);
     }
 }
 
