@@ -525,4 +525,6 @@ void removeTemporariesOnSignals() {
     }
 }
 
+void ignoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+
 }  // namespace platform

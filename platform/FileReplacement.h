@@ -107,4 +107,11 @@ std::string temporaryStem(const std::string& name, long nameMax);
 // started in the background with nohup, say). Call it once, early in main.
 void removeTemporariesOnSignals();
 
+// Ignores SIGXFSZ, so that a write past the file-size limit (ulimit -f)
+// fails with EFBIG like any other failed write: the writer then says "File
+// too large", removes its temporary and ends with its own status, where the
+// signal's default action would end the process on the spot and leave the
+// temporary behind. Call it once, early in main.
+void ignoreFileSizeSignal();
+
 }  // namespace platform

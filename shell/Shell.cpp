@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "engine/FlushDenormals.h"
+#include "platform/PrintableText.h"
 #include "shell/ConsoleMenu.h"
 #if SYNTH_MIDI
 #include "core/MidiControl.h"
@@ -27,9 +29,11 @@ namespace {
 std::uint8_t panelPixels[kScreenWidth * kScreenHeight];
 
 // SDL's reason for the step that failed, or otherwise (SDL said nothing).
-const char* sdlReason(const char* otherwise) {
+// SDL's error text, escaped as every outside text in a message is: it may
+// carry a driver's or a device's own words.
+std::string sdlReason(const char* otherwise) {
     const char* reason = SDL_GetError();
-    return reason != nullptr && reason[0] != '\0' ? reason : otherwise;
+    return platform::printableText(reason != nullptr && reason[0] != '\0' ? reason : otherwise);
 }
 
 }  // namespace
@@ -109,7 +113,7 @@ bool initVideoAndInput(SdlInputPlatform* platform) {
     SDL_ClearError();
     if (!setVideoMode(scale, false)) {
         // Nothing can be shown or pointed at without it.
-        std::fprintf(stderr, "Couldn't set video mode: %s\n", sdlReason("SDL gave no reason"));
+        std::fprintf(stderr, "Couldn't set video mode: %s\n", sdlReason("SDL gave no reason").c_str());
         return false;
     }
     SDL_WarpMouse(static_cast<Uint16>(screenLayout.screenX(kScreenWidth / 2)),
@@ -196,10 +200,10 @@ void toggleFullScreen() {
         fullScreen = !fullScreen;
     } else {
         std::fprintf(stderr, "%s: couldn't switch to %s: %s\n", kProgramName, fullScreen ? "a window" : "full screen",
-                     sdlReason("SDL gave no reason"));
+                     sdlReason("SDL gave no reason").c_str());
         // The screen as it was, which SDL may have let go meanwhile.
         if (!setVideoMode(scale, fullScreen)) {
-            std::fprintf(stderr, "%s: couldn't set video mode: %s\n", kProgramName, sdlReason("SDL gave no reason"));
+            std::fprintf(stderr, "%s: couldn't set video mode: %s\n", kProgramName, sdlReason("SDL gave no reason").c_str());
             std::exit(1);
         }
     }
@@ -229,7 +233,8 @@ bool startAudio(AudioCallback callback) {
     if (SDL_OpenAudio(&wanted, nullptr) < 0) {
         std::fprintf(stderr, "Couldn't start audio: %s\n",
                      sdlReason(noDriver ? "no audio device available (SDL found none that it can use)"
-                                        : "SDL gave no reason"));
+                                        : "SDL gave no reason")
+                         .c_str());
 #if SYNTH_DESKTOP
         // The disk driver's own failure (its file cannot be written) needs
         // no hint how to get to it.
@@ -379,13 +384,13 @@ void startMidiInput(const CommandLine& options) {
     std::string why;
     midiPort = MidiPort::open(kProgramName, &why).release();
     if (midiPort == nullptr) {
-        std::fprintf(stderr, "%s: %s\n", kProgramName, why.c_str());
+        std::fprintf(stderr, "%s: %s\n", kProgramName, platform::printableText(why).c_str());
         return;
     }
     for (const std::string& part : options.midiSources()) {
         if (midiPort->connectSources(part).empty())
             std::fprintf(stderr, "%s: no %s MIDI port's name contains '%s'\n", kProgramName, midiPort->systemName(),
-                         part.c_str());
+                         platform::printableText(part).c_str());
     }
 }
 
@@ -416,10 +421,10 @@ int listMidiPorts() {
     std::vector<std::string> names;
     std::string why;
     if (!MidiPort::listSources(kProgramName, &names, &why)) {
-        std::fprintf(stderr, "%s: %s\n", kProgramName, why.c_str());
+        std::fprintf(stderr, "%s: %s\n", kProgramName, platform::printableText(why).c_str());
         return 0;
     }
-    for (const std::string& name : names) std::printf("%s\n", name.c_str());
+    for (const std::string& name : names) std::printf("%s\n", platform::printableText(name).c_str());
     return 0;
 }
 #endif

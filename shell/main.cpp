@@ -7,8 +7,13 @@
 // arguments and starts exactly as the console always has.
 #include "shell/Shell.h"
 
-#if SYNTH_DESKTOP || SYNTH_MIDI
+#include "platform/FileReplacement.h"
+#include "platform/PrintableText.h"
+
 #include <cstdio>
+#include <new>
+
+#if SYNTH_DESKTOP || SYNTH_MIDI
 #include <string>
 
 #include "shell/CommandLine.h"
@@ -18,11 +23,15 @@
 #endif
 
 int main(int argc, char** argv) {
+    // A slot saved past a file-size limit fails with "File too large" and
+    // leaves the slot as it was, instead of the signal ending the program.
+    platform::ignoreFileSizeSignal();
 #if SYNTH_DESKTOP || SYNTH_MIDI
     shell::CommandLine options(SYNTH_MIDI != 0);
     std::string error;
     if (!options.parse(argc, argv, &error)) {
-        std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", shell::kProgramName, error.c_str(), shell::kProgramName);
+        std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", shell::kProgramName,
+                     platform::printableText(error).c_str(), shell::kProgramName);
         return shell::CommandLine::kUsageStatus;
     }
     if (options.action() == shell::CommandLine::Action::Help) {
@@ -45,14 +54,23 @@ int main(int argc, char** argv) {
     shell::installQuitSignals();
 #endif
 
-    // A step that fails has said why; the program ends with status 1.
-    if (!shell::startUp()) return 1;
+    // A step that fails has said why; the program ends with status 1. Memory
+    // that runs out ends it the same way, with a message rather than an
+    // abort; a slot being saved then has lost its temporary on the way.
+    const char* doing = "starting up";
+    try {
+        if (!shell::startUp()) return 1;
 #if SYNTH_MIDI
-    shell::startMidiInput(options);
+        doing = "opening the MIDI input";
+        shell::startMidiInput(options);
 #endif
-
-    while (shell::runMainLoopTurn()) {
+        doing = "running";
+        while (shell::runMainLoopTurn()) {
+        }
+        doing = "shutting down";
+        shell::shutDown();
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s: out of memory while %s\n", shell::kProgramName, doing);
+        return 1;
     }
-
-    shell::shutDown();
 }

@@ -19,12 +19,14 @@
 #include "apps/librarian/ProgramText.h"
 #include "apps/librarian/SampleWord.h"
 #include "platform/FileReplacement.h"
+#include "platform/PrintableText.h"
 #include "platform/RegularFileReading.h"
 #include "programs/ProgramParser.h"
 #include "programs/ProgramSlots.h"
 #include "programs/ProgramStorage.h"
 
 using librarian::convertedProgram;
+using platform::printableText;
 using librarian::FileProblem;
 using librarian::NumberTypeVerdict;
 using librarian::parseProgramText;
@@ -94,7 +96,12 @@ struct Command {
     int operandsMax;  // -1: any number
 };
 
-void message(const std::string& text) { std::fprintf(stderr, "%s: %s\n", kToolName, text.c_str()); }
+// Every message goes through the escaping for terminals: the names and texts
+// from outside in it (paths, options, the reasons a text is refused) then
+// cannot move the cursor or clear the screen, and our own words are plain.
+void message(const std::string& text) {
+    std::fprintf(stderr, "%s: %s\n", kToolName, printableText(text).c_str());
+}
 
 int usageError(const std::string& command, const std::string& text) {
     message(text);
@@ -142,7 +149,7 @@ int runShow(const std::vector<std::string>& files, std::optional<SampleFormat> t
             continue;
         }
         if (i > 0) std::fputs("\n", stdout);
-        std::fputs(showReport(files[i], r).c_str(), stdout);
+        std::fputs(showReport(printableText(files[i]), r).c_str(), stdout);
         if (!r.problems.empty()) status = kProblem;
     }
     return status;
@@ -155,11 +162,11 @@ int runCheck(const std::vector<std::string>& files, std::optional<SampleFormat> 
         ProgramReading r;
         std::string error;
         if (!readProgramAt(file, type, &r, &error)) {
-            std::printf("%s: cannot be read: %s\n", file.c_str(), error.c_str());
+            std::printf("%s: cannot be read: %s\n", printableText(file).c_str(), printableText(error).c_str());
             status = kProblem;
             continue;
         }
-        for (const FileProblem& p : r.problems) std::printf("%s\n", problemLine(file, p).c_str());
+        for (const FileProblem& p : r.problems) std::printf("%s\n", problemLine(printableText(file), p).c_str());
         if (!r.problems.empty()) status = kProblem;
     }
     return status;
@@ -296,7 +303,7 @@ int runList(const std::vector<std::string>& paths, std::optional<SampleFormat> t
                 if (!r.problems.empty()) status = kProblem;
             }
         }
-        std::printf("%s  %s\n", name, line.c_str());
+        std::printf("%s  %s\n", name, printableText(line).c_str());
     }
     return status;
 }
@@ -444,11 +451,8 @@ int closeStandardOutput(int status) {
     return kProblem;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    // Ctrl-C or a kill while OUT is written leaves no temporary beside it.
-    platform::removeTemporariesOnSignals();
+// The tool's whole work; main adds what an allocation failure ends in.
+int toolMain(int argc, char** argv) {
     if (argc < 2) return usageError("", "no command given");
     const std::string command = argv[1];
     if (command == "--help" || command == "-h") {
@@ -463,4 +467,21 @@ int main(int argc, char** argv) {
             return closeStandardOutput(status);
         }
     return usageError("", "unknown command '" + command + "'");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Ctrl-C or a kill while OUT is written leaves no temporary beside it.
+    platform::removeTemporariesOnSignals();
+    platform::ignoreFileSizeSignal();
+    try {
+        return toolMain(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // Unwound on the way here: an OUT being written has lost its
+        // temporary, and the file there before stays.
+        std::fprintf(stderr, "%s: out of memory while running %s; any file it writes is as it was\n", kToolName,
+                     argc >= 2 ? printableText(argv[1]).c_str() : "it");
+        return kProblem;
+    }
 }

@@ -90,13 +90,18 @@ bool AudioFileWriter::fail() {
     return false;
 }
 
+std::string AudioFileWriter::failure() const {
+    // A stream that takes no bytes without saying why (errno 0) is full.
+    return "cannot write " + path_ + ": " + std::strerror(failure_ != 0 ? failure_ : ENOSPC);
+}
+
 bool AudioFileWriter::commit(std::string* error) {
     if (file_ == nullptr) {
         *error = "no output file is open";
         return false;
     }
     if (failed_) {
-        *error = "cannot write " + path_ + ": " + std::strerror(failure_);
+        *error = failure();
         abandon();
         return false;
     }

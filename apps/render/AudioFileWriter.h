@@ -35,6 +35,9 @@ public:
     // renames the file into place. False, with a message, on any failure;
     // the temporary file is then removed.
     bool commit(std::string* error);
+    // Why the writes stopped, with the system's reason ("cannot write OUT:
+    // No space left on device"), once write has returned false.
+    std::string failure() const;
     // Closes and removes the temporary file.
     void abandon();
 

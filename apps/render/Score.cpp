@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "controls/PanelControls.h"
 #include "params/ParameterTable.h"
@@ -78,6 +79,23 @@ template <class Int> bool parseInteger(const std::string& token, Int* value) {
     return r.ec == std::errc() && r.ptr == last;
 }
 
+// Why a token parseInteger refused is refused: a decimal integer beyond
+// Int says which end it passed and where that end is, anything else is no
+// decimal integer at all. quoted is the token as the message shows it.
+template <class Int> std::string integerProblem(const std::string& token, const std::string& quoted) {
+    const char* first = token.data();
+    const char* last = first + token.size();
+    if (first != last && *first == '+') ++first;
+    Int ignored{};
+    const std::from_chars_result r = std::from_chars(first, last, ignored, 10);
+    if (r.ec == std::errc::result_out_of_range && r.ptr == last) {
+        if (*first == '-')
+            return quoted + " is too small (at least " + std::to_string(std::numeric_limits<Int>::min()) + ")";
+        return quoted + " is too large (at most " + std::to_string(std::numeric_limits<Int>::max()) + ")";
+    }
+    return "";
+}
+
 // A decimal floating-point number: sign, digits with at most one point (at
 // least one digit), an optional exponent. Names such as "nan" or "inf" and
 // hexadecimal forms, which strtof would accept, are not.
@@ -130,15 +148,22 @@ std::string parseLine(const std::vector<std::string>& tokens, ScoreCommand* comm
     const auto shown = [&](int index) { return printableText(tokens[index]); };
     const auto integer = [&](int index, const char* what, int* value) -> std::string {
         if (parseInteger(tokens[index], value)) return "";
-        return name + ": " + what + " '" + shown(index) + "' is not a decimal integer in the range of int";
+        const std::string quoted = "'" + shown(index) + "'";
+        const std::string beyond = integerProblem<int>(tokens[index], quoted);
+        if (!beyond.empty()) return name + ": " + what + " " + beyond;
+        return name + ": " + what + " " + quoted + " is not a decimal integer";
     };
 
     std::string problem;
     if (name == "render") {
         command->op = ScoreOp::Render;
         if (!(problem = wantArguments(1, "render N")).empty()) return problem;
-        if (!parseInteger(tokens[1], &command->count))
-            return "render: sample count '" + shown(1) + "' is not a decimal integer";
+        if (!parseInteger(tokens[1], &command->count)) {
+            const std::string quoted = "'" + shown(1) + "'";
+            const std::string beyond = integerProblem<std::int64_t>(tokens[1], quoted);
+            if (!beyond.empty()) return "render: sample count " + beyond;
+            return "render: sample count " + quoted + " is not a decimal integer";
+        }
         if (command->count < 0) return "render: sample count " + tokens[1] + " is negative";
     } else if (name == "block") {
         command->op = ScoreOp::Block;
@@ -294,81 +319,6 @@ bool parseScore(std::string_view text, std::int64_t maxTotalSamples, Score* scor
         score->commands.push_back(std::move(command));
     }
     return true;
-}
-
-namespace {
-
-// The code point of the UTF-8 sequence at the start of text and its length
-// in bytes; 0 when it is not a well-formed sequence (overlong, a surrogate,
-// beyond U+10FFFF, or cut short).
-std::size_t utf8Sequence(std::string_view text, char32_t* codePoint) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char first = byte(0);
-    std::size_t length = 0;
-    char32_t value = 0, least = 0;
-    if (first >= 0xC2 && first <= 0xDF) length = 2, value = first & 0x1Fu, least = 0x80;
-    else if (first >= 0xE0 && first <= 0xEF) length = 3, value = first & 0x0Fu, least = 0x800;
-    else if (first >= 0xF0 && first <= 0xF4) length = 4, value = first & 0x07u, least = 0x10000;
-    else return 0;
-    if (text.size() < length) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0u) != 0x80u) return 0;
-        value = (value << 6) | (byte(i) & 0x3Fu);
-    }
-    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-    *codePoint = value;
-    return length;
-}
-
-// Characters that print nothing of their own but act on the terminal or on
-// the text around them: the C1 controls, the zero-width and direction marks,
-// the line and paragraph separators, the direction embeddings, overrides and
-// isolates, and the byte-order mark.
-bool isInvisibleControl(char32_t c) {
-    return (c >= 0x80 && c <= 0x9F) || (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) ||
-           (c >= 0x2060 && c <= 0x2069) || c == 0xFEFF;
-}
-
-void appendEscaped(std::string* out, unsigned char byte) {
-    static const char kHex[] = "0123456789abcdef";
-    *out += "\\x";
-    *out += kHex[byte >> 4];
-    *out += kHex[byte & 0x0F];
-}
-
-}  // namespace
-
-std::string printableText(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '\\') {
-            out += "\\\\";
-            ++i;
-        } else if (c >= 0x20 && c < 0x7F) {
-            out += static_cast<char>(c);
-            ++i;
-        } else if (c < 0x80) {
-            appendEscaped(&out, c);
-            ++i;
-        } else {
-            char32_t codePoint = 0;
-            const std::size_t length = utf8Sequence(text.substr(i), &codePoint);
-            if (length == 0) {
-                appendEscaped(&out, c);
-                ++i;
-            } else if (isInvisibleControl(codePoint)) {
-                for (std::size_t k = 0; k < length; ++k) appendEscaped(&out, static_cast<unsigned char>(text[i + k]));
-                i += length;
-            } else {
-                out.append(text.substr(i, length));
-                i += length;
-            }
-        }
-    }
-    return out;
 }
 
 }  // namespace render

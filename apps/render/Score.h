@@ -11,6 +11,7 @@
 
 #include "midi/MidiFile.h"
 #include "params/ParameterTable.h"
+#include "platform/PrintableText.h"
 #include "programs/NotePlayerSettings.h"
 
 namespace render {
@@ -90,11 +91,7 @@ bool playerValueByName(const std::string& name, int* index);
 // The value of settings at an index from playerValueByName.
 std::int32_t& playerValue(NotePlayerSettings& settings, int index);
 
-// Text from a score or a path as a message shows it: printable ASCII and
-// printable UTF-8 characters as they are, a backslash doubled, and every
-// other byte (control characters, bytes that are not UTF-8, and the
-// invisible characters that reorder or break lines) as \xNN. Nothing in a
-// message then moves the cursor, changes colours or hides what follows.
-std::string printableText(std::string_view text);
+// Score text and paths in messages: shown as platform::printableText does.
+using platform::printableText;
 
 }  // namespace render

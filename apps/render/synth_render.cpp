@@ -58,6 +58,11 @@ constexpr int kOutputError = 1;
 
 const char* programName = "synth-render";
 
+// What the renderer is doing, for the message when memory runs out: "reading
+// the score 'x'", "rendering". Set before each step that allocates, so that
+// the message needs no memory of its own.
+std::string doing = "starting";
+
 // The help text; 0, or the errno of a write that failed (the text is larger
 // than stdio's buffer, so a full output can fail here before the close).
 int printUsage(std::FILE* to) {
@@ -160,6 +165,7 @@ const char* fileKind(mode_t mode) {
     if (S_ISFIFO(mode)) return "a FIFO";
     if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
     if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISREG(mode)) return "a regular file";
     return "a special file";
 }
 
@@ -284,6 +290,8 @@ using render::parseChannel;
 using render::parseSeconds;
 using render::parseSmallNumber;
 using render::printUsage;
+using render::doing;
+using render::fileKind;
 using render::programName;
 using render::quoted;
 using render::readScore;
@@ -349,9 +357,14 @@ int renderMain(int argc, char** argv) {
     if (!haveScore && options.midi.empty()) return usageError("no score given");
     if (!haveOutput || options.output.empty()) return usageError("no output file given (-o OUT)");
     if (!options.directory.empty()) {
+        // The system's reason when there is one: a link loop, a name too
+        // long, no permission say so rather than "not a directory".
         struct stat info;
-        if (stat(options.directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-            return usageError("--dir: " + quoted(options.directory) + " is not a directory");
+        if (stat(options.directory.c_str(), &info) != 0)
+            return usageError("--dir: " + quoted(options.directory) + ": " + std::strerror(errno));
+        if (!S_ISDIR(info.st_mode))
+            return usageError("--dir: " + quoted(options.directory) + " is " + fileKind(info.st_mode) +
+                              ", not a directory");
     }
 
     // The whole score is checked before anything runs or is written.
@@ -362,6 +375,7 @@ int renderMain(int argc, char** argv) {
     Score score;
     const std::int64_t limit = options.raw ? INT64_MAX : AudioFileWriter::kMaxWavSamples;
     if (haveScore) {
+        doing = fromStdin ? "reading the score from standard input" : "reading the score " + quoted(options.score);
         switch (readScore(options.score, &text, &error)) {
         case ScoreRead::Read: break;
         case ScoreRead::NotOpened: return usageError(error);
@@ -391,6 +405,7 @@ int renderMain(int argc, char** argv) {
         if (c.op != ScoreOp::Midi) continue;
         std::shared_ptr<const midi::MidiFile>& known = readFiles[c.path];
         if (known == nullptr) {
+            doing = "reading the MIDI file " + quoted(c.path);
             auto file = std::make_shared<midi::MidiFile>();
             if (!readMidiFile(c.path, file.get(), &error)) {
                 std::fprintf(stderr, "%s\n", error.c_str());
@@ -404,6 +419,7 @@ int renderMain(int argc, char** argv) {
     midi::MidiFile midiFile;
     const std::int64_t tailSamples = std::llround(options.tailSeconds * AudioFileWriter::kSampleRate);
     if (!options.midi.empty()) {
+        doing = "reading the MIDI file " + quoted(options.midi);
         if (!readMidiFile(options.midi, &midiFile, &error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return kUsageError;
@@ -411,6 +427,7 @@ int renderMain(int argc, char** argv) {
         if (!addSamples(midiFile.endSample()) || !addSamples(tailSamples)) return usageError(tooLong);
     }
 
+    doing = "rendering " + quoted(options.output);
     AudioFileWriter output;
     if (!output.open(options.output, options.raw, score.totalSamples, &error)) {
         std::fprintf(stderr, "%s: %s\n", programName, printableText(error).c_str());
@@ -443,18 +460,22 @@ int renderMain(int argc, char** argv) {
     switch (runner.run(score, options.midi.empty() ? nullptr : &midiFile, tailSamples)) {
     case ScoreRunner::Done: break;
     case ScoreRunner::OutputFailed:
-        std::fprintf(stderr, "%s: cannot write %s\n", programName, printableText(options.output).c_str());
+        // Said at the first write that failed, with the system's reason, as
+        // at the final flush.
+        std::fprintf(stderr, "%s: %s\n", programName, printableText(output.failure()).c_str());
         return kOutputError;
     case ScoreRunner::CommandFailed:
         std::fprintf(stderr, "%s; stopped there, %s not written\n", runner.failure().c_str(),
                      printableText(options.output).c_str());
         return kOutputError;
     }
+    doing = "writing the snapshot " + quoted(options.snapshot);
     if (panel && !options.snapshot.empty() && !writeSnapshot(*panel, options.snapshot, &error)) {
         std::fprintf(stderr, "%s: cannot write the snapshot %s: %s\n", programName,
                      printableText(options.snapshot).c_str(), printableText(error).c_str());
         return kOutputError;
     }
+    doing = "writing " + quoted(options.output);
     if (!output.commit(&error)) {
         std::fprintf(stderr, "%s: %s\n", programName, printableText(error).c_str());
         return kOutputError;
@@ -467,6 +488,7 @@ int main(int argc, char** argv) {
     // be hundreds of MB) and the program slots being saved, then ends the
     // process by that signal.
     platform::removeTemporariesOnSignals();
+    platform::ignoreFileSizeSignal();
     if (argc > 0 && argv[0] != nullptr) {
         const char* slash = std::strrchr(argv[0], '/');
         programName = slash ? slash + 1 : argv[0];
@@ -476,7 +498,7 @@ int main(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         // Everything made on the way has been unwound: the unfinished output
         // is removed with its writer.
-        std::fprintf(stderr, "%s: out of memory\n", programName);
+        std::fprintf(stderr, "%s: out of memory while %s\n", programName, doing.c_str());
         return 1;
     }
 }

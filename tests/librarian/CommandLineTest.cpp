@@ -456,4 +456,35 @@ TEST(CommandLine, BadUsageExitsWithTwoAndEveryCommandHasHelp) {
     }
 }
 
+// A name from outside is shown with its control characters and the bytes
+// that are not UTF-8 as \xNN, in every command, on standard output and in
+// messages alike: a file name with an escape sequence cannot clear the
+// terminal. Once for a name that does not exist, once for a file of that
+// name that does.
+TEST(LibrarianCommandLine, NamesFromOutsideAreShownWithTheirControlBytesEscaped) {
+    const std::string name = "no\x1b[2Jsuch\n\xff.qrb";
+    const std::string shown = "no\\x1b[2Jsuch\\x0a\\xff.qrb";
+    const std::vector<std::vector<std::string>> commands = {
+        {"show", name},     {"check", name},           {"export", name}, {"convert", "--to", "fixed", name, "out.qrb"},
+        {"list", name},     {"import", "--to", "float", name, "out.qrb"}, {"show", "--to", name},
+    };
+    for (const bool exists : {false, true}) {
+        TestDir dir;
+        if (exists) dir.write(name, validProgramBytes());
+        for (const std::vector<std::string>& command : commands) {
+            SCOPED_TRACE(command[0] + (exists ? " of an existing file" : " of a missing name"));
+            const RunResult r = tool(dir, command);
+            const std::string all = r.out + r.err;
+            EXPECT_EQ(all.find_first_of("\x1b\xff"), std::string::npos) << all;
+            if (command[0] == "show" && command.size() == 3) continue;  // the usage message names no file
+            // What names the file: a message, the report's heading, or (check
+            // and export of a good file, convert) nothing at all.
+            const bool quiet = exists && (command[0] == "check" || command[0] == "export" || command[0] == "convert");
+            if (!quiet) {
+                EXPECT_NE(all.find(shown), std::string::npos) << all;
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -218,4 +218,50 @@ TEST(LibrarianFiles, EveryFailedWriteSaysTheSystemsReason) {
     }
 }
 
+// Under a file-size limit smaller than a program (though not than the
+// message, which goes to a file too), convert and import fail
+// with the system's reason instead of SIGXFSZ ending the tool, and leave
+// neither a temporary nor a changed OUT.
+TEST(LibrarianFiles, AFileSizeLimitFailsTheWriteWithTheReason) {
+    FilesDir dir;
+    dir.writeText("out.qrb", "old");
+    ASSERT_EQ(tool(dir, {"export", "in.qrb"}).status, 0);
+    dir.writeText("in.txt", tool(dir, {"export", "in.qrb"}).out);
+    const std::vector<std::string> commands[] = {
+        {"convert", "--to", "fixed", "in.qrb", "out.qrb"},
+        {"import", "--to", "float", "in.txt", "out.qrb"},
+    };
+    for (const std::vector<std::string>& command : commands) {
+        SCOPED_TRACE(command[0]);
+        std::vector<std::string> args = {"--fsize=100", kTool};
+        args.insert(args.end(), command.begin(), command.end());
+        const RunResult r = testsupport::runProgram(dir, "/usr/bin/prlimit", args);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("cannot write out.qrb: File too large"), std::string::npos) << r.err;
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.qrb", "in.txt", "out.qrb"}));
+        EXPECT_EQ(dir.readText("out.qrb"), "old");
+    }
+}
+
+// Memory that runs out ends the librarian with a message naming the command
+// and status 1, never an abort, and OUT stays as it was: import's 1 MiB
+// buffer for the text is the allocation that fails.
+TEST(LibrarianFiles, RunningOutOfMemorySaysSoAndLeavesOutAsItWas) {
+#ifndef SYNTH_FAIL_ALLOCATIONS_LIB
+    GTEST_SKIP() << "no preloaded allocator in this build (sanitizers or an emulator come first)";
+#else
+    FilesDir dir;
+    dir.writeText("out.qrb", "old");
+    dir.writeText("in.txt", tool(dir, {"export", "in.qrb"}).out);
+    const RunResult r = testsupport::runProgram(
+        dir, "/usr/bin/env",
+        {std::string("LD_PRELOAD=") + SYNTH_FAIL_ALLOCATIONS_LIB, "SYNTH_TEST_FAIL_NEW_BYTES=1048576", kTool, "import",
+         "--to", "float", "in.txt", "out.qrb"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("synth-program: out of memory while running import"), std::string::npos) << r.err;
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.qrb", "in.txt", "out.qrb"}));
+    EXPECT_EQ(dir.readText("out.qrb"), "old");
+#endif
+}
+
 }  // namespace

@@ -319,7 +319,7 @@ TEST(MidiRender, MemoryFollowsTheFileAndRunningOutOfItEndsWithAMessage) {
     EXPECT_EQ(small.status, 0) << small.err;
     const RunResult large = limited({"--midi", "large.mid", "-o", "large.wav"});
     EXPECT_EQ(large.status, 1);
-    EXPECT_NE(large.err.find(": out of memory"), std::string::npos) << large.err;
+    EXPECT_NE(large.err.find(": out of memory while reading the MIDI file 'large.mid'"), std::string::npos) << large.err;
     EXPECT_FALSE(dir.exists("large.wav"));
     for (const std::string& name : dir.names()) EXPECT_EQ(name.find("large.wav."), std::string::npos) << name;
     // Twelve lines naming the largest file read and parse it once: one copy

@@ -305,23 +305,32 @@ TEST(RendererFiles, NamesNearTheLimitAreWrittenAndReplaced) {
 // Ctrl-C or a kill part way through a render: the unfinished output (it can
 // be hundreds of MB) goes, the previous output stays, and the exit status
 // says which signal ended the renderer.
+// A slot saved before the signal is whole: no signal leaves a half-written
+// slot or a temporary (SIGKILL aside, below).
 TEST(RendererFiles, AnInterruptedRenderLeavesNoTemporaryAndThePreviousOutput) {
-    for (int sig : {SIGTERM, SIGINT}) {
+    FilesDir reference;
+    reference.writeText("score.txt", "save\n");
+    ASSERT_EQ(render(reference, {"-o", "out.wav", "score.txt"}).status, 0);
+    const std::vector<char> savedSlot = reference.read("PRG00.QRB");
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(strsignal(sig));
         FilesDir dir;
         dir.writeText("out.wav", "previous");
-        dir.writeText("score.txt", kEndlessScore);
+        dir.writeText("score.txt", "save\n" + kEndlessScore);
         const int quiet = ::open("/dev/null", O_WRONLY);
         const pid_t pid = testsupport::spawnProgram(dir.path(), {kRenderer, "-o", "out.wav", "score.txt"}, quiet, quiet);
         ::close(quiet);
         ASSERT_GT(pid, 0);
-        const bool started = testsupport::eventually([&] { return temporariesIn(dir.path()).size() == 1; });
+        // The slot is saved before the endless render begins.
+        const bool started = testsupport::eventually(
+            [&] { return dir.exists("PRG00.QRB") && temporariesIn(dir.path()).size() == 1; });
         ::kill(pid, sig);
         const int status = testsupport::waitFor(pid);
         ASSERT_TRUE(started) << "the renderer never made its temporary";
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
-        EXPECT_EQ(dir.names(), (std::vector<std::string>{"out.wav", "score.txt"}));
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"PRG00.QRB", "out.wav", "score.txt"}));
         EXPECT_EQ(dir.readText("out.wav"), "previous");
+        EXPECT_EQ(dir.read("PRG00.QRB"), savedSlot);
     }
 }
 
@@ -348,6 +357,106 @@ TEST(RendererFiles, TheNextRunClearsWhatAKilledRunLeft) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(dir.read("out.wav"), referenceOutput(false));
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"endless.txt", "out.wav", "score.txt"}));
+}
+
+// A file-size limit (ulimit -f) stops the output part way: the write fails
+// with the system's reason instead of SIGXFSZ ending the renderer, the
+// unfinished output goes and the previous one stays, in WAV and raw alike.
+TEST(RendererFiles, AFileSizeLimitEndsTheRenderWithTheReasonAndNoTemporary) {
+    for (const bool raw : {false, true}) {
+        SCOPED_TRACE(raw ? "raw" : "WAV");
+        FilesDir dir;
+        dir.writeText("out.wav", "previous");
+        dir.writeText("score.txt", "noteon 50\nrender 441000\n");  // 10 s, 882,000 bytes
+        std::vector<std::string> args = {"-c", "ulimit -f 100 && exec \"$0\" \"$@\"", kRenderer, "-o", "out.wav",
+                                          "score.txt"};
+        if (raw) args.insert(args.begin() + 3, "--raw");
+        const RunResult r = testsupport::runProgram(dir, "/bin/sh", args);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("cannot write out.wav: File too large"), std::string::npos) << r.err;
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"out.wav", "score.txt"}));
+        EXPECT_EQ(dir.readText("out.wav"), "previous");
+    }
+}
+
+// A device that takes nothing: the message names the system's reason whether
+// the first write fails while rendering (a long render, past stdio's
+// buffer) or only at the final flush (a short one).
+TEST(RendererFiles, AFullDeviceIsReportedWithTheReasonAtTheFirstFailedWrite) {
+    for (const char* samples : {"1000", "100000"}) {
+        SCOPED_TRACE(samples);
+        FilesDir dir;
+        dir.writeText("score.txt", std::string("noteon 50\nrender ") + samples + "\n");
+        const RunResult r = render(dir, {"-o", "/dev/full", "score.txt"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("cannot write /dev/full: No space left on device"), std::string::npos) << r.err;
+    }
+}
+
+// Memory that runs out ends the renderer with a message saying what it was
+// doing and status 1, never an abort; the output it had begun is removed and
+// the previous one stays.
+TEST(RendererFiles, RunningOutOfMemorySaysWhatWasBeingDoneAndWritesNothing) {
+#ifndef SYNTH_FAIL_ALLOCATIONS_LIB
+    GTEST_SKIP() << "no preloaded allocator in this build (sanitizers or an emulator come first)";
+#else
+    const struct {
+        const char* what;
+        std::string score;
+        std::vector<std::string> options;
+        const char* doing;
+    } cases[] = {
+        // A score of 2 MiB is read into a string that outgrows 1 MiB.
+        {"a long score", std::string(2 << 20, '#') + "\nrender 10\n", {}, "reading the score 'score.txt'"},
+        // The panel, made for the snapshot after the output has begun, holds
+        // its screen and artwork in blocks of more than 64 KiB.
+        {"the panel", "noteon 50\nrender 10\n", {"--snapshot", "panel.png"}, "rendering 'out.wav'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FilesDir dir;
+        dir.writeText("out.wav", "previous");
+        dir.writeText("score.txt", c.score);
+        std::vector<std::string> args = {std::string("LD_PRELOAD=") + SYNTH_FAIL_ALLOCATIONS_LIB,
+                                         std::string("SYNTH_TEST_FAIL_NEW_BYTES=") +
+                                             (c.options.empty() ? "1048576" : "65536"),
+                                         kRenderer};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {"-o", "out.wav", "score.txt"});
+        const RunResult r = testsupport::runProgram(dir, "/usr/bin/env", args);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(std::string(": out of memory while ") + c.doing + "\n"), std::string::npos) << r.err;
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"out.wav", "score.txt"}));
+        EXPECT_EQ(dir.readText("out.wav"), "previous");
+    }
+#endif
+}
+
+// A bad --dir is refused with the system's reason, or with what it is when
+// it is there but no directory; nothing is written.
+TEST(RendererFiles, ABadDirectoryIsRefusedWithTheSystemsReason) {
+    FilesDir dir;
+    dir.writeText("score.txt", kScore);
+    dir.writeText("file", "x");
+    ASSERT_EQ(::symlink("loop", dir.file("loop").c_str()), 0);
+    const struct {
+        std::string given;
+        std::string said;
+    } cases[] = {
+        {"loop", "'loop': Too many levels of symbolic links"},
+        {std::string(5000, 'd'), ": File name too long"},
+        {"missing", "'missing': No such file or directory"},
+        {"file/sub", "'file/sub': Not a directory"},
+        {"file", "'file' is a regular file, not a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        const RunResult r = render(dir, {"--dir", c.given, "-o", "out.wav", "score.txt"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("--dir: '"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"file", "loop", "score.txt"}));
+    }
 }
 
 }  // namespace

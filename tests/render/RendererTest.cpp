@@ -286,8 +286,13 @@ TEST(Renderer, EveryKindOfBadScoreLineStopsTheRunBeforeAnythingHappens) {
         {"note 2 60", "note: oscillator index 2 is not 0 or 1"},
         {"note -1 60", "note: oscillator index -1 is not 0 or 1"},
         {"note 0", "note takes 2 arguments (note I N), got 1"},
-        {"note 0 sixty", "note: note 'sixty' is not a decimal integer in the range of int"},
-        {"noteon 99999999999", "noteon: note '99999999999' is not a decimal integer in the range of int"},
+        {"note 0 sixty", "note: note 'sixty' is not a decimal integer"},
+        {"noteon 99999999999", "noteon: note '99999999999' is too large (at most 2147483647)"},
+        {"noteon -2147483649", "noteon: note '-2147483649' is too small (at least -2147483648)"},
+        {"render 9223372036854775808",
+         "render: sample count '9223372036854775808' is too large (at most 9223372036854775807)"},
+        {"render +99999999999999999999",
+         "render: sample count '+99999999999999999999' is too large (at most 9223372036854775807)"},
         {"noteon", "noteon takes 1 argument (noteon N), got 0"},
         {"off now", "off takes 0 arguments (off), got 1"},
         {"param Loudness 1", "param: 'Loudness' is not a parameter (envelope1Attack, envelope1Decay, "
@@ -319,14 +324,14 @@ TEST(Renderer, EveryKindOfBadScoreLineStopsTheRunBeforeAnythingHappens) {
         {"knob 18 5", "knob: no knob has id 18"},  // unused
         {"knob 43 5", "knob: no knob has id 43"},  // the LCD
         {"knob 33", "knob takes 2 arguments (knob ID V), got 1"},
-        {"knob 33 1.5", "knob: position '1.5' is not a decimal integer in the range of int"},
-        {"knob x 1", "knob: id 'x' is not a decimal integer in the range of int"},
+        {"knob 33 1.5", "knob: position '1.5' is not a decimal integer"},
+        {"knob x 1", "knob: id 'x' is not a decimal integer"},
         {"press 33", "press: no button has id 33"},
         {"press 11", "press: no button has id 11"},
         {"press 47", "press: no button has id 47"},
         {"press", "press takes 1 argument (press ID), got 0"},
         {"program", "program takes 1 argument (program N), got 0"},
-        {"program one", "program: slot 'one' is not a decimal integer in the range of int"},
+        {"program one", "program: slot 'one' is not a decimal integer"},
         {"program 16", "program: slot 16 is outside 0..15"},
         {"program -1", "program: slot -1 is outside 0..15"},
         {"program 2147483647", "program: slot 2147483647 is outside 0..15"},
@@ -346,7 +351,7 @@ TEST(Renderer, EveryKindOfBadScoreLineStopsTheRunBeforeAnythingHappens) {
         {"player arpRange 0", "player: arpRange 0 is outside 1..5"},
         {"player voiceOctave[1] -1", "player: voiceOctave[1] -1 is outside 0..7"},
         {"player voiceNote[0] 12", "player: voiceNote[0] 12 is outside 0..11"},
-        {"player arpMode one", "player: value 'one' is not a decimal integer in the range of int"},
+        {"player arpMode one", "player: value 'one' is not a decimal integer"},
         // A comment starts only where a word would.
         {"render 10#5", "render: sample count '10#5' is not a decimal integer"},
         {"savefile #3.qrb", "savefile takes 1 argument (savefile PATH), got 0"},
@@ -370,7 +375,7 @@ TEST(Renderer, EveryKindOfBadScoreLineStopsTheRunBeforeAnythingHappens) {
         {"a\xe2\x80\xae" "b", "unknown command 'a\\xe2\\x80\\xaeb'"},         // right-to-left override
         {"back\\slash", "unknown command 'back\\\\slash'"},
         {"render 1\x1b", "render: sample count '1\\x1b' is not a decimal integer"},
-        {"note 0 \x1b", "note: note '\\x1b' is not a decimal integer in the range of int"},
+        {"note 0 \x1b", "note: note '\\x1b' is not a decimal integer"},
         {"param Volume \x1b", "param: value '\\x1b' is not a decimal number"},
     };
     for (const BadLine& c : cases) {
