@@ -29,6 +29,7 @@ using testsupport::RunResult;
 using testsupport::setInt;
 using testsupport::TestDir;
 using testsupport::truncatedValid;
+using testsupport::validProgramBytes;
 
 #ifndef SYNTH_PROGRAM_EXE
 #error "SYNTH_PROGRAM_EXE must name the synth-program executable"
