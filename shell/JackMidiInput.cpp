@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/PrintableText.h"
+
 namespace shell {
 
 namespace {
@@ -81,7 +83,8 @@ std::vector<std::string> JackMidiInput::connectSources(const std::string& part) 
         if (result == 0 || result == EEXIST) {
             connected.push_back(name);
         } else {
-            std::fprintf(stderr, "MIDI: JACK did not connect %s to %s\n", name.c_str(), ours);
+            std::fprintf(stderr, "MIDI: JACK did not connect %s to %s\n", platform::printableText(name).c_str(),
+                         platform::printableText(ours).c_str());
         }
     }
     return connected;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "platform/PrintableText.h"
 #include "shell/JackMidiInput.h"
 
 namespace shell {
@@ -17,7 +18,7 @@ constexpr const char* kPortName = "midi-in";
 // RtMidi's warnings and errors after construction, as one line each rather
 // than its own blank-line framing.
 void rtMidiError(RtMidiError::Type, const std::string& text, void*) {
-    std::fprintf(stderr, "MIDI: %s\n", text.c_str());
+    std::fprintf(stderr, "MIDI: %s\n", platform::printableText(text).c_str());
 }
 
 // Whether the ALSA sequencer is there to be opened, or false with *why
@@ -103,7 +104,7 @@ std::vector<std::string> MidiPort::connectSources(const std::string& part) {
             connected.push_back(name);
         }
     } catch (const RtMidiError& error) {
-        std::fprintf(stderr, "MIDI: %s\n", error.what());
+        std::fprintf(stderr, "MIDI: %s\n", platform::printableText(error.what()).c_str());
     }
     return connected;
 }
