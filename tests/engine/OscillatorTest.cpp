@@ -306,6 +306,31 @@ TEST(Oscillator, SawAfterAFallingTriangleStillRises) {
     EXPECT_NEAR(sum / 20000.0, 0.0, 0.05);
 }
 
+// Oscillator 1 switched from a falling triangle to the pulse and then to the
+// saw, with no note in between: the pulse leaves the phase and the negative
+// increment as they were, and the saw takes the increment's magnitude (for
+// good) and rises on from the triangle's phase, wrapping once above 1.
+TEST(Oscillator, SawAfterTriangleAndPulseRisesOnFromTheTrianglesPhase) {
+    engine::Oscillator o;
+    o.setWaveform(engine::Triangle);
+    EngineTestAccess::setPhase(o, sampleOf(0.875));
+    EngineTestAccess::setIncrement(o, sampleOf(0.125));
+    renderOf(o, 1);  // 0.875 + 0.25 = 1.125 folds to 0.875, falling
+    ASSERT_EQ(o.phase(), sampleOf(0.875));
+    ASSERT_EQ(o.increment(), sampleOf(-0.125));
+    o.setWaveform(engine::Pulse);
+    renderOf(o, 10);
+    EXPECT_EQ(o.phase(), sampleOf(0.875));
+    EXPECT_EQ(o.increment(), sampleOf(-0.125));
+    o.setWaveform(engine::Saw);
+    const std::vector<Sample> out = renderOf(o, 5);
+    const double expected[5] = {0.875, 1.0, -0.875, -0.75, -0.625};  // 1.0 is not above 1; 1.125 wraps
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(out[static_cast<std::size_t>(i)], sampleOf(expected[i])) << "sample " << i;
+    EXPECT_EQ(o.increment(), sampleOf(0.125));
+    o.setWaveform(engine::Triangle);  // and the triangle then rises from the saw's phase
+    EXPECT_EQ(renderOf(o, 2)[1], sampleOf(-0.25));
+}
+
 TEST(Oscillator, StateBlobHoldsWaveformTransposeWidthAmplitude) {
     engine::Oscillator o;
     o.setWaveform(engine::Pulse);
