@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "engine/StateBytes.h"
 
 using engine::EngineTestAccess;
+using fixed::kFixedPoint;
 using fixed::kHalf;
 using fixed::kMinusOne;
 using fixed::kOne;
@@ -89,6 +91,54 @@ TEST(Delay, ImpulseGivesAnEchoTrainWithFeedbackGain) {
     d.process(buffer.data(), buffer.data(), 13);
     const double expected[13] = {1, 0, 0, 0, 0.5, 0, 0, 0, 0.25, 0, 0, 0, 0.125};
     for (int i = 0; i < 13; ++i) EXPECT_NEAR(valueOf(buffer[i]), expected[i], 1e-6) << i;
+}
+
+// At a feedback of exactly 1.0 (the feedback knob's top) nothing is lost on
+// a pass: an echo comes back unchanged for good. In Q20 the impulse's call
+// writes the sum's floor to a multiple of 1024 (s >> 10, then times
+// 1.0 >> 10 = 1024), and every silent pass after it truncates that multiple
+// to itself. Below 1.0 (knob 126, 126/127) every silent pass shrinks the
+// echo, and in Q20 it reaches exactly 0.
+TEST(Delay, AnEchoAtFeedbackOneNeverEndsBelowOneItDiesAway) {
+    struct Case {
+        double feedback, impulse;
+        bool endless;
+    } cases[] = {
+        {1.0, 0.5, true}, {1.0, 0.3, true}, {1.0, -0.7, true}, {126.0 / 127.0, 0.5, false}, {126.0 / 127.0, -0.3, false},
+    };
+    constexpr int kLength = 5, kPasses = 3000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "feedback " << c.feedback << ", impulse " << c.impulse);
+        engine::Delay d(100);
+        d.setLength(kLength);
+        d.setWet(kOne);
+        d.setFeedback(sampleOf(c.feedback));
+        std::vector<Sample> first(kLength, kZero);
+        first[0] = sampleOf(c.impulse);
+        d.process(first.data(), first.data(), kLength);
+        const Sample echo = kFixedPoint ? Sample(Q20::fromRaw((testsupport::rawOf(sampleOf(c.impulse)) >> 10) * 1024))
+                                        : sampleOf(c.impulse);
+        bool ended = false;
+        double previous = 2.0;
+        for (int pass = 0; pass < kPasses && !ended; ++pass) {
+            std::vector<Sample> block(kLength, kZero);
+            d.process(block.data(), block.data(), kLength);
+            for (int i = 1; i < kLength; ++i) ASSERT_EQ(block[static_cast<std::size_t>(i)], kZero);
+            if (c.endless) {
+                ASSERT_EQ(block[0], echo) << "pass " << pass;
+            } else {
+                ASSERT_LT(std::fabs(valueOf(block[0])), previous) << "pass " << pass << " shrinks";
+                previous = std::fabs(valueOf(block[0]));
+                ended = block[0] == kZero;
+            }
+        }
+        if (c.endless) continue;
+        if (kFixedPoint) {
+            EXPECT_TRUE(ended) << "the echo reaches exactly 0";
+        } else {
+            EXPECT_LT(previous, 1e-6);
+        }
+    }
 }
 
 TEST(Delay, WhatEntersTheLineIsClampedTheOutputIsNot) {
