@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -137,6 +138,39 @@ TEST(Delay, AnEchoAtFeedbackOneNeverEndsBelowOneItDiesAway) {
             EXPECT_TRUE(ended) << "the echo reaches exactly 0";
         } else {
             EXPECT_LT(previous, 1e-6);
+        }
+    }
+}
+
+// The sum x + d that enters the line is formed in the number type's own
+// arithmetic before the clamp: in Q20 it wraps in 32 bits first (so a sum
+// past the top of the range comes in as a large negative and is clamped to
+// -1), in float it is exact and clamps to the nearer end. The output, x plus
+// the echo, wraps in Q20 as well. Feedback and wet 1.0.
+TEST(Delay, TheSumWrapsInItsNumberTypeBeforeTheClamp) {
+    struct Case {
+        double x, d;
+    } cases[] = {{2047.0, 1.0}, {-2047.5, -1.0}, {2046.0, 1.0}, {2047.0, -1.0}, {-2048.0, 0.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "x " << c.x << ", d " << c.d);
+        engine::Delay d(100);
+        d.setLength(3);
+        d.setWet(kOne);
+        d.setFeedback(kOne);
+        EngineTestAccess::setLine(d, 0, sampleOf(c.d));
+        Sample buffer[1] = {sampleOf(c.x)};
+        d.process(buffer, buffer, 1);
+        if (kFixedPoint) {
+            const std::int32_t x = testsupport::rawOf(sampleOf(c.x)), line = testsupport::rawOf(sampleOf(c.d));
+            const std::int32_t sum = static_cast<std::int32_t>(static_cast<std::uint32_t>(x) + static_cast<std::uint32_t>(line));
+            const std::int32_t s = std::clamp(sum, -0x100000, 0x100000);  // a multiple of 1024: no remainder
+            EXPECT_EQ(testsupport::rawOf(d.line()[0]), (s >> 10) * 1024);
+            const std::int32_t out = static_cast<std::int32_t>(static_cast<std::uint32_t>(x) +
+                                                               static_cast<std::uint32_t>((line >> 10) * 1024));
+            EXPECT_EQ(testsupport::rawOf(buffer[0]), out);
+        } else {
+            EXPECT_EQ(valueOf(d.line()[0]), std::clamp(c.x + c.d, -1.0, 1.0));
+            EXPECT_EQ(valueOf(buffer[0]), c.x + c.d);
         }
     }
 }
