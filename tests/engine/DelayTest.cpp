@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "engine/StateBytes.h"
 
 using engine::EngineTestAccess;
+using fixed::kFixedPoint;
 using fixed::kHalf;
 using fixed::kMinusOne;
 using fixed::kOne;
@@ -89,6 +92,87 @@ TEST(Delay, ImpulseGivesAnEchoTrainWithFeedbackGain) {
     d.process(buffer.data(), buffer.data(), 13);
     const double expected[13] = {1, 0, 0, 0, 0.5, 0, 0, 0, 0.25, 0, 0, 0, 0.125};
     for (int i = 0; i < 13; ++i) EXPECT_NEAR(valueOf(buffer[i]), expected[i], 1e-6) << i;
+}
+
+// At a feedback of exactly 1.0 (the feedback knob's top) nothing is lost on
+// a pass: an echo comes back unchanged for good. In Q20 the impulse's call
+// writes the sum's floor to a multiple of 1024 (s >> 10, then times
+// 1.0 >> 10 = 1024), and every silent pass after it truncates that multiple
+// to itself. Below 1.0 (knob 126, 126/127) every silent pass shrinks the
+// echo, and in Q20 it reaches exactly 0.
+TEST(Delay, AnEchoAtFeedbackOneNeverEndsBelowOneItDiesAway) {
+    struct Case {
+        double feedback, impulse;
+        bool endless;
+    } cases[] = {
+        {1.0, 0.5, true}, {1.0, 0.3, true}, {1.0, -0.7, true}, {126.0 / 127.0, 0.5, false}, {126.0 / 127.0, -0.3, false},
+    };
+    constexpr int kLength = 5, kPasses = 3000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "feedback " << c.feedback << ", impulse " << c.impulse);
+        engine::Delay d(100);
+        d.setLength(kLength);
+        d.setWet(kOne);
+        d.setFeedback(sampleOf(c.feedback));
+        std::vector<Sample> first(kLength, kZero);
+        first[0] = sampleOf(c.impulse);
+        d.process(first.data(), first.data(), kLength);
+        const Sample echo = kFixedPoint ? Sample(Q20::fromRaw((testsupport::rawOf(sampleOf(c.impulse)) >> 10) * 1024))
+                                        : sampleOf(c.impulse);
+        bool ended = false;
+        double previous = 2.0;
+        for (int pass = 0; pass < kPasses && !ended; ++pass) {
+            std::vector<Sample> block(kLength, kZero);
+            d.process(block.data(), block.data(), kLength);
+            for (int i = 1; i < kLength; ++i) ASSERT_EQ(block[static_cast<std::size_t>(i)], kZero);
+            if (c.endless) {
+                ASSERT_EQ(block[0], echo) << "pass " << pass;
+            } else {
+                ASSERT_LT(std::fabs(valueOf(block[0])), previous) << "pass " << pass << " shrinks";
+                previous = std::fabs(valueOf(block[0]));
+                ended = block[0] == kZero;
+            }
+        }
+        if (c.endless) continue;
+        if (kFixedPoint) {
+            EXPECT_TRUE(ended) << "the echo reaches exactly 0";
+        } else {
+            EXPECT_LT(previous, 1e-6);
+        }
+    }
+}
+
+// The sum x + d that enters the line is formed in the number type's own
+// arithmetic before the clamp: in Q20 it wraps in 32 bits first (so a sum
+// past the top of the range comes in as a large negative and is clamped to
+// -1), in float it is exact and clamps to the nearer end. The output, x plus
+// the echo, wraps in Q20 as well. Feedback and wet 1.0.
+TEST(Delay, TheSumWrapsInItsNumberTypeBeforeTheClamp) {
+    struct Case {
+        double x, d;
+    } cases[] = {{2047.0, 1.0}, {-2047.5, -1.0}, {2046.0, 1.0}, {2047.0, -1.0}, {-2048.0, 0.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "x " << c.x << ", d " << c.d);
+        engine::Delay d(100);
+        d.setLength(3);
+        d.setWet(kOne);
+        d.setFeedback(kOne);
+        EngineTestAccess::setLine(d, 0, sampleOf(c.d));
+        Sample buffer[1] = {sampleOf(c.x)};
+        d.process(buffer, buffer, 1);
+        if (kFixedPoint) {
+            const std::int32_t x = testsupport::rawOf(sampleOf(c.x)), line = testsupport::rawOf(sampleOf(c.d));
+            const std::int32_t sum = static_cast<std::int32_t>(static_cast<std::uint32_t>(x) + static_cast<std::uint32_t>(line));
+            const std::int32_t s = std::clamp(sum, -0x100000, 0x100000);  // a multiple of 1024: no remainder
+            EXPECT_EQ(testsupport::rawOf(d.line()[0]), (s >> 10) * 1024);
+            const std::int32_t out = static_cast<std::int32_t>(static_cast<std::uint32_t>(x) +
+                                                               static_cast<std::uint32_t>((line >> 10) * 1024));
+            EXPECT_EQ(testsupport::rawOf(buffer[0]), out);
+        } else {
+            EXPECT_EQ(valueOf(d.line()[0]), std::clamp(c.x + c.d, -1.0, 1.0));
+            EXPECT_EQ(valueOf(buffer[0]), c.x + c.d);
+        }
+    }
 }
 
 TEST(Delay, WhatEntersTheLineIsClampedTheOutputIsNot) {

@@ -92,6 +92,78 @@ TEST(Filter, StateIsCutoffAndResonanceAndRetunes) {
     for (int i = 0; i < 5; ++i) EXPECT_EQ(copy.coefficients()[i], f.coefficients()[i]);
 }
 
+// A call decides its rounding from its own inputs alone, but the filter's
+// histories run on across calls: the previous call's last two inputs (as
+// operands, x >> 10, in Q20) and the operands of its last two outputs enter
+// the first two samples of the next call. Here a call of signal ends on the
+// given two inputs and a silent call follows, which decays (no correction,
+// y's operand |y| / 1024 truncated, less one, with y's sign). The expected
+// samples are formed from the first call's observed outputs by that rule.
+TEST(Filter, TheLastTwoInputsOfACallEnterTheNextCallsFirstTwoSamples) {
+    struct Case {
+        const char* name;
+        float cutoff, resonance;
+        float beforeLast, last;  // the first call's last two inputs
+        bool carrying;           // the first call's rule in Q20
+    } cases[] = {
+        {"open, correcting", 1.0f, -1.0f, 0.5f, -0.25f, false},
+        {"open, inputs below the products' reach", 1.0f, -1.0f, 0.0009f, 0.0005f, false},
+        {"low, carrying", -0.2f, -1.0f, 0.75f, 0.6f, true},
+        {"resonant, carrying", 0.1f, 0.9f, -0.5f, 0.8f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::Filter f;
+        f.setCutoffResonance(sampleOf(c.cutoff), sampleOf(c.resonance));
+        std::int32_t k[5];
+        for (int i = 0; i < 5; ++i) k[i] = rawOf(f.coefficients()[i]) >> 10;
+        ASSERT_TRUE(k[0] != 0 || k[1] != 0 || k[2] != 0);
+        ASSERT_EQ(k[3] + k[4] > 512, c.carrying);
+
+        std::vector<Sample> first = {sampleOf(0.3), sampleOf(-0.7), sampleOf(0.9), sampleOf(0.1),
+                                     sampleOf(c.beforeLast), sampleOf(c.last)};
+        const std::vector<Sample> firstIn = first;
+        f.process(first.data(), first.data(), 6);
+        std::vector<Sample> second(4, kZero);
+        f.process(second.data(), second.data(), 4);
+
+        if (kFixedPoint) {
+            // The first call's output operands, from its outputs by its rule
+            // (a fresh filter starts the remainder at 0).
+            std::int32_t operand[6], remainder = 0;
+            for (int n = 0; n < 6; ++n) {
+                const std::int32_t y = rawOf(first[static_cast<std::size_t>(n)]);
+                operand[n] = c.carrying ? (y + remainder) >> 10 : y >> 10;
+                if (c.carrying) remainder = y + remainder - operand[n] * 1024;
+            }
+            std::int32_t x1 = rawOf(firstIn[5]) >> 10, x2 = rawOf(firstIn[4]) >> 10;
+            std::int32_t y1 = operand[5], y2 = operand[4];
+            for (int n = 0; n < 4; ++n) {
+                const std::uint32_t sum = static_cast<std::uint32_t>(k[1]) * static_cast<std::uint32_t>(x1) +
+                                          static_cast<std::uint32_t>(k[2]) * static_cast<std::uint32_t>(x2) +
+                                          static_cast<std::uint32_t>(k[3]) * static_cast<std::uint32_t>(y1) +
+                                          static_cast<std::uint32_t>(k[4]) * static_cast<std::uint32_t>(y2);
+                const std::int32_t y = static_cast<std::int32_t>(sum);
+                EXPECT_EQ(rawOf(second[static_cast<std::size_t>(n)]), y) << "sample " << n;
+                const std::int32_t magnitude = std::max((y < 0 ? -y : y) / 1024 - 1, 0);
+                x2 = x1, x1 = 0;
+                y2 = y1, y1 = y < 0 ? -magnitude : magnitude;
+            }
+        } else {
+            float q[5];
+            for (int i = 0; i < 5; ++i) q[i] = static_cast<float>(f.coefficients()[i]);
+            float x1 = static_cast<float>(firstIn[5]), x2 = static_cast<float>(firstIn[4]);
+            float y1 = static_cast<float>(first[5]), y2 = static_cast<float>(first[4]);
+            for (int n = 0; n < 4; ++n) {
+                const float y = q[0] * 0.0f + q[1] * x1 + q[2] * x2 + q[3] * y1 + q[4] * y2;
+                EXPECT_EQ(static_cast<float>(second[static_cast<std::size_t>(n)]), y) << "sample " << n;
+                x2 = x1, x1 = 0.0f;
+                y2 = y1, y1 = y;
+            }
+        }
+    }
+}
+
 // The Q20 filter one sample at a time, as plainly as it can be written.
 // Every operand is floored to 10 fraction bits; per call, with input
 // reaching the products, y's dropped part is carried into the next output

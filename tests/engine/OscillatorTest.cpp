@@ -120,6 +120,42 @@ TEST(Oscillator, TriangleStaysInTheUnitRangeAtEveryPitch) {
     }
 }
 
+// Above an increment of 1 a step of twice the increment can cross both
+// bounds: the phase is folded back at each bound it is past (2 - p above 1,
+// -2 - p below -1), the increment's sign flipping at every fold, until it
+// lies in [-1, 1]. Exact binary fractions, so both number types give the
+// same values; each case is rendered in two calls (3 and 5 samples), the
+// direction carrying over.
+TEST(Oscillator, TriangleFoldsAtEachBoundItCrossesAboveAnIncrementOfOne) {
+    struct Case {
+        double increment, phase;
+        double out[8];
+        double increments[8];  // the increment after each sample
+    } cases[] = {
+        // 0 + 2.5 = 2.5 -> -0.5; -0.5 - 2.5 = -3 -> 1; 1 + 2.5 = 3.5 -> -1.5 -> -0.5 (two folds) ...
+        {1.25, 0.0, {0, -0.5, 1, -0.5, 0, 0.5, -1, 0.5}, {-1.25, 1.25, 1.25, -1.25, 1.25, -1.25, -1.25, 1.25}},
+        // 0.25 + 3 = 3.25 -> -1.25 -> -0.75 (two folds) ...
+        {1.5, 0.25, {0.25, -0.75, -0.25, 0.75, 0.25, -0.75, -0.25, 0.75}, {1.5, -1.5, -1.5, 1.5, 1.5, -1.5, -1.5, 1.5}},
+        // falling: 0.5 - 2.25 = -1.75 -> -0.25 ...
+        {-1.125, 0.5, {0.5, -0.25, 0, 0.25, -0.5, 0.75, -1, 0.75}, {1.125, -1.125, 1.125, -1.125, 1.125, -1.125, -1.125, 1.125}},
+        // exactly 1: every step lands on 2 or -2 and folds to the phase it left
+        {1.0, 0.0, {0, 0, 0, 0, 0, 0, 0, 0}, {-1, 1, -1, 1, -1, 1, -1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.increment);
+        engine::Oscillator o;
+        o.setWaveform(engine::Triangle);
+        EngineTestAccess::setPhase(o, sampleOf(c.phase));
+        EngineTestAccess::setIncrement(o, sampleOf(c.increment));
+        std::vector<Sample> out = renderOf(o, 3);
+        ASSERT_EQ(o.increment(), sampleOf(c.increments[2]));
+        const std::vector<Sample> rest = renderOf(o, 5);
+        out.insert(out.end(), rest.begin(), rest.end());
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(out[static_cast<std::size_t>(i)], sampleOf(c.out[i])) << "sample " << i;
+        EXPECT_EQ(o.increment(), sampleOf(c.increments[7]));
+    }
+}
+
 TEST(Oscillator, PulseSquareRunsOneThen24Then25And25) {
     engine::Oscillator o;
     o.setWaveform(engine::Pulse);
@@ -268,6 +304,31 @@ TEST(Oscillator, SawAfterAFallingTriangleStillRises) {
     }
     EXPECT_GT(rises, 19000);
     EXPECT_NEAR(sum / 20000.0, 0.0, 0.05);
+}
+
+// Oscillator 1 switched from a falling triangle to the pulse and then to the
+// saw, with no note in between: the pulse leaves the phase and the negative
+// increment as they were, and the saw takes the increment's magnitude (for
+// good) and rises on from the triangle's phase, wrapping once above 1.
+TEST(Oscillator, SawAfterTriangleAndPulseRisesOnFromTheTrianglesPhase) {
+    engine::Oscillator o;
+    o.setWaveform(engine::Triangle);
+    EngineTestAccess::setPhase(o, sampleOf(0.875));
+    EngineTestAccess::setIncrement(o, sampleOf(0.125));
+    renderOf(o, 1);  // 0.875 + 0.25 = 1.125 folds to 0.875, falling
+    ASSERT_EQ(o.phase(), sampleOf(0.875));
+    ASSERT_EQ(o.increment(), sampleOf(-0.125));
+    o.setWaveform(engine::Pulse);
+    renderOf(o, 10);
+    EXPECT_EQ(o.phase(), sampleOf(0.875));
+    EXPECT_EQ(o.increment(), sampleOf(-0.125));
+    o.setWaveform(engine::Saw);
+    const std::vector<Sample> out = renderOf(o, 5);
+    const double expected[5] = {0.875, 1.0, -0.875, -0.75, -0.625};  // 1.0 is not above 1; 1.125 wraps
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(out[static_cast<std::size_t>(i)], sampleOf(expected[i])) << "sample " << i;
+    EXPECT_EQ(o.increment(), sampleOf(0.125));
+    o.setWaveform(engine::Triangle);  // and the triangle then rises from the saw's phase
+    EXPECT_EQ(renderOf(o, 2)[1], sampleOf(-0.25));
 }
 
 TEST(Oscillator, StateBlobHoldsWaveformTransposeWidthAmplitude) {

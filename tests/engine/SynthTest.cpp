@@ -11,6 +11,7 @@
 #include "EngineTestAccess.h"
 #include "engine/StateBytes.h"
 #include "engine/Synth.h"
+#include "engine/SynthState.h"
 #include "engine/tables/Tables.h"
 
 using engine::EngineTestAccess;
@@ -284,6 +285,51 @@ TEST(Synth, EveryBlockWritesExactlyItsStateSize) {
     expectExactlyItsStateWritten(*synth.filter(0), "filter");
     expectExactlyItsStateWritten(*synth.lfo(0), "lfo");
     expectExactlyItsStateWritten(*synth.delay(), "delay");
+}
+
+// A stored state is taken as it is: an oscillator's waveform code and the
+// second-filter switch keep whatever value they hold, and they sound as the
+// one code of their own that they stand for: 0 pulse, 1 triangle, 2 saw, any
+// other code no waveform (silence); the switch off at 0 and on at any other
+// value. Both oscillators carry the code, so a silent one adds nothing.
+TEST(Synth, AnyStoredWaveformCodeOrSwitchValueSoundsAsTheCodeItStandsFor) {
+    constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+    struct Case {
+        int waveform, soundsAs;
+        int secondFilter, runsSecond;
+    } cases[] = {
+        {0, 0, 0, 0},       {1, 1, 1, 1},         {2, 2, 2, 1},       {3, 3, -1, 1},
+        {4, 3, kMin, 1},    {-1, 3, kMax, 1},     {99, 3, 7, 1},      {kMin, 3, 256, 1},
+        {kMax, 3, 0, 0},
+    };
+    auto rendered = [](int waveform, int secondFilter, int* storedWaveform, int* storedSwitch) {
+        engine::Synth synth(64, 44100);
+        synth.setParam(engine::Cutoff, sampleOf(-0.1));
+        engine::SynthState state = synth.storedState();
+        for (auto& oscillator : state.oscillator) engine::putInt(oscillator, waveform);
+        engine::putInt(state.synth + engine::Synth::kSecondFilterStateOffset, secondFilter);
+        synth.setStoredState(state);
+        const engine::SynthState loaded = synth.storedState();
+        *storedWaveform = engine::getInt(loaded.oscillator[0]);
+        *storedSwitch = engine::getInt(loaded.synth + engine::Synth::kSecondFilterStateOffset);
+        synth.noteOn(45);
+        std::vector<Sample> buffer(4096);
+        synth.render(buffer.data(), 4096);
+        return buffer;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "waveform " << c.waveform << ", switch " << c.secondFilter);
+        int storedWaveform = 0, storedSwitch = 0, unused = 0;
+        const std::vector<Sample> odd = rendered(c.waveform, c.secondFilter, &storedWaveform, &storedSwitch);
+        EXPECT_EQ(storedWaveform, c.waveform) << "kept as it is";
+        EXPECT_EQ(storedSwitch, c.secondFilter) << "kept as it is";
+        EXPECT_EQ(odd, rendered(c.soundsAs, c.runsSecond, &unused, &unused));
+        const bool silent = std::all_of(odd.begin(), odd.end(), [](Sample s) { return s == kZero; });
+        EXPECT_EQ(silent, c.soundsAs == 3);
+        if (c.soundsAs != 3) {
+            EXPECT_NE(odd, rendered(c.soundsAs, 1 - c.runsSecond, &unused, &unused)) << "the switch is heard";
+        }
+    }
 }
 
 TEST(Synth, SecondFilterDarkensTheSound) {
