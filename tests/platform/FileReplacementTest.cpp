@@ -477,9 +477,7 @@ TEST(FileReplacement, TheNextReplacementClearsWhatAKilledWriterLeft) {
         EXPECT_EQ(readTextFile(path), "old");
         ASSERT_EQ(put(path, "new"), 0);
         EXPECT_EQ(readTextFile(path), "new");
-        std::vector<std::string> left;
-        for (const auto& entry : fs::directory_iterator(directory)) left.push_back(entry.path().filename().string());
-        EXPECT_EQ(left, std::vector<std::string>{name});
+        EXPECT_EQ(testsupport::namesIn(directory), std::vector<std::string>{name});
     }
 }
 

@@ -57,6 +57,14 @@ inline std::string pathOfLength(const std::string& dir, std::size_t length, cons
     return path + "/" + std::string(name - ending.size(), 'n') + ending;
 }
 
+// The names in dir, sorted.
+inline std::vector<std::string> namesIn(const std::string& dir) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
 // The directory part of path (all before its last slash).
 inline std::string directoryPart(const std::string& path) { return path.substr(0, path.rfind('/')); }
 
