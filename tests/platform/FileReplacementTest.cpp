@@ -158,6 +158,26 @@ TEST(FileReplacement, ADirectoryWeMayNotWriteKeepsItsFilesAndSaysSo) {
     EXPECT_EQ(dir.names(), std::vector<std::string>{"slot"});
 }
 
+// A directory we may write and search but not list (mode 0300) is written
+// all the same: only the clearing of stale temporaries and the sync of the
+// rename need to read it, and both are best effort.
+TEST(FileReplacement, ADirectoryWeMayWriteButNotListIsWritten) {
+    const testsupport::UnprivilegedUser u = testsupport::unprivilegedUser();
+    if (!u.available) GTEST_SKIP() << u.whyNot;
+    ReplaceDir dir;
+    dir.writeText("slot", "old");
+    ASSERT_TRUE(testsupport::giveToUnprivileged(dir.file("slot")));
+    ASSERT_TRUE(testsupport::giveToUnprivileged(dir.path()));
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0300), 0);
+    const std::string slot = dir.file("slot"), fresh = dir.file("new");
+    EXPECT_EQ(errorName(testsupport::runUnprivileged([&] { return put(slot, "new"); })), errorName(0));
+    EXPECT_EQ(errorName(testsupport::runUnprivileged([&] { return put(fresh, "fresh"); })), errorName(0));
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    EXPECT_EQ(dir.readText("slot"), "new");
+    EXPECT_EQ(dir.readText("new"), "fresh");
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"new", "slot"}));
+}
+
 // A slot that is a link into a sound library: the library's file gets the
 // new contents, in its own directory and with its own mode, and the link
 // stays a link.
