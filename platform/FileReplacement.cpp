@@ -31,10 +31,18 @@ constexpr int kRandomLength = 6;
 constexpr int kSuffixLength = static_cast<int>(sizeof kPartMark - 1) + kRandomLength;
 constexpr char kNameCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
+// The temporary is named, renamed and removed relative to a descriptor of
+// its directory (openat, renameat, unlinkat), never by a path of its own: a
+// target whose path is near PATH_MAX would otherwise be written through a
+// temporary whose path is too long, and only the last component, held to
+// the limit on names, grows by the suffix. The *at calls are in every Linux
+// since 2.6.16 and in POSIX.1-2008, so there is no fallback to the plain
+// calls.
+
 // ---------------------------------------------------------------------------
 // Temporaries to remove when a signal ends the process. The handler may run
 // at any moment, also while a slot is being filled, so a slot is claimed,
-// filled and only then marked as holding a path; the handler reads the mark
+// filled and only then marked as holding a name; the handler reads the mark
 // (a sig_atomic_t: the console's ARMv5 has no lock-free atomics) and nothing
 // that could be half-written. Claiming takes a lock, which the handler never
 // does, so that writers on several threads do not share a slot.
@@ -42,16 +50,20 @@ constexpr char kNameCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqr
 constexpr int kSignalSlots = 8;  // the renderer holds at most three at once
 enum SlotState : int { SlotFree = 0, SlotFilling = 1, SlotHeld = 2 };
 
+// A temporary is its directory's descriptor, which the replacement keeps
+// open until the slot is free again, and its name in it: unlinkat is
+// async-signal-safe, and no path has to fit.
 struct SignalSlot {
     volatile std::sig_atomic_t state;
-    char path[PATH_MAX];
+    int directory;
+    char name[NAME_MAX + 1];
 };
 
 SignalSlot signalSlots[kSignalSlots];
 std::mutex claimingSlots;
 
-int holdForSignals(const std::string& path) {
-    if (path.size() >= sizeof signalSlots[0].path) return -1;
+int holdForSignals(int directory, const std::string& name) {
+    if (name.size() >= sizeof signalSlots[0].name) return -1;
     int slot = -1;
     {
         const std::lock_guard<std::mutex> lock(claimingSlots);
@@ -62,8 +74,9 @@ int holdForSignals(const std::string& path) {
         }
     }
     if (slot < 0) return -1;  // no room: a signal then leaves this temporary for the next run to clear
-    std::memcpy(signalSlots[slot].path, path.c_str(), path.size() + 1);
-    std::atomic_signal_fence(std::memory_order_seq_cst);  // the path is complete before it is marked
+    signalSlots[slot].directory = directory;
+    std::memcpy(signalSlots[slot].name, name.c_str(), name.size() + 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);  // the name is complete before it is marked
     signalSlots[slot].state = SlotHeld;
     return slot;
 }
@@ -75,7 +88,7 @@ void releaseForSignals(int* slot) {
 
 extern "C" void removeTemporariesAndDie(int signal) {
     for (SignalSlot& slot : signalSlots)
-        if (slot.state == SlotHeld) ::unlink(slot.path);
+        if (slot.state == SlotHeld) ::unlinkat(slot.directory, slot.name, 0);
     // Installed with SA_RESETHAND, so the default action is back already.
     // The signal stays blocked while the handler runs: raised again, it is
     // delivered as soon as it is unblocked, and ends the process by it.
@@ -240,9 +253,9 @@ std::string randomSuffix() {
     return s;
 }
 
-long nameLimitOf(const std::string& directory) {
+long nameLimitOf(int directory) {
     errno = 0;
-    const long limit = ::pathconf(directory.c_str(), _PC_NAME_MAX);
+    const long limit = ::fpathconf(directory, _PC_NAME_MAX);
     return limit > 0 ? limit : NAME_MAX;
 }
 
@@ -260,9 +273,16 @@ bool isOurTemporaryName(const char* name, const std::string& stem) {
 // before they could (a SIGKILL, a crash, a power cut): files of our name
 // pattern that are regular, ours, have one link and are held by nobody.
 // Whatever does not fit all of that exactly is left alone.
-void clearStaleTemporaries(const std::string& directory, const std::string& stem) {
-    DIR* dir = ::opendir(directory.c_str());
-    if (dir == nullptr) return;
+void clearStaleTemporaries(int directory, const std::string& stem) {
+    // A descriptor of its own for the listing: closedir closes it, and the
+    // directory's own may be one that cannot be read (O_PATH).
+    const int listing = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return;
+    DIR* dir = ::fdopendir(listing);
+    if (dir == nullptr) {
+        ::close(listing);
+        return;
+    }
     const int dirFd = ::dirfd(dir);
     const uid_t us = ::geteuid();
     while (const dirent* entry = ::readdir(dir)) {
@@ -286,13 +306,13 @@ void clearStaleTemporaries(const std::string& directory, const std::string& stem
     ::closedir(dir);
 }
 
-// Creates the temporary for target in its directory, locked. The descriptor,
-// or -1 with errno set.
-int createTemporary(const std::string& directory, const std::string& stem, unsigned mode, std::string* path) {
+// Creates the temporary for target in its directory, locked. The descriptor
+// (and the temporary's name in the directory), or -1 with errno set.
+int createTemporary(int directory, const std::string& stem, unsigned mode, std::string* name) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        const std::string candidate = inDirectory(directory, stem + randomSuffix());
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                              static_cast<mode_t>(mode));
+        const std::string candidate = stem + randomSuffix();
+        const int fd = ::openat(directory, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                static_cast<mode_t>(mode));
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return -1;
@@ -304,7 +324,7 @@ int createTemporary(const std::string& directory, const std::string& stem, unsig
             ::close(fd);
             continue;
         }
-        *path = candidate;
+        *name = candidate;
         return fd;
     }
     errno = EEXIST;
@@ -323,13 +343,18 @@ int writeAll(int fd, const char* data, std::size_t size) {
     return 0;
 }
 
-// Makes a rename in directory durable. Best effort: some file systems cannot
-// sync a directory, and the new file is complete either way.
-void syncDirectory(const std::string& directory) {
+// The target's directory, to name the temporary in. Read access lets the
+// replacement list it for stale temporaries and sync the rename; a
+// directory we may only write and search (mode 0300) is still written, by a
+// descriptor that only names things in it (O_PATH). -1 with errno set.
+int openDirectory(const std::string& directory) {
     const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+    if (fd >= 0 || errno != EACCES) return fd;
+#if defined(O_PATH)
+    return ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+#else
+    return -1;
+#endif
 }
 
 }  // namespace
@@ -382,10 +407,15 @@ int FileReplacement::begin(const std::string& path) {
     // replace it.
     if (t.kind == TargetRegular && ::faccessat(AT_FDCWD, t.path.c_str(), W_OK, AT_EACCESS) != 0) return errno;
 
-    const std::string directory = directoryOf(t.path);
-    const std::string stem = temporaryStem(nameOf(t.path), nameLimitOf(directory));
-    if (stem.empty()) return ENAMETOOLONG;
-    clearStaleTemporaries(directory, stem);
+    const std::string name = nameOf(t.path);
+    directory_ = openDirectory(directoryOf(t.path));
+    if (directory_ < 0) return errno;
+    const std::string stem = temporaryStem(name, nameLimitOf(directory_));
+    if (stem.empty()) {
+        closeAll();
+        return ENAMETOOLONG;
+    }
+    clearStaleTemporaries(directory_, stem);
     // A replaced file's contents stay private until the file has its old
     // mode back at the commit; a new one is created as any new file is, and
     // the umask (or the directory's default ACL) gives its mode.
@@ -398,14 +428,17 @@ int FileReplacement::begin(const std::string& path) {
     sigaddset(&ending, SIGTERM);
     sigaddset(&ending, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &ending, &previous);
-    fd_ = createTemporary(directory, stem, mode, &temporary_);
+    fd_ = createTemporary(directory_, stem, mode, &temporaryName_);
     const int createError = errno;
-    if (fd_ >= 0) signalSlot_ = holdForSignals(temporary_);
+    if (fd_ >= 0) signalSlot_ = holdForSignals(directory_, temporaryName_);
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (fd_ < 0) {
-        temporary_.clear();
+        temporaryName_.clear();
+        closeAll();
         return createError;
     }
+    targetName_ = name;
+    temporary_ = inDirectory(directoryOf(t.path), temporaryName_);
     replacing_ = t.kind == TargetRegular;
     oldMode_ = static_cast<unsigned>(t.info.st_mode) & 07777u;
     oldUid_ = static_cast<unsigned>(t.info.st_uid);
@@ -470,25 +503,30 @@ int FileReplacement::commit() {
     }
     // Renamed while still open: the lock tells other writers' clean-up that
     // this file is alive until it has its final name.
-    if (e == 0 && std::rename(temporary_.c_str(), target_.c_str()) != 0) e = errno;
+    if (e == 0 && ::renameat(directory_, temporaryName_.c_str(), directory_, targetName_.c_str()) != 0) e = errno;
     if (e != 0) {
         abandon();
         return e;
     }
     releaseForSignals(&signalSlot_);
-    ::close(fd_);  // the data is on the medium already
-    fd_ = -1;
+    temporaryName_.clear();
     temporary_.clear();
-    replacing_ = false;
-    syncDirectory(directoryOf(target_));
+    // Makes the rename durable. Best effort: some file systems cannot sync a
+    // directory (nor can a descriptor opened only to name things in it), and
+    // the new file is complete either way.
+    ::fsync(directory_);
+    closeAll();  // the data is on the medium already
     return 0;
 }
 
 void FileReplacement::abandon() {
-    if (!temporary_.empty()) {
-        ::unlink(temporary_.c_str());
+    if (!temporaryName_.empty()) {
+        ::unlinkat(directory_, temporaryName_.c_str(), 0);
+        temporaryName_.clear();
         temporary_.clear();
     }
+    // Released before the directory is closed: the signal handler must never
+    // see a descriptor that may already name something else.
     releaseForSignals(&signalSlot_);
     closeAll();
 }
@@ -502,6 +540,11 @@ void FileReplacement::closeAll() {
         ::close(fd_);
         fd_ = -1;
     }
+    if (directory_ >= 0) {
+        ::close(directory_);
+        directory_ = -1;
+    }
+    targetName_.clear();
     direct_ = false;
     replacing_ = false;
 }

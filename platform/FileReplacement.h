@@ -26,7 +26,9 @@
 //
 // The temporary's name is the target's name, cut to fit the file system's
 // limit on names, then ".part" and six random letters or digits; it is held
-// locked (flock) while it is written. A run killed before it could clean up
+// locked (flock) while it is written. It is made, renamed and removed
+// relative to the directory, so any path that names the target can be
+// written, up to PATH_MAX, whatever the temporary's suffix adds. A run killed before it could clean up
 // (SIGKILL, a crash) leaves such a file behind; the next replacement of the
 // same target removes the ones it finds there that are regular files of ours
 // with one link and that no running writer holds locked.
@@ -73,7 +75,7 @@ public:
     bool direct() const { return direct_; }
     // The file that gets replaced, after links (empty before begin).
     const std::string& target() const { return target_; }
-    // The temporary file's path (empty when writing directly).
+    // The temporary file's path, for messages (empty when writing directly).
     const std::string& temporary() const { return temporary_; }
 
 private:
@@ -87,8 +89,11 @@ private:
     unsigned oldUid_ = 0;
     unsigned oldGid_ = 0;
     int signalSlot_ = -1;  // where the temporary is registered for removal on a signal
+    int directory_ = -1;  // the target's directory: the temporary is named in it
     std::string target_;
+    std::string targetName_;  // the target's name in directory_
     std::string temporary_;
+    std::string temporaryName_;  // the temporary's name in directory_
 };
 
 // Replaces path with size bytes in one go. 0 or an errno value.

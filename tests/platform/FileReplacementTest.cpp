@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -29,8 +30,11 @@
 
 namespace {
 
+using testsupport::directoryPart;
 using testsupport::modeOf;
 using testsupport::linkOf;
+using testsupport::pathOfLength;
+using testsupport::readTextFile;
 using testsupport::temporariesIn;
 using testsupport::Umask;
 
@@ -152,6 +156,26 @@ TEST(FileReplacement, ADirectoryWeMayNotWriteKeepsItsFilesAndSaysSo) {
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     EXPECT_EQ(dir.readText("slot"), "old");
     EXPECT_EQ(dir.names(), std::vector<std::string>{"slot"});
+}
+
+// A directory we may write and search but not list (mode 0300) is written
+// all the same: only the clearing of stale temporaries and the sync of the
+// rename need to read it, and both are best effort.
+TEST(FileReplacement, ADirectoryWeMayWriteButNotListIsWritten) {
+    const testsupport::UnprivilegedUser u = testsupport::unprivilegedUser();
+    if (!u.available) GTEST_SKIP() << u.whyNot;
+    ReplaceDir dir;
+    dir.writeText("slot", "old");
+    ASSERT_TRUE(testsupport::giveToUnprivileged(dir.file("slot")));
+    ASSERT_TRUE(testsupport::giveToUnprivileged(dir.path()));
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0300), 0);
+    const std::string slot = dir.file("slot"), fresh = dir.file("new");
+    EXPECT_EQ(errorName(testsupport::runUnprivileged([&] { return put(slot, "new"); })), errorName(0));
+    EXPECT_EQ(errorName(testsupport::runUnprivileged([&] { return put(fresh, "fresh"); })), errorName(0));
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    EXPECT_EQ(dir.readText("slot"), "new");
+    EXPECT_EQ(dir.readText("new"), "fresh");
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"new", "slot"}));
 }
 
 // A slot that is a link into a sound library: the library's file gets the
@@ -401,15 +425,63 @@ TEST(FileReplacement, TheTemporarysNameFitsTheLimitOnNames) {
     }
 }
 
+// A path as long as the system takes (PATH_MAX counts the ending zero) is
+// written, replaced, written through a link and abandoned like any other:
+// the temporary's suffix lengthens the file name only, never the path. One
+// byte more is the system's refusal, and nothing is made.
+TEST(FileReplacement, PathsUpToTheLimitOnPathsAreWritten) {
+    const struct {
+        std::size_t length;
+        int reason;
+    } cases[] = {{4090, 0}, {PATH_MAX - 1, 0}, {PATH_MAX, ENAMETOOLONG}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.length) + " bytes");
+        ReplaceDir dir;
+        const std::string path = pathOfLength(dir.path(), c.length, ".wav");
+        ASSERT_EQ(path.size(), c.length);
+        const std::string deep = directoryPart(path);
+        const int e = put(path, "first");
+        EXPECT_EQ(e, c.reason) << errorName(e);
+        if (c.reason != 0) {
+            EXPECT_TRUE(fs::is_empty(deep));
+            continue;
+        }
+        ASSERT_EQ(put(path, "second"), 0);
+        EXPECT_EQ(readTextFile(path), "second");
+
+        fs::create_symlink(path, dir.file("link"));
+        ASSERT_EQ(put(dir.file("link"), "through a link"), 0);
+        EXPECT_EQ(readTextFile(path), "through a link");
+        EXPECT_EQ(linkOf(dir.file("link")), path);
+
+        {
+            FileReplacement r;
+            ASSERT_EQ(r.begin(path), 0);
+            ASSERT_NE(r.stream(), nullptr);
+            std::fputs("abandoned", r.stream());
+            EXPECT_EQ(temporariesIn(deep).size(), 1u);
+        }
+        EXPECT_EQ(readTextFile(path), "through a link");
+        EXPECT_EQ(temporariesIn(deep), std::vector<std::string>{});
+    }
+}
+
 // A writer that was killed leaves its temporary; the next replacement of the
 // same target removes it, and only what is certainly such a leftover.
 TEST(FileReplacement, TheNextReplacementClearsWhatAKilledWriterLeft) {
-    for (std::size_t length : {7u, 250u}) {
-        SCOPED_TRACE(length);
-        ReplaceDir dir;
-        const std::string name = std::string(length - 4, 'o') + ".wav";
-        const std::string path = dir.file(name);
-        dir.writeText(name, "old");
+    const struct {
+        std::size_t name;
+        std::size_t path;  // 0: the name in the test's directory
+    } cases[] = {{7, 0}, {250, 0}, {100, 4090}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("name " + std::to_string(c.name) + ", path " + std::to_string(c.path));
+        ReplaceDir test;
+        const std::string ending = std::string(c.name - 4, 'o') + ".wav";
+        const std::string path = c.path == 0 ? test.file(ending) : pathOfLength(test.path(), c.path, ending);
+        ASSERT_FALSE(path.empty());
+        const std::string name = path.substr(path.rfind('/') + 1);
+        const std::string directory = directoryPart(path);
+        ASSERT_EQ(put(path, "old"), 0);
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
@@ -421,11 +493,11 @@ TEST(FileReplacement, TheNextReplacementClearsWhatAKilledWriterLeft) {
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-        ASSERT_EQ(temporariesIn(dir.path()).size(), 1u) << "the killed writer's temporary";
-        EXPECT_EQ(dir.readText(name), "old");
+        ASSERT_EQ(temporariesIn(directory).size(), 1u) << "the killed writer's temporary";
+        EXPECT_EQ(readTextFile(path), "old");
         ASSERT_EQ(put(path, "new"), 0);
-        EXPECT_EQ(dir.readText(name), "new");
-        EXPECT_EQ(dir.names(), std::vector<std::string>{name});
+        EXPECT_EQ(readTextFile(path), "new");
+        EXPECT_EQ(testsupport::namesIn(directory), std::vector<std::string>{name});
     }
 }
 
@@ -543,6 +615,27 @@ TEST(FileReplacement, ASignalRemovesTheTemporariesAndEndsTheProcessByIt) {
         EXPECT_EQ(dir.names(), (std::vector<std::string>{"PRG00.QRB", "out.wav"}));
         EXPECT_EQ(dir.readText("out.wav"), "old");
     }
+
+    // Temporaries deep below, at the limit on paths: removed by their
+    // directory and name, whatever the working directory is by then.
+    ReplaceDir deep;
+    const std::string out = pathOfLength(deep.path(), 4090, ".wav");
+    const std::string below = directoryPart(out);
+    const std::string slot = below + "/" + std::string(PATH_MAX - 1 - below.size() - 1 - 4, 's') + ".QRB";
+    const pid_t deepPid = ::fork();
+    ASSERT_GE(deepPid, 0);
+    if (deepPid == 0) {
+        platform::removeTemporariesOnSignals();
+        FileReplacement a, b;
+        if (a.begin(out) != 0 || b.begin(slot) != 0 || ::chdir("/") != 0) ::_exit(1);
+        for (;;) ::pause();
+    }
+    ASSERT_TRUE(testsupport::eventually([&] { return temporariesIn(below).size() == 2; }));
+    ASSERT_EQ(::kill(deepPid, SIGTERM), 0);
+    int deepStatus = 0;
+    ASSERT_EQ(::waitpid(deepPid, &deepStatus, 0), deepPid);
+    EXPECT_TRUE(WIFSIGNALED(deepStatus) && WTERMSIG(deepStatus) == SIGTERM) << "status " << deepStatus;
+    EXPECT_TRUE(fs::is_empty(below));
 
     // The child raises the ignored signal itself, which it would not live
     // through if the handler had been installed for it, and then says so.

@@ -1,7 +1,8 @@
 // The files the renderer writes, as a user meets them: standard output named
 // as /dev/stdout (a file, a pipe, a terminal), write-protected outputs and
 // slots, outputs and slots that are links, the modes of what it creates and
-// replaces, names at the file system's limit, and no temporary left behind
+// replaces, names at the file system's limit and paths at the system's,
+// and no temporary left behind
 // by Ctrl-C, a kill, or (after the next run) a SIGKILL.
 #include <fcntl.h>
 #include <signal.h>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -30,8 +32,11 @@
 
 namespace {
 
+using testsupport::directoryPart;
 using testsupport::modeOf;
 using testsupport::linkOf;
+using testsupport::namesIn;
+using testsupport::pathOfLength;
 using testsupport::temporariesIn;
 using testsupport::Umask;
 
@@ -302,6 +307,29 @@ TEST(RendererFiles, NamesNearTheLimitAreWrittenAndReplaced) {
     }
 }
 
+// An output path of 4,090 bytes through nested directories (each name
+// within the limit on names), a snapshot beside it whose path is as long as
+// the system takes (4,095 bytes), and the slots there too: all written, and
+// replaced on the next run, with nothing else left beside them.
+TEST(RendererFiles, PathsNearTheLimitOnPathsAreWrittenAndReplaced) {
+    FilesDir dir;
+    const std::string out = pathOfLength(dir.path(), 4090, ".wav");
+    ASSERT_EQ(out.size(), 4090u);
+    const std::string deep = directoryPart(out);
+    const std::string png = deep + "/" + std::string(4095 - deep.size() - 1 - 4, 'p') + ".png";
+    dir.writeText("score.txt", kScore + "save\n");
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "created" : "replaced");
+        const RunResult r = render(dir, {"--dir", deep, "--snapshot", png, "-o", out, "score.txt"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(testsupport::readFile(out).size(), 44u + 6000u);
+        EXPECT_EQ(testsupport::readFile(deep + "/PRG00.QRB").size(), 208u);
+        EXPECT_FALSE(testsupport::readFile(png).empty());
+        EXPECT_EQ(namesIn(deep), (std::vector<std::string>{"PRG00.QRB", out.substr(deep.size() + 1),
+                                                           png.substr(deep.size() + 1)}));
+    }
+}
+
 // Ctrl-C or a kill part way through a render: the unfinished output (it can
 // be hundreds of MB) goes, the previous output stays, and the exit status
 // says which signal ended the renderer.
@@ -331,6 +359,34 @@ TEST(RendererFiles, AnInterruptedRenderLeavesNoTemporaryAndThePreviousOutput) {
         EXPECT_EQ(dir.names(), (std::vector<std::string>{"PRG00.QRB", "out.wav", "score.txt"}));
         EXPECT_EQ(dir.readText("out.wav"), "previous");
         EXPECT_EQ(dir.read("PRG00.QRB"), savedSlot);
+    }
+}
+
+// The same deep below, the output's path 4,090 bytes long: the signal
+// handler removes the temporary by its directory and name.
+TEST(RendererFiles, AnInterruptedRenderAtTheLimitOnPathsLeavesNoTemporary) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        FilesDir dir;
+        const std::string out = pathOfLength(dir.path(), 4090, ".wav");
+        ASSERT_EQ(out.size(), 4090u);
+        const std::string deep = directoryPart(out);
+        {
+            std::ofstream previous(out);
+            previous << "previous";
+        }
+        dir.writeText("score.txt", kEndlessScore);
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        const pid_t pid = testsupport::spawnProgram(dir.path(), {kRenderer, "-o", out, "score.txt"}, quiet, quiet);
+        ::close(quiet);
+        ASSERT_GT(pid, 0);
+        const bool started = testsupport::eventually([&] { return temporariesIn(deep).size() == 1; });
+        ::kill(pid, sig);
+        const int status = testsupport::waitFor(pid);
+        ASSERT_TRUE(started) << "the renderer never made its temporary";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
+        EXPECT_EQ(namesIn(deep), std::vector<std::string>{out.substr(deep.size() + 1)});
+        EXPECT_EQ(testsupport::readTextFile(out), "previous");
     }
 }
 
