@@ -1115,6 +1115,16 @@ private:
 // either.
 class ShortNotesOverJack : public ProgramEndToEnd {
 protected:
+    // Every test here plays the program under X from a JACK keyboard.
+    void SetUp() override {
+        ProgramEndToEnd::SetUp();
+        if (HasFatalFailure()) return;
+        if (!onPath("Xvfb"))
+            GTEST_SKIP() << "Xvfb is not installed (tools/setup-machine.sh installs it): no X display to run on";
+        if (!onPath("jackd"))
+            GTEST_SKIP() << "jackd is not installed (tools/setup-machine.sh installs jackd2): no MIDI system to run on";
+    }
+
     static constexpr int kNotesEach = 20;
     static constexpr int kLengthsMs[] = {0, 1, 3, 5};
 
@@ -1234,10 +1244,6 @@ protected:
 };
 
 TEST_F(ShortNotesOverJack, NotesOfZeroOneThreeAndFiveMillisecondsAllSound) {
-    if (!onPath("Xvfb"))
-        GTEST_SKIP() << "Xvfb is not installed (tools/setup-machine.sh installs it): no X display to run on";
-    if (!onPath("jackd"))
-        GTEST_SKIP() << "jackd is not installed (tools/setup-machine.sh installs jackd2): no MIDI system to run on";
     const std::vector<Note> notes = play("");
     if (HasFailure()) return;
     expectAllSounded(notes, "");
@@ -1247,10 +1253,6 @@ TEST_F(ShortNotesOverJack, NotesOfZeroOneThreeAndFiveMillisecondsAllSound) {
 // right before each note-on: the note-on's status byte ends it, as any
 // status byte does.
 TEST_F(ShortNotesOverJack, NotesRightAfterAnUnterminatedSystemExclusiveAllSound) {
-    if (!onPath("Xvfb"))
-        GTEST_SKIP() << "Xvfb is not installed (tools/setup-machine.sh installs it): no X display to run on";
-    if (!onPath("jackd"))
-        GTEST_SKIP() << "jackd is not installed (tools/setup-machine.sh installs jackd2): no MIDI system to run on";
     const std::vector<Note> notes = play("send F0 01 02 03\n");
     if (HasFailure()) return;
     expectAllSounded(notes, " after F0 01 02 03");
