@@ -1,5 +1,6 @@
 #include "core/Instrument.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -193,59 +194,192 @@ void Instrument::setValue(ParamId id, Sample value) {
 
 void Instrument::render(Sample* buffer, int count) {
     if (count <= 0) return;
-    if (releaseAt_ >= 0 && releaseAt_ < rendered_ + count) {
-        // The release falls inside: the part before it, the release, the rest.
-        const int before = releaseAt_ > rendered_ ? static_cast<int>(releaseAt_ - rendered_) : 0;
-        synth_->render(buffer, before);
-        synth_->noteOff();
-        releaseAt_ = -1;
-        synth_->render(buffer + before, count - before);
-    } else {
-        synth_->render(buffer, count);
+    // Every change falls on a control step's first sample, so the engine's
+    // calls run from step to step and the modulation keeps its grid.
+    int done = 0;
+    while (changeCount_ > 0) {
+        const Change& c = changes_[static_cast<std::size_t>(firstChange_)];
+        if (c.at >= rendered_ + count) break;
+        const int at = c.at > rendered_ ? static_cast<int>(c.at - rendered_) : 0;
+        if (at > done) {
+            synth_->render(buffer + done, at - done);
+            done = at;
+        }
+        make(c);
+        firstChange_ = (firstChange_ + 1) % kChangeCapacity;
+        --changeCount_;
     }
+    synth_->render(buffer + done, count - done);
     rendered_ += count;
+}
+
+void Instrument::markBuffer(std::int64_t now, int count) {
+    markTime_ = now;
+    markRendered_ = rendered_;
+    markCount_ = count;
+}
+
+int Instrument::queuedChanges() const {
+    SynthLock::Guard locked(synthLock_);
+    return changeCount_;
+}
+
+std::int64_t Instrument::pendingReleaseAt() const {
+    SynthLock::Guard locked(synthLock_);
+    for (int i = 0; i < changeCount_; ++i) {
+        const Change& c = changes_[static_cast<std::size_t>((firstChange_ + i) % kChangeCapacity)];
+        if (c.kind == Change::Kind::Release) return c.at;
+    }
+    return -1;
+}
+
+std::int64_t Instrument::stepAtOrAfter(std::int64_t sample) const {
+    // The steps begin where the synth's countdown says, and every period
+    // after.
+    const int period = synth_->controlPeriod();
+    const int countdown = synth_->countdown();
+    std::int64_t step = rendered_ + (countdown == period ? 0 : countdown);
+    if (step < sample) step += (sample - step + period - 1) / period * period;
+    return step;
+}
+
+std::int64_t Instrument::targetSample() const {
+    // Without an event time, or before the audio has marked a buffer: now,
+    // which is where the next render begins.
+    std::int64_t target = rendered_;
+    if (eventTime_ != kNoTime && markCount_ > 0) {
+        // The sample the audio was at when the event arrived, on the
+        // timeline the last callback marked, and one buffer on. A second
+        // either way bounds the clock's difference far beyond any use, and
+        // keeps the product inside 64 bits.
+        constexpr std::int64_t kSecond = 1000000000;
+        const std::int64_t since = std::clamp(eventTime_ - markTime_, -kSecond, kSecond);
+        const std::int64_t offset = since >= 0 ? since * kSampleRate / kSecond
+                                               : -((-since * kSampleRate + kSecond - 1) / kSecond);
+        std::int64_t arrival = markRendered_ + offset + markCount_;
+        // A clock running ahead must not hold a note back for long.
+        arrival = std::min(arrival, rendered_ + 2 * std::int64_t{markCount_});
+        if (arrival > rendered_) target = stepAtOrAfter(arrival);
+    }
+    // In the order the changes were made, whatever the clocks say; a
+    // put-off release is held back only for its own note's sake, and
+    // nothing else waits for it.
+    for (int i = changeCount_ - 1; i >= 0; --i) {
+        const Change& c = changes_[static_cast<std::size_t>((firstChange_ + i) % kChangeCapacity)];
+        if (c.kind == Change::Kind::Release && c.putOff) continue;
+        target = std::max(target, c.at);
+        break;
+    }
+    return target;
+}
+
+bool Instrument::gateAfterChanges(int voice) const {
+    // A put-off release does not count: the note it ends still sounds, and
+    // a strike of another note takes its place (dropPutOffReleasesFrom).
+    for (int i = changeCount_ - 1; i >= 0; --i) {
+        const Change& c = changes_[static_cast<std::size_t>((firstChange_ + i) % kChangeCapacity)];
+        if (c.kind == Change::Kind::Strike && c.voice == voice) return true;
+        if (c.kind == Change::Kind::Release && !c.putOff) return false;
+    }
+    return synth_->gateOpen(voice);
+}
+
+bool Instrument::releaseQueued() const {
+    for (int i = changeCount_ - 1; i >= 0; --i) {
+        const Change& c = changes_[static_cast<std::size_t>((firstChange_ + i) % kChangeCapacity)];
+        if (c.kind == Change::Kind::Release) return true;
+        if (c.kind == Change::Kind::Strike) return false;
+    }
+    return false;
+}
+
+void Instrument::dropPutOffReleasesFrom(std::int64_t sample) {
+    // They are the last in the queue: nothing later can come before them.
+    while (changeCount_ > 0) {
+        const Change& c =
+            changes_[static_cast<std::size_t>((firstChange_ + changeCount_ - 1) % kChangeCapacity)];
+        if (c.kind != Change::Kind::Release || !c.putOff || c.at < sample) break;
+        --changeCount_;
+    }
+}
+
+void Instrument::change(const Change& c) {
+    // After every queued change due at or before it, so that render meets
+    // them in sample order and those of one sample in the order made.
+    int place = changeCount_;
+    while (place > 0 && changes_[static_cast<std::size_t>((firstChange_ + place - 1) % kChangeCapacity)].at > c.at)
+        --place;
+    if (place == 0 && c.at <= rendered_) {
+        make(c);  // due now, and nothing queued before it
+        return;
+    }
+    if (changeCount_ == kChangeCapacity) {
+        // Full: everything now, in order, then this one.
+        for (; changeCount_ > 0; --changeCount_, firstChange_ = (firstChange_ + 1) % kChangeCapacity)
+            make(changes_[static_cast<std::size_t>(firstChange_)]);
+        make(c);
+        return;
+    }
+    for (int i = changeCount_; i > place; --i)
+        changes_[static_cast<std::size_t>((firstChange_ + i) % kChangeCapacity)] =
+            changes_[static_cast<std::size_t>((firstChange_ + i - 1) % kChangeCapacity)];
+    changes_[static_cast<std::size_t>((firstChange_ + place) % kChangeCapacity)] = c;
+    ++changeCount_;
+}
+
+void Instrument::make(const Change& c) {
+    switch (c.kind) {
+    case Change::Kind::Strike: synth_->noteOnOscillator(c.voice, c.value); break;
+    case Change::Kind::Release: synth_->noteOff(); break;
+    case Change::Kind::Bend:
+        synth_->oscillator(0)->setBend(c.value);
+        synth_->oscillator(1)->setBend(c.value);
+        break;
+    }
 }
 
 void Instrument::noteOnOscillator(int voice, int note) {
     SynthLock::Guard locked(synthLock_);
+    changeCount_ = 0;
     synth_->noteOnOscillator(voice, note);
     struckAt_ = rendered_;
-    releaseAt_ = -1;
 }
 
 void Instrument::noteOn(int note) {
     SynthLock::Guard locked(synthLock_);
+    changeCount_ = 0;
     synth_->noteOn(note);
     struckAt_ = rendered_;
-    releaseAt_ = -1;
 }
 
 void Instrument::noteOff() {
     SynthLock::Guard locked(synthLock_);
+    changeCount_ = 0;
     synth_->noteOff();
-    releaseAt_ = -1;
 }
 
 void Instrument::releaseVoices() {
     SynthLock::Guard locked(synthLock_);
-    if (releaseAt_ < 0) synth_->noteOff();
+    if (releaseQueued()) return;
+    Change c;
+    c.kind = Change::Kind::Release;
+    c.at = targetSample();
+    change(c);
 }
 
 void Instrument::releaseStruckVoices() {
     SynthLock::Guard locked(synthLock_);
-    const int period = synth_->controlPeriod();
-    const std::int64_t earliest = struckAt_ + period;
-    if (struckAt_ < 0 || earliest <= rendered_) {
-        synth_->noteOff();
-        releaseAt_ = -1;
-        return;
+    if (releaseQueued()) return;
+    Change c;
+    c.kind = Change::Kind::Release;
+    c.at = targetSample();
+    const std::int64_t earliest = struckAt_ + synth_->controlPeriod();
+    if (struckAt_ >= 0 && earliest > c.at) {
+        // The first control step that begins at or after earliest.
+        c.at = stepAtOrAfter(earliest);
+        c.putOff = true;
     }
-    // The first control step that begins at or after earliest: the steps
-    // begin where the synth's countdown says, and every period after.
-    const int countdown = synth_->countdown();
-    std::int64_t step = rendered_ + (countdown == period ? 0 : countdown);
-    if (step < earliest) step += (earliest - step + period - 1) / period * period;
-    releaseAt_ = step;
+    change(c);
 }
 
 bool Instrument::gateOpen(int voice) const {
@@ -257,25 +391,45 @@ void Instrument::startVoices(const Notes& notes, Notes& started) {
     // One lock for both, so that the audio never renders one voice started
     // and the other not.
     SynthLock::Guard locked(synthLock_);
+    bool strike[kCount];
+    bool any = false;
     for (int v = 0; v < kCount; ++v) {
         const auto i = static_cast<std::size_t>(v);
-        if (!synth_->gateOpen(v) || notes[i] != started[i]) {
-            synth_->noteOnOscillator(v, notes[i]);
-            started[i] = notes[i];
-            struckAt_ = rendered_;
-            releaseAt_ = -1;
-        }
+        strike[v] = !gateAfterChanges(v) || notes[i] != started[i];
+        any = any || strike[v];
     }
+    if (!any) return;
+    // A strike before a put-off release is made keeps the voices sounding.
+    Change c;
+    c.kind = Change::Kind::Strike;
+    c.at = targetSample();
+    dropPutOffReleasesFrom(c.at);
+    for (int v = 0; v < kCount; ++v) {
+        if (!strike[v]) continue;
+        const auto i = static_cast<std::size_t>(v);
+        c.voice = v;
+        c.value = notes[i];
+        change(c);
+        started[i] = notes[i];
+    }
+    struckAt_ = c.at;
 }
 
 void Instrument::setPitchBend(int offset) {
     SynthLock::Guard locked(synthLock_);
-    synth_->oscillator(0)->setBend(offset);
-    synth_->oscillator(1)->setBend(offset);
+    Change c;
+    c.kind = Change::Kind::Bend;
+    c.value = offset;
+    c.at = targetSample();
+    change(c);
 }
 
 int Instrument::pitchBend() const {
     SynthLock::Guard locked(synthLock_);
+    for (int i = changeCount_ - 1; i >= 0; --i) {
+        const Change& c = changes_[static_cast<std::size_t>((firstChange_ + i) % kChangeCapacity)];
+        if (c.kind == Change::Kind::Bend) return c.value;
+    }
     return synth_->oscillator(0)->bend();
 }
 

@@ -79,12 +79,36 @@ public:
     // through the operations below, which take the lock.
     engine::Synth& synth() const { return *synth_; }
     // count samples of sound, as engine::Synth::render; no lock taken (the
-    // audio system holds it around its callback). A release that
-    // releaseStruckVoices put off happens here, at its control step's
-    // first sample, so the render splits only where a control step begins.
+    // audio system holds it around its callback). The queued voice changes
+    // (a release releaseStruckVoices put off, the changes of timed events)
+    // are made here, each at its control step's first sample, so the render
+    // splits only where a control step begins.
     void render(Sample* buffer, int count);
     // Samples rendered through render since construction.
     std::int64_t renderedSamples() const { return rendered_; }
+
+    // Live timing. A live event (a MIDI message) waits in the main thread's
+    // queue for up to a pass, and the audio renders a whole buffer at a
+    // time, so a voice change made at once would land at the next buffer's
+    // start: anywhere from nothing to a buffer after the event. Instead the
+    // voice changes of an event that carries its arrival time (strikes,
+    // releases, bends) are queued and made by render at the first control
+    // step at or after the arrival plus one buffer: every event then sounds
+    // the same time after it arrived, within one control step.
+    //
+    // Times are nanoseconds of the monotonic clock (platform/MonotonicClock.h).
+    static constexpr std::int64_t kNoTime = INT64_MIN;
+    static constexpr int kSampleRate = 44100;
+    // The audio thread, at the start of every callback, with the lock held
+    // as for render: the time now and the samples the callback asks for.
+    // Without a call there is no timeline, and every change is made at once.
+    void markBuffer(std::int64_t now, int count);
+    // The main thread: the voice changes from now on belong to an event
+    // that arrived at arrival, or with kNoTime (the default) to none, and
+    // are made at once, as the console's buttons and scores make them.
+    void setEventTime(std::int64_t arrival) { eventTime_ = arrival; }
+    // Voice changes queued for render and not yet made.
+    int queuedChanges() const;
 
     // A knob to a position, or a choice to its index; then the view is
     // told. A knob's position is taken as it is, so the arithmetic decides
@@ -123,8 +147,8 @@ public:
     // opens the voices and starts their envelopes. A strike before then
     // keeps them sounding.
     void releaseStruckVoices() override;
-    // The sample at which a put-off release happens, or -1 for none.
-    std::int64_t pendingReleaseAt() const { return releaseAt_; }
+    // The sample at which a queued release happens, or -1 for none.
+    std::int64_t pendingReleaseAt() const;
 
     // Both oscillators bent by offset 1/128 semitones (the interval between
     // them kept): never stored, so no program saves it and no octave LED
@@ -172,10 +196,38 @@ private:
     SynthLock synthLock_;
     InstrumentView* view_ = nullptr;
     std::array<int, params::kParamCount> position_{};  // the knobs'; unused for choices
+    // One voice change waiting for its sample.
+    struct Change {
+        enum class Kind : std::uint8_t { Strike, Release, Bend };
+        std::int64_t at = 0;  // the sample it is made at, a control step's first
+        Kind kind = Kind::Strike;
+        bool putOff = false;  // a release held back so that its note sounds
+        int voice = 0;        // Strike
+        int value = 0;        // Strike: the note; Bend: the offset
+    };
+    // Enough for a busy keyboard's buffer of events; a change that finds it
+    // full makes everything queued at once (late, but in order).
+    static constexpr int kChangeCapacity = 64;
+
+    // All of these run under the lock.
+    std::int64_t targetSample() const;
+    std::int64_t stepAtOrAfter(std::int64_t sample) const;
+    bool gateAfterChanges(int voice) const;
+    bool releaseQueued() const;
+    void dropPutOffReleasesFrom(std::int64_t sample);
+    void change(const Change& c);
+    void make(const Change& c);
+
     // Counted on the audio thread (render), read under the lock.
     std::int64_t rendered_ = 0;
-    std::int64_t struckAt_ = -1;   // rendered_ at the voices' last strike
-    std::int64_t releaseAt_ = -1;  // a put-off release's first sample, or -1
+    std::int64_t struckAt_ = -1;  // the sample of the voices' last strike, made or queued
+    // The queue, a ring in sample order; under the lock.
+    std::array<Change, kChangeCapacity> changes_{};
+    int firstChange_ = 0, changeCount_ = 0;
+    // The last callback's mark; under the lock.
+    std::int64_t markTime_ = 0, markRendered_ = 0;
+    int markCount_ = 0;  // 0: no callback yet
+    std::int64_t eventTime_ = kNoTime;  // main thread only
 };
 
 }  // namespace core

@@ -15,7 +15,7 @@ std::size_t powerOfTwoAtLeast(std::size_t n) {
 
 MidiQueue::MidiQueue(std::size_t capacity) : slots_(powerOfTwoAtLeast(capacity)), mask_(slots_.size() - 1) {}
 
-bool MidiQueue::push(const MidiMessage& message) {
+bool MidiQueue::push(const MidiMessage& message, std::int64_t arrival) {
     // Our own count needs no ordering; the consumer's is acquired so that
     // its reads of a slot are done before we write the slot again.
     const std::size_t pushed = pushed_.load(std::memory_order_relaxed);
@@ -23,16 +23,18 @@ bool MidiQueue::push(const MidiMessage& message) {
         drops_.store(drops_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         return false;
     }
-    slots_[pushed & mask_] = message;
+    slots_[pushed & mask_] = Slot{message, arrival};
     // Released: the consumer that sees the new count sees the slot written.
     pushed_.store(pushed + 1, std::memory_order_release);
     return true;
 }
 
-bool MidiQueue::pop(MidiMessage& message) {
+bool MidiQueue::pop(MidiMessage& message, std::int64_t* arrival) {
     const std::size_t popped = popped_.load(std::memory_order_relaxed);
     if (popped == pushed_.load(std::memory_order_acquire)) return false;
-    message = slots_[popped & mask_];
+    const Slot& slot = slots_[popped & mask_];
+    message = slot.message;
+    if (arrival != nullptr) *arrival = slot.arrival;
     // Released: the producer that sees the slot free sees our read done.
     popped_.store(popped + 1, std::memory_order_release);
     return true;

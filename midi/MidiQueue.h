@@ -3,7 +3,9 @@
 // capacity for exactly one producer and one consumer. Neither side ever
 // waits or allocates after construction; a message that finds the ring full
 // is dropped and counted, since a callback that blocked would stall the
-// port's own thread.
+// port's own thread. Each message carries the time it arrived, on whatever
+// clock the producer keeps (the programs: the monotonic clock's
+// nanoseconds), for the consumer to place it by.
 #pragma once
 
 #include <atomic>
@@ -25,17 +27,22 @@ public:
 
     // Producer thread only. False when the ring is full: the message is
     // dropped and drops() counts it.
-    bool push(const MidiMessage& message);
+    bool push(const MidiMessage& message, std::int64_t arrival = 0);
 
-    // Consumer thread only. False when the ring is empty.
-    bool pop(MidiMessage& message);
+    // Consumer thread only. False when the ring is empty; arrival, when not
+    // null, gets the message's time.
+    bool pop(MidiMessage& message, std::int64_t* arrival = nullptr);
 
     std::size_t capacity() const { return slots_.size(); }
     // Messages push has dropped so far; may be read from either thread.
     std::uint32_t drops() const { return drops_.load(std::memory_order_relaxed); }
 
 private:
-    std::vector<MidiMessage> slots_;
+    struct Slot {
+        MidiMessage message;
+        std::int64_t arrival;
+    };
+    std::vector<Slot> slots_;
     std::size_t mask_;  // slots_.size() - 1
     // Counts of messages ever pushed and popped; they wrap around together,
     // and since the capacity divides 2^N their difference stays the number

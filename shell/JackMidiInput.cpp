@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/MonotonicClock.h"
 #include "platform/PrintableText.h"
 
 namespace shell {
@@ -97,11 +98,20 @@ int JackMidiInput::process(jack_nframes_t frames, void* self) {
     JackMidiInput& input = *static_cast<JackMidiInput*>(self);
     void* buffer = jack_port_get_buffer(input.port_, frames);
     const jack_nframes_t count = jack_midi_get_event_count(buffer);
+    // Each event's time is its frame's, on JACK's clock, taken over to the
+    // monotonic clock by their difference now (both are read here, at once),
+    // so that nothing relies on the two clocks being the same.
+    const jack_nframes_t cycle = count > 0 ? jack_last_frame_time(input.client_) : 0;
+    const std::int64_t monotonicNow = count > 0 ? platform::monotonicNanoseconds() : 0;
+    const jack_time_t jackNow = count > 0 ? jack_get_time() : 0;
     for (jack_nframes_t i = 0; i < count; ++i) {
         jack_midi_event_t event;
         if (jack_midi_event_get(&event, buffer, i) != 0) continue;
-        input.parser_.feed(event.buffer, event.size,
-                           [&input](const midi::MidiMessage& message) { input.queue_.push(message); });
+        const jack_time_t at = jack_frames_to_time(input.client_, cycle + event.time);
+        const std::int64_t arrival = monotonicNow - (static_cast<std::int64_t>(jackNow) - static_cast<std::int64_t>(at)) * 1000;
+        input.parser_.feed(event.buffer, event.size, [&input, arrival](const midi::MidiMessage& message) {
+            input.queue_.push(message, arrival);
+        });
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "platform/MonotonicClock.h"
 #include "platform/PrintableText.h"
 #include "shell/JackMidiInput.h"
 
@@ -112,8 +113,9 @@ std::vector<std::string> MidiPort::connectSources(const std::string& part) {
 void MidiPort::receive(double, std::vector<unsigned char>* bytes, void* self) {
     // RtMidi's thread: parse and queue, nothing that could wait or allocate.
     MidiPort& port = *static_cast<MidiPort*>(self);
+    const std::int64_t arrival = platform::monotonicNanoseconds();
     port.parser_.feed(bytes->data(), bytes->size(),
-                      [&port](const midi::MidiMessage& message) { port.queue_.push(message); });
+                      [&port, arrival](const midi::MidiMessage& message) { port.queue_.push(message, arrival); });
 }
 
 }  // namespace shell

@@ -50,11 +50,14 @@ public:
     std::vector<std::string> connectSources(const std::string& part);
 
     // Main thread: every message received since the last call, in order,
-    // through apply(const midi::MidiMessage&).
+    // through apply(const midi::MidiMessage&, std::int64_t arrival), with
+    // the time it arrived on the monotonic clock (platform/MonotonicClock.h):
+    // on JACK its frame's time, on ALSA when RtMidi handed it over.
     template <typename Apply>
     void drain(Apply&& apply) {
         midi::MidiMessage message;
-        while (queue_.pop(message)) apply(message);
+        std::int64_t arrival = 0;
+        while (queue_.pop(message, &arrival)) apply(message, arrival);
     }
     // Messages lost because the main thread fell that far behind.
     std::uint32_t drops() const { return queue_.drops(); }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/FlushDenormals.h"
+#include "platform/MonotonicClock.h"
 #include "platform/PrintableText.h"
 #include "shell/ConsoleMenu.h"
 #if SYNTH_MIDI
@@ -254,6 +255,12 @@ bool startAudio(AudioCallback callback) {
 void audioCallback(void* /*userData*/, Uint8* stream, int length) {
     // SDL makes the thread; this is the first code of ours it runs.
     engine::flushDenormalsOnThisThread();
+#if SYNTH_MIDI
+    // The timeline live MIDI events are placed on: this buffer's first
+    // sample is the one rendered now. (The console has no MIDI, and no
+    // monotonic clock on its kernel.)
+    panel->instrument().markBuffer(platform::monotonicNanoseconds(), length / 2);
+#endif
     renderPcm16(panel->instrument(), audioBuffer, stream, length);
 }
 
@@ -408,7 +415,12 @@ void drainMidiInput() {
     }
 }
 
-void applyMidiMessage(const midi::MidiMessage& message) { midiControl->apply(message); }
+void applyMidiMessage(const midi::MidiMessage& message, std::int64_t arrival) {
+    core::Instrument& instrument = panel->instrument();
+    instrument.setEventTime(arrival);
+    midiControl->apply(message);
+    instrument.setEventTime(core::Instrument::kNoTime);
+}
 
 void stopMidiInput() {
     delete midiPort;

@@ -174,8 +174,9 @@ void startMidiInput(const CommandLine& options);
 // the main thread.
 void drainMidiInput();
 // One message through the MIDI layer: the one place where MIDI reaches
-// the synth.
-void applyMidiMessage(const midi::MidiMessage& message);
+// the synth. Its voice changes are timed from arrival (monotonic
+// nanoseconds), one audio buffer after it (core::Instrument::setEventTime).
+void applyMidiMessage(const midi::MidiMessage& message, std::int64_t arrival);
 // Closes the port (RtMidi's thread stops) and drops the MIDI layer.
 void stopMidiInput();
 // --midi-list: the ports one a line on standard output; status 0, also

@@ -253,4 +253,168 @@ TEST(Instrument, AReleaseAfterAWholeStepOrAPlainNoteOffIsNotPutOff) {
     EXPECT_TRUE(in.gateOpen(0));
 }
 
+
+// Live timing: the changes of events with an arrival time are made one
+// buffer after it, on the control step at or after, and sound exactly as
+// an untimed instrument that made them right there.
+namespace timing {
+
+constexpr int kBuffer = 512;
+constexpr std::int64_t kSecond = 1000000000;
+constexpr std::int64_t kMs = kSecond / 1000;
+
+// The time the callback of buffer b is marked at: its first sample's.
+constexpr std::int64_t markOf(int b) { return b * kBuffer * kSecond / Instrument::kSampleRate; }
+
+// What an event does to the voices.
+enum class Act { Strike, Release, StrikeAndRelease, Bend };
+
+void act(Instrument& in, Act a, int value) {
+    player::Voices::Notes started = {-1, -1};
+    switch (a) {
+    case Act::Strike: in.startVoices({value, value + 7}, started); break;
+    case Act::Release: in.releaseStruckVoices(); break;
+    case Act::StrikeAndRelease:
+        in.startVoices({value, value + 7}, started);
+        in.releaseStruckVoices();
+        break;
+    case Act::Bend: in.setPitchBend(value); break;
+    }
+}
+
+struct Event {
+    std::int64_t arrival;  // on the marks' clock
+    Act act;
+    int value;          // the note, or the bend's offset
+    std::int64_t at;    // the sample where it must take effect
+};
+
+// Buffers 0 .. buffers-1 rendered as the audio callback renders them, each
+// event handed over (as the main thread would) after the buffer in which it
+// arrived has rendered, or late buffers after that.
+std::vector<Sample> playLive(const std::vector<Event>& events, int buffers, int late = 0) {
+    Instrument in;
+    std::vector<Sample> out(static_cast<std::size_t>(buffers * kBuffer));
+    std::size_t next = 0;
+    for (int b = 0; b < buffers; ++b) {
+        in.markBuffer(markOf(b), kBuffer);
+        in.render(out.data() + b * kBuffer, kBuffer);
+        for (; next < events.size() && events[next].arrival < markOf(b + 1 - late); ++next) {
+            in.setEventTime(events[next].arrival);
+            act(in, events[next].act, events[next].value);
+        }
+        in.setEventTime(Instrument::kNoTime);
+    }
+    return out;
+}
+
+// The same changes made untimed, each right at its sample (a release of a
+// note of no length one control step after it).
+std::vector<Sample> playAt(const std::vector<Event>& events, int buffers) {
+    Instrument in;
+    std::vector<Sample> out(static_cast<std::size_t>(buffers * kBuffer));
+    std::int64_t done = 0;
+    const auto upTo = [&](std::int64_t sample) {
+        in.render(out.data() + done, static_cast<int>(sample - done));
+        done = sample;
+    };
+    for (const Event& e : events) {
+        upTo(e.at);
+        if (e.act == Act::StrikeAndRelease) {
+            act(in, Act::Strike, e.value);
+            upTo(e.at + Instrument::kControlPeriod);
+            in.releaseVoices();
+        } else {
+            act(in, e.act, e.value);
+        }
+    }
+    upTo(buffers * kBuffer);
+    return out;
+}
+
+bool anySound(const std::vector<Sample>& s) {
+    for (Sample x : s)
+        if (x != kZero) return true;
+    return false;
+}
+
+}  // namespace timing
+
+TEST(Instrument, ATimedEventTakesEffectOneBufferAfterItArrivesOnTheControlStepAtOrAfter) {
+    using namespace timing;
+    // An event's sample: the audio's sample at its arrival (the last
+    // mark's first sample plus floor(time since it x 44,100)), one buffer
+    // on, then up to the next control step.
+    struct Case {
+        const char* what;
+        std::vector<Event> events;
+    };
+    const Case cases[] = {
+        {"on the mark of buffer 1: 512 + 512", {{markOf(1), Act::Strike, 40, 1024}}},
+        {"1.5 ms on: 512 + 66 + 512 = 1090, on the step at 1152",
+         {{markOf(1) + 1500 * kMs / 1000, Act::Strike, 40, 1152}}},
+        {"a note of no length 5 ms on: 512 + 220 + 512 = 1244, the step at 1280, sounds one step",
+         {{markOf(1) + 5 * kMs, Act::StrikeAndRelease, 45, 1280}}},
+        {"a release that comes too soon is put off a step after its strike; a later one is timed",
+         {{markOf(1) + 1500 * kMs / 1000, Act::Strike, 40, 1152},
+          {markOf(1) + 2 * kMs, Act::Release, 0, 1216},
+          {markOf(1) + 3 * kMs, Act::Strike, 43, 1216},  // 512 + 132 + 512 = 1156: after the strike before it
+          {markOf(3) + 500 * kMs / 1000, Act::Release, 0, 2112}}},  // 1536 + 22 + 512 = 2070
+        {"a bend and a strike together, in the order made",
+         {{markOf(2) + 3 * kMs, Act::Bend, 256, 1728}, {markOf(2) + 3 * kMs, Act::Strike, 36, 1728}}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Sample> live = playLive(c.events, 8);
+        EXPECT_TRUE(anySound(live)) << c.what;
+        EXPECT_EQ(live, playAt(c.events, 8)) << c.what;
+    }
+}
+
+TEST(Instrument, ALateOrUntimedChangeIsMadeAtOnce) {
+    using namespace timing;
+    // Handed over a buffer after the one in which it arrived (a main thread
+    // held up): its sample has been rendered, so it takes effect where the
+    // next buffer begins, 1536, not later.
+    const std::vector<Event> late = {{markOf(1) + 5 * kMs, Act::Strike, 40, 1536}};
+    EXPECT_EQ(playLive(late, 6, 1), playAt(late, 6));
+
+    // Before the audio has marked a buffer there is no timeline: at once,
+    // as for the console's buttons.
+    Instrument in;
+    in.setEventTime(markOf(1));
+    player::Voices::Notes started = {-1, -1};
+    in.startVoices({40, 40}, started);
+    EXPECT_TRUE(in.gateOpen(0));
+    EXPECT_EQ(in.queuedChanges(), 0);
+}
+
+TEST(Instrument, AQueuedStrikeCountsAsSoundingForThePlayer) {
+    using namespace timing;
+    Instrument in;
+    Sample audio[kBuffer];
+    in.markBuffer(markOf(0), kBuffer);
+    in.render(audio, kBuffer);
+    in.setEventTime(markOf(0) + 2 * kMs);
+    player::Voices::Notes started = {-1, -1};
+    in.startVoices({40, 47}, started);
+    EXPECT_EQ(in.queuedChanges(), 2);
+    EXPECT_FALSE(in.gateOpen(0));  // not yet made
+    // The player's next pass, the same note held: nothing more to strike,
+    // although the gate is still closed; the next strike of the key is one.
+    in.setEventTime(Instrument::kNoTime);
+    in.startVoices({40, 47}, started);
+    EXPECT_EQ(in.queuedChanges(), 2);
+    in.setEventTime(markOf(0) + 3 * kMs);
+    started = {-1, -1};
+    in.startVoices({40, 47}, started);
+    EXPECT_EQ(in.queuedChanges(), 4);
+    // A bend reads back as it will be, before it is made.
+    in.setPitchBend(128);
+    EXPECT_EQ(in.pitchBend(), 128);
+    in.markBuffer(markOf(1), kBuffer);
+    in.render(audio, kBuffer);
+    EXPECT_EQ(in.queuedChanges(), 0);
+    EXPECT_TRUE(in.gateOpen(0));
+}
+
 }  // namespace
