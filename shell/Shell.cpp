@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "engine/FlushDenormals.h"
 #include "platform/MonotonicClock.h"
 #include "platform/PrintableText.h"
+#include "shell/AudioTimeline.h"
 #include "shell/ConsoleMenu.h"
 #if SYNTH_MIDI
 #include "core/MidiControl.h"
@@ -59,6 +61,7 @@ volatile std::sig_atomic_t quitSignal = 0;
 #endif
 #if SYNTH_MIDI
 MidiPort* midiPort = nullptr;
+AudioTimeline audioTimeline;
 core::MidiControl* midiControl = nullptr;
 #endif
 
@@ -259,7 +262,9 @@ void audioCallback(void* /*userData*/, Uint8* stream, int length) {
     // The timeline live MIDI events are placed on: this buffer's first
     // sample is the one rendered now. (The console has no MIDI, and no
     // monotonic clock on its kernel.)
-    panel->instrument().markBuffer(platform::monotonicNanoseconds(), length / 2);
+    const std::int64_t now = platform::monotonicNanoseconds();
+    panel->instrument().markBuffer(now, length / 2);
+    audioTimeline.mark(now, panel->instrument().renderedSamples());
 #endif
     renderPcm16(panel->instrument(), audioBuffer, stream, length);
 }
@@ -349,6 +354,11 @@ bool runMainLoopTurn() {
 
 void stopAudioAndDestroyPanel() {
     stopAudio();
+#if SYNTH_MIDI
+    if (audioTimeline.kept() && !audioTimeline.write())
+        std::fprintf(stderr, "%s: cannot write the audio timeline %s: %s\n", kProgramName,
+                     platform::printableText(audioTimeline.path()).c_str(), std::strerror(errno));
+#endif
     delete panel;  // the synth goes before the widgets
     panel = nullptr;
 }
@@ -385,6 +395,10 @@ void shutDown() {
 }
 
 #if SYNTH_MIDI
+void keepAudioTimeline(const char* path) {
+    if (path != nullptr && *path != '\0') audioTimeline.keep(path);
+}
+
 void startMidiInput(const CommandLine& options) {
     midiControl = new core::MidiControl(panel->instrument(), *notePlayer, options.midiChannel());
     midiControl->setBendRange(options.bendRange());

@@ -169,6 +169,10 @@ extern core::MidiControl* midiControl;  // applies the messages to the instrumen
 // system one line on standard error says so, and the program goes on
 // without MIDI.
 void startMidiInput(const CommandLine& options);
+// With a path (SYNTH_AUDIO_TIMELINE), the audio callbacks' timeline is kept
+// and written there when the audio stops (shell/AudioTimeline.h). Before
+// startUp.
+void keepAudioTimeline(const char* path);
 // The messages received since the last pass, applied in order; pollInput
 // calls it before each pass, so that every call into the synth stays on
 // the main thread.

@@ -11,6 +11,7 @@
 #include "platform/PrintableText.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 
 #if SYNTH_DESKTOP || SYNTH_MIDI
@@ -59,6 +60,9 @@ int main(int argc, char** argv) {
     // abort; a slot being saved then has lost its temporary on the way.
     const char* doing = "starting up";
     try {
+#if SYNTH_MIDI
+        shell::keepAudioTimeline(std::getenv("SYNTH_AUDIO_TIMELINE"));
+#endif
         if (!shell::startUp()) return 1;
 #if SYNTH_MIDI
         doing = "opening the MIDI input";

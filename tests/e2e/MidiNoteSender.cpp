@@ -12,6 +12,8 @@
 //   send HEX...     one JACK MIDI event of these bytes, as they are
 //   wait            once what was sent has surely reached the port, a line
 //                   "sent" on standard output
+//   stamp           a line "at NS" on standard output: the monotonic clock's
+//                   nanoseconds now, for a measurement to time what follows
 // It ends at the end of its input.
 //
 // A message reaches the port only in a JACK cycle that runs after the
@@ -30,6 +32,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -129,8 +132,13 @@ bool playScript(RtMidiOut& out, const CycleCounter& cycles, std::istream& in, in
             }
             std::printf("sent\n");
             std::fflush(stdout);
+        } else if (command == "stamp") {
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            std::printf("at %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+            std::fflush(stdout);
         } else if (!command.empty()) {
-            std::fprintf(stderr, "bad line '%s': note, send or wait\n", line.c_str());
+            std::fprintf(stderr, "bad line '%s': note, send, wait or stamp\n", line.c_str());
             return false;
         }
     }
