@@ -6,7 +6,8 @@ sample, over JACK, for one of the desktop programs.
 
 PROGRAM is synth-float or synth-fixed from a build tree, SENDER that tree's
 tests/e2e/midi-note-sender. The script starts its own JACK server on the
-dummy driver (44,100 Hz, P frames a cycle, 64 by default), the program on
+dummy driver (44,100 Hz, P frames a cycle, 64 by default, each cycle
+taking its frames' time), the program on
 SDL's dummy video and disk audio drivers, and the sender, which sends N
 notes (200 by default) of key 36 at random moments, each long after the one
 before has died away. The disk driver writes each audio buffer to the file
@@ -78,7 +79,10 @@ def main():
     procs = []
     try:
         jack = subprocess.Popen(["jackd", "--no-realtime", "-n", server, "-d", "dummy", "-r", str(RATE),
-                                 "-p", str(args.jack_period)], env=env, stdout=subprocess.DEVNULL,
+                                 "-p", str(args.jack_period),
+                                 # The dummy driver waits 21,333 us a cycle unless told: a
+                                 # cycle's length of time, so that its frames keep time.
+                                 "-w", str(args.jack_period * 1_000_000 // RATE)], env=env, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
         procs.append(jack)
         wait_for(lambda: subprocess.run(["jack_lsp"], env=env, capture_output=True).returncode == 0, 20,
@@ -132,9 +136,16 @@ def main():
             silent = 0
         if len(onsets) != len(sent):
             sys.exit(f"live-midi-latency: {len(sent)} notes sent, {len(onsets)} heard")
+        # SDL may write one buffer of silence before the program's first
+        # callback (its audio thread can run once before it is unpaused):
+        # whatever the file holds beyond what the callbacks rendered comes
+        # first.
+        lead = len(samples) - (timeline[-1][1] + BUFFER)
+        if lead < 0:
+            sys.exit("live-midi-latency: the audio file is shorter than what the program rendered")
         latencies = []
         for t, onset in zip(sent, onsets):
-            played = played_at(timeline, onset)
+            played = played_at(timeline, onset - lead)
             if played is not None:
                 latencies.append((played - t) / 1e6)
         latencies.sort()
