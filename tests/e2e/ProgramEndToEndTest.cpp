@@ -903,7 +903,9 @@ TEST_F(ProgramEndToEnd, OptionsThatEndTheProgramAtOnce) {
         {{"--help"}, 0, "--midi-channel N", ""},
         {{"--help"}, 0, "CC 74", ""},
         {{"--midi-list"}, 0, "", noSequencer ? programName() + ": no MIDI input: no JACK server" : ""},
-        {{"--midi-channel", "0"}, 2, "", "--midi-channel takes a channel from 1 to 16"},
+        {{"--midi-channel", "0"}, 2, "", "--midi-channel: '0' is too small (at least 1)\n"},
+        {{"--bend-range", "9223372036854775808"}, 2, "", "--bend-range: '9223372036854775808' is too large (at most 24)\n"},
+        {{"--scale", "\x1b[2J"}, 2, "", "--scale: '\\x1b[2J' is not a decimal integer (a whole factor from 1 to 8)\n"},
         {{"--no-such-option"}, 2, "", "unknown option --no-such-option\nTry '" + programName() + " --help'.\n"},
     };
     for (const Case& c : cases) {
