@@ -1012,8 +1012,12 @@ TEST_F(ProgramEndToEnd, ASignalAroundASaveLeavesTheOldSlotOrTheNewOneWholeAndNoT
             if (c.when == When::AfterASave) {
                 ASSERT_TRUE(run(save + " click 1"));
             } else {
-                ASSERT_TRUE(run(save));
-                clicker.emplace(std::vector<std::string>{"xdotool", "click", "--repeat", "500", "--delay", "1", "1"},
+                // Moved onto SAVE and clicking in one xdotool, as the single
+                // clicks are: on sdl12-compat, clicks from a second xdotool
+                // after a separate move saved nothing. What the clicks do
+                // meanwhile is checked whenever the signal comes.
+                clicker.emplace(std::vector<std::string>{"xdotool", "mousemove", "--window", window->id, "258", "232",
+                                                         "sleep", "0.1", "click", "--repeat", "300", "--delay", "10", "1"},
                                 std::vector<std::string>{}, "", "");
             }
             // The first save is done when the slot holds other bytes; a
