@@ -1,23 +1,24 @@
 #include "shell/CommandLine.h"
 
-#include <cstdlib>
-
+#include "platform/DecimalNumber.h"
 #include "shell/ScreenLayout.h"
 
 namespace shell {
 
 namespace {
 
-// A whole number from low to high (at most two digits) and nothing else:
-// no sign, no spaces, no trailing text.
-bool parseSmallNumber(const std::string& text, int low, int high, int* number) {
-    if (text.empty() || text.size() > 2) return false;
-    for (char c : text)
-        if (c < '0' || c > '9') return false;
-    const int n = std::atoi(text.c_str());
-    if (n < low || n > high) return false;
-    *number = n;
-    return true;
+// An option's number into *number, within low .. high; empty, or what is
+// wrong with it. what says what the option takes, for a value that is no
+// number at all. The value is quoted as it came: the message as a whole is
+// made printable where it is shown.
+std::string optionInteger(const std::string& option, const std::string& text, int low, int high, const char* what,
+                          int* number) {
+    const platform::NumberReading r = platform::readDecimalInteger(text, low, high, number);
+    if (r == platform::NumberReading::Read) return "";
+    std::string problem = option + ": " + platform::numberProblem(r, "'" + text + "'", low, high);
+    if (r == platform::NumberReading::NotANumber)
+        problem += std::string(" (") + what + " from " + std::to_string(low) + " to " + std::to_string(high) + ")";
+    return problem;
 }
 
 }  // namespace
@@ -63,21 +64,14 @@ bool CommandLine::parse(int argc, const char* const* argv, std::string* error) {
             }
             midiSources_.push_back(value);
         } else if (option == "--midi-channel") {
-            if (!parseSmallNumber(value, 1, 16, &midiChannel_)) {
-                *error = "--midi-channel takes a channel from 1 to 16, not '" + value + "'";
-                return false;
-            }
+            if (!(*error = optionInteger(option, value, 1, 16, "a channel", &midiChannel_)).empty()) return false;
         } else if (option == "--bend-range") {
-            if (!parseSmallNumber(value, 0, 24, &bendRange_)) {
-                *error = "--bend-range takes semitones from 0 to 24, not '" + value + "'";
-                return false;
-            }
+            if (!(*error = optionInteger(option, value, 0, 24, "semitones", &bendRange_)).empty()) return false;
         } else if (option == "--scale") {
-            if (!parseSmallNumber(value, ScreenLayout::kMinScale, ScreenLayout::kMaxScale, &scale_)) {
-                *error = "--scale takes a whole factor from " + std::to_string(ScreenLayout::kMinScale) + " to " +
-                         std::to_string(ScreenLayout::kMaxScale) + ", not '" + value + "'";
+            if (!(*error = optionInteger(option, value, ScreenLayout::kMinScale, ScreenLayout::kMaxScale,
+                                         "a whole factor", &scale_))
+                     .empty())
                 return false;
-            }
         } else if (option.rfind("-", 0) == 0) {
             *error = "unknown option " + option;
             return false;

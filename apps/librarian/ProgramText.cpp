@@ -10,6 +10,7 @@
 
 #include "apps/librarian/FieldMeaning.h"
 #include "apps/librarian/SampleWord.h"
+#include "platform/DecimalNumber.h"
 
 using programs::blockNumber;
 using programs::FieldType;
@@ -19,6 +20,9 @@ using programs::kProgramFields;
 using programs::ProgramField;
 using programs::ProgramImage;
 using programs::SampleFormat;
+using platform::NumberReading;
+using platform::numberProblem;
+using platform::readDecimalInteger;
 
 namespace librarian {
 
@@ -58,16 +62,6 @@ std::string trimmed(const std::string& s) {
     if (first == std::string::npos) return "";
     const std::size_t last = s.find_last_not_of(" \t\r");
     return s.substr(first, last - first + 1);
-}
-
-bool parseInt32(const std::string& s, std::int32_t* v) {
-    if (s.empty()) return false;
-    errno = 0;
-    char* end = nullptr;
-    const long long n = std::strtoll(s.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || n < INT32_MIN || n > INT32_MAX) return false;
-    *v = static_cast<std::int32_t>(n);
-    return true;
 }
 
 // A finite float in decimal or hexadecimal notation (strtof's), rounded to
@@ -156,10 +150,13 @@ bool parseProgramText(const std::string& text, ProgramImage* image, SampleFormat
             if (!parseFloat(value, &v)) return fail(line, "'" + name + "' needs a finite float, not '" + value + "'");
             word = wordOfFloat(v);
         } else {
-            std::int32_t v;
-            if (!parseInt32(value, &v)) {
+            std::int32_t v = 0;
+            const NumberReading r = readDecimalInteger(value, INT32_MIN, INT32_MAX, &v);
+            if (r != NumberReading::Read) {
+                const std::string problem = numberProblem(r, "'" + value + "'", INT32_MIN, INT32_MAX);
+                if (r != NumberReading::NotANumber) return fail(line, "'" + name + "': " + problem);
                 const char* what = f.type == FieldType::Sample ? "a Q20 raw value (1.0 is 1048576)" : "an integer";
-                return fail(line, "'" + name + "' needs " + what + ", not '" + value + "'");
+                return fail(line, "'" + name + "' needs " + what + ": " + problem);
             }
             word = wordOfInt(v);
         }

@@ -1,11 +1,11 @@
 #include "apps/render/Score.h"
 
-#include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 
 #include "controls/PanelControls.h"
+#include "platform/DecimalNumber.h"
 #include "params/ParameterTable.h"
 #include "programs/ProgramLayout.h"
 #include "programs/ProgramSlots.h"
@@ -28,6 +28,10 @@ using programs::kVoiceNoteLast;
 using programs::kVoiceOctaveFirst;
 using programs::kVoiceOctaveLast;
 using programs::NotePlayerSettings;
+using platform::isDecimalNumber;
+using platform::NumberReading;
+using platform::numberProblem;
+using platform::readDecimalInteger;
 
 namespace {
 
@@ -69,56 +73,6 @@ std::vector<std::string> tokensOf(std::string_view line) {
     return tokens;
 }
 
-// A decimal integer with an optional sign, the whole token.
-template <class Int> bool parseInteger(const std::string& token, Int* value) {
-    const char* first = token.data();
-    const char* last = first + token.size();
-    if (first != last && *first == '+') ++first;
-    if (first == last) return false;
-    const std::from_chars_result r = std::from_chars(first, last, *value, 10);
-    return r.ec == std::errc() && r.ptr == last;
-}
-
-// Why a token parseInteger refused is refused: a decimal integer beyond
-// Int says which end it passed and where that end is, anything else is no
-// decimal integer at all. quoted is the token as the message shows it.
-template <class Int> std::string integerProblem(const std::string& token, const std::string& quoted) {
-    const char* first = token.data();
-    const char* last = first + token.size();
-    if (first != last && *first == '+') ++first;
-    Int ignored{};
-    const std::from_chars_result r = std::from_chars(first, last, ignored, 10);
-    if (r.ec == std::errc::result_out_of_range && r.ptr == last) {
-        if (*first == '-')
-            return quoted + " is too small (at least " + std::to_string(std::numeric_limits<Int>::min()) + ")";
-        return quoted + " is too large (at most " + std::to_string(std::numeric_limits<Int>::max()) + ")";
-    }
-    return "";
-}
-
-// A decimal floating-point number: sign, digits with at most one point (at
-// least one digit), an optional exponent. Names such as "nan" or "inf" and
-// hexadecimal forms, which strtof would accept, are not.
-bool isDecimalNumber(const std::string& t) {
-    std::size_t i = 0;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-    int digits = 0;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
-    if (i < t.size() && t[i] == '.') {
-        ++i;
-        while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
-    }
-    if (digits == 0) return false;
-    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-        ++i;
-        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-        int exponentDigits = 0;
-        while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++exponentDigits;
-        if (exponentDigits == 0) return false;
-    }
-    return i == t.size();
-}
-
 // The parameters `param` sets: every knob with an engine value of its own
 // (the delay time is a length, set by its knob).
 bool settableByValue(const params::Parameter& p) {
@@ -146,37 +100,31 @@ std::string parseLine(const std::vector<std::string>& tokens, ScoreCommand* comm
     };
     // A word of the line as a message shows it.
     const auto shown = [&](int index) { return printableText(tokens[index]); };
-    const auto integer = [&](int index, const char* what, int* value) -> std::string {
-        if (parseInteger(tokens[index], value)) return "";
-        const std::string quoted = "'" + shown(index) + "'";
-        const std::string beyond = integerProblem<int>(tokens[index], quoted);
-        if (!beyond.empty()) return name + ": " + what + " " + beyond;
-        return name + ": " + what + " " + quoted + " is not a decimal integer";
+    // Word index as a decimal integer within low .. high (by default all
+    // that an int holds) into *value; empty, or what is wrong with it.
+    const auto integer = [&](int index, const char* what, int* value, int low = INT32_MIN,
+                             int high = INT32_MAX) -> std::string {
+        const NumberReading r = readDecimalInteger(tokens[index], low, high, value);
+        if (r == NumberReading::Read) return "";
+        return name + ": " + what + " " + numberProblem(r, "'" + shown(index) + "'", low, high);
     };
 
     std::string problem;
     if (name == "render") {
         command->op = ScoreOp::Render;
         if (!(problem = wantArguments(1, "render N")).empty()) return problem;
-        if (!parseInteger(tokens[1], &command->count)) {
-            const std::string quoted = "'" + shown(1) + "'";
-            const std::string beyond = integerProblem<std::int64_t>(tokens[1], quoted);
-            if (!beyond.empty()) return "render: sample count " + beyond;
-            return "render: sample count " + quoted + " is not a decimal integer";
-        }
-        if (command->count < 0) return "render: sample count " + tokens[1] + " is negative";
+        const NumberReading r = readDecimalInteger<std::int64_t>(tokens[1], 0, INT64_MAX, &command->count);
+        if (r != NumberReading::Read)
+            return "render: sample count " + numberProblem(r, "'" + shown(1) + "'", 0, INT64_MAX);
     } else if (name == "block") {
         command->op = ScoreOp::Block;
         if (!(problem = wantArguments(1, "block B")).empty()) return problem;
-        if (!(problem = integer(1, "block size", &command->a)).empty()) return problem;
-        if (command->a < 1 || command->a > kMaxBlockSize)
-            return "block: block size " + tokens[1] + " is outside 1..512";
+        if (!(problem = integer(1, "block size", &command->a, 1, kMaxBlockSize)).empty()) return problem;
     } else if (name == "note") {
         command->op = ScoreOp::Note;
         if (!(problem = wantArguments(2, "note I N")).empty()) return problem;
-        if (!(problem = integer(1, "oscillator index", &command->a)).empty()) return problem;
+        if (!(problem = integer(1, "oscillator index", &command->a, 0, 1)).empty()) return problem;
         if (!(problem = integer(2, "note", &command->b)).empty()) return problem;
-        if (command->a != 0 && command->a != 1) return "note: oscillator index " + tokens[1] + " is not 0 or 1";
     } else if (name == "noteon") {
         command->op = ScoreOp::NoteOn;
         if (!(problem = wantArguments(1, "noteon N")).empty()) return problem;
@@ -217,9 +165,7 @@ std::string parseLine(const std::vector<std::string>& tokens, ScoreCommand* comm
     } else if (name == "program") {
         command->op = ScoreOp::Program;
         if (!(problem = wantArguments(1, "program N")).empty()) return problem;
-        if (!(problem = integer(1, "slot", &command->a)).empty()) return problem;
-        if (command->a < 0 || command->a >= kProgramSlots)
-            return "program: slot " + tokens[1] + " is outside 0.." + std::to_string(kProgramSlots - 1);
+        if (!(problem = integer(1, "slot", &command->a, 0, kProgramSlots - 1)).empty()) return problem;
     } else if (name == "save") {
         command->op = ScoreOp::Save;
         if (!(problem = wantArguments(0, "save")).empty()) return problem;
@@ -239,11 +185,8 @@ std::string parseLine(const std::vector<std::string>& tokens, ScoreCommand* comm
             for (const PlayerValueName& p : kPlayerValueNames) names += std::string(names.empty() ? "" : ", ") + p.name;
             return "player: '" + shown(1) + "' is not a note-player value (" + names + ")";
         }
-        if (!(problem = integer(2, "value", &command->b)).empty()) return problem;
         const PlayerValueName& p = kPlayerValueNames[command->a];
-        if (command->b < p.first || command->b > p.last)
-            return "player: " + tokens[1] + " " + tokens[2] + " is outside " + std::to_string(p.first) + ".." +
-                   std::to_string(p.last);
+        if (!(problem = integer(2, p.name, &command->b, p.first, p.last)).empty()) return problem;
     } else if (name == "defaults") {
         command->op = ScoreOp::Defaults;
         if (!(problem = wantArguments(0, "defaults")).empty()) return problem;

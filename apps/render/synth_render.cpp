@@ -25,6 +25,7 @@
 #include "gui/art/PngExport.h"
 #include "gui/art/Artwork.h"
 #include "panel/SynthGUI.h"
+#include "platform/DecimalNumber.h"
 #include "platform/FileReplacement.h"
 #include "core/MidiControl.h"
 #include "player/NotePlayer.h"
@@ -237,32 +238,17 @@ struct Options {
 
 constexpr double kMaxTailSeconds = 3600.0;
 
-// A whole number of 1 .. 16 into *channel; false for anything else.
-// A decimal number of at most two digits in first .. last into *number.
-bool parseSmallNumber(const std::string& text, int first, int last, int* number) {
-    if (text.empty() || text.size() > 2) return false;
-    int v = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + (c - '0');
-    }
-    if (v < first || v > last) return false;
-    *number = v;
-    return true;
-}
-
-bool parseChannel(const std::string& text, int* channel) { return parseSmallNumber(text, 1, 16, channel); }
-
-// A decimal number of seconds in 0 .. kMaxTailSeconds into *seconds.
-bool parseSeconds(const std::string& text, double* seconds) {
-    if (text.empty()) return false;
-    for (char c : text)
-        if ((c < '0' || c > '9') && c != '.') return false;
-    char* end = nullptr;
-    const double v = std::strtod(text.c_str(), &end);
-    if (end == nullptr || *end != '\0' || !(v >= 0.0 && v <= kMaxTailSeconds)) return false;
-    *seconds = v;
-    return true;
+// An option's number into *number, within low .. high; empty, or what is
+// wrong with it. what says what the option takes, for a value that is no
+// number at all.
+std::string optionInteger(const std::string& option, const std::string& text, int low, int high, const char* what,
+                          int* number) {
+    const platform::NumberReading r = platform::readDecimalInteger(text, low, high, number);
+    if (r == platform::NumberReading::Read) return "";
+    std::string problem = option + ": " + platform::numberProblem(r, quoted(text), low, high);
+    if (r == platform::NumberReading::NotANumber)
+        problem += std::string(" (") + what + ", " + std::to_string(low) + ".." + std::to_string(high) + ")";
+    return problem;
 }
 
 bool writeSnapshot(SynthGUI& panel, const std::string& path, std::string* error) {
@@ -286,9 +272,7 @@ using render::kMaxTailSeconds;
 using render::kOutputError;
 using render::kUsageError;
 using render::Options;
-using render::parseChannel;
-using render::parseSeconds;
-using render::parseSmallNumber;
+using render::optionInteger;
 using render::printUsage;
 using render::doing;
 using render::fileKind;
@@ -328,18 +312,27 @@ int renderMain(int argc, char** argv) {
             if (!value(&options.midi) || options.midi.empty()) return usageError("--midi needs a MIDI file");
         } else if (!optionsEnded && arg == "--midi-channel") {
             std::string text;
-            if (!value(&text) || !parseChannel(text, &options.midiChannel))
-                return usageError("--midi-channel needs a channel, 1..16");
+            if (!value(&text)) return usageError("--midi-channel needs a channel, 1..16");
+            const std::string problem = optionInteger(arg, text, 1, 16, "a channel", &options.midiChannel);
+            if (!problem.empty()) return usageError(problem);
         } else if (!optionsEnded && arg == "--tail") {
             std::string text;
-            if (!value(&text) || !parseSeconds(text, &options.tailSeconds))
+            if (!value(&text))
                 return usageError("--tail needs seconds, 0.." + std::to_string(static_cast<int>(kMaxTailSeconds)));
+            const platform::NumberReading r =
+                platform::readDecimalNumber(text, 0.0, kMaxTailSeconds, &options.tailSeconds);
+            if (r != platform::NumberReading::Read)
+                return usageError("--tail: " +
+                                  platform::decimalNumberProblem(r, quoted(text), 0.0, kMaxTailSeconds,
+                                                                 "a decimal number of seconds"));
         } else if (!optionsEnded && arg == "--midi-programs") {
             options.midiPrograms = true;
         } else if (!optionsEnded && arg == "--bend-range") {
             std::string text;
-            if (!value(&text) || !parseSmallNumber(text, 0, core::MidiControl::kMaxBendRange, &options.bendRange))
-                return usageError("--bend-range needs semitones, 0..24");
+            if (!value(&text)) return usageError("--bend-range needs semitones, 0..24");
+            const std::string problem =
+                optionInteger(arg, text, 0, core::MidiControl::kMaxBendRange, "semitones", &options.bendRange);
+            if (!problem.empty()) return usageError(problem);
         } else if (!optionsEnded && arg == "-o") {
             if (!value(&options.output)) return usageError("-o needs a file name");
             haveOutput = true;

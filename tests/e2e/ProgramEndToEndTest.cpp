@@ -23,6 +23,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,6 +55,9 @@
 
 #include "gui/PaletteEntry.h"
 #include "panel/SynthGUI.h"
+#include "programs/NotePlayerSettings.h"
+#include "programs/ProgramStorage.h"
+#include "programs/SynthProgram.h"
 #include "tests/support/TempDirectory.h"
 
 using gui::GUIWidget;
@@ -849,6 +854,193 @@ TEST_F(ProgramEndToEnd, ClosingTheWindowSigtermSigintAndSighupEndItWithStatusZer
         EXPECT_EQ(*status, 0) << readTextFile(dir.file("stderr.txt"));
     }
 }
+
+// Holds the program's main thread (the one that saves slots) at its next
+// entry to fsync, where a save makes its written temporary durable before
+// renaming it over the slot, by tracing it: a signal sent then arrives
+// while the save is half done, every time, without any guess at how long a
+// save takes. Only the main thread is traced; the audio thread runs on.
+class SaveHold {
+public:
+    explicit SaveHold(pid_t pid) : pid_(pid) {}
+    ~SaveHold() { release(); }
+    SaveHold(const SaveHold&) = delete;
+    SaveHold& operator=(const SaveHold&) = delete;
+
+    // Attaches and stops the thread; false with the reason when the system
+    // lets no process trace another (a sandbox, an emulator).
+    bool attach(std::string* why) {
+        if (ptrace(PTRACE_SEIZE, pid_, nullptr, PTRACE_O_TRACESYSGOOD) != 0) {
+            *why = std::string("cannot trace the program: ") + std::strerror(errno);
+            return false;
+        }
+        attached_ = true;
+        if (ptrace(PTRACE_INTERRUPT, pid_, nullptr, nullptr) != 0 || !nextStop(20s)) {
+            *why = "the traced program did not stop";
+            return false;
+        }
+        return true;
+    }
+    // Lets the thread run until it enters fsync or fdatasync, and holds it
+    // there; false if it did not within bound (or ended).
+    bool runToFlush(std::chrono::milliseconds bound) {
+        const auto end = Clock::now() + bound;
+        int deliver = 0;
+        for (;;) {
+            if (ptrace(PTRACE_SYSCALL, pid_, nullptr, reinterpret_cast<void*>(static_cast<long>(deliver))) != 0)
+                return false;
+            deliver = 0;
+            if (!nextStop(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()))) return false;
+            if (WSTOPSIG(status_) == (SIGTRAP | 0x80)) {
+                __ptrace_syscall_info info{};
+                if (ptrace(PTRACE_GET_SYSCALL_INFO, pid_, reinterpret_cast<void*>(sizeof info), &info) <= 0)
+                    return false;
+                if (info.op == PTRACE_SYSCALL_INFO_ENTRY && (info.entry.nr == SYS_fsync || info.entry.nr == SYS_fdatasync))
+                    return true;
+            } else if (status_ >> 16 == 0) {
+                deliver = WSTOPSIG(status_);  // a signal for the thread: passed on
+            }
+        }
+    }
+    // Lets it go on untraced; a signal sent meanwhile stays pending for it.
+    void release() {
+        if (!attached_) return;
+        attached_ = false;
+        if (ptrace(PTRACE_DETACH, pid_, nullptr, nullptr) == 0) return;
+        // Running: stopped first, as a detach needs.
+        if (ptrace(PTRACE_INTERRUPT, pid_, nullptr, nullptr) == 0 && nextStop(20s))
+            ptrace(PTRACE_DETACH, pid_, nullptr, nullptr);
+    }
+
+private:
+    // Waits for the thread's next stop within bound; false if it did not
+    // stop, or ended.
+    bool nextStop(std::chrono::milliseconds bound) {
+        const bool stopped = waitFor(std::max(bound, 0ms), [this] {
+            const pid_t r = waitpid(pid_, &status_, __WALL | WNOHANG);
+            return r == pid_;
+        }, 1ms);
+        return stopped && WIFSTOPPED(status_);
+    }
+
+    pid_t pid_;
+    bool attached_ = false;
+    int status_ = 0;
+};
+
+// The names in a directory that are a save's temporary: the slot's name,
+// then ".part" and six letters or digits.
+std::vector<std::string> temporariesIn(const std::string& directory) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        if (entry.path().filename().string().find(".part") != std::string::npos)
+            found.push_back(entry.path().filename().string());
+    return found;
+}
+
+// A signal that quits the program around a save of slot 0 leaves the slot
+// as it was or as the save made it, whole and loadable, never a temporary,
+// and the program ends with status 0 as after START + SELECT: the signal
+// only asks the main loop to end, so a save it interrupts is finished
+// first. The signal comes while the save is half done (its temporary
+// written, not yet flushed or renamed: the program held there), right after a save,
+// or while SAVE is clicked over and over, where each outcome is checked
+// wherever in a save the signal fell.
+TEST_F(ProgramEndToEnd, ASignalAroundASaveLeavesTheOldSlotOrTheNewOneWholeAndNoTemporary) {
+    if (!onPath("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed (tools/setup-machine.sh installs it): no X display to run on";
+    std::string why;
+    ASSERT_TRUE(display.start(&why)) << why;
+
+    // The slot before: a program whose voice 1 plays in octave 5. The
+    // program sets its voices back to octave 2 at start, so what it saves
+    // differs from this.
+    TempDir oldDir;
+    programs::NotePlayerSettings player;
+    player.voiceOctave[0] = 5;
+    {
+        SynthGUI maker(320, 240, &player, oldDir.path().c_str());
+        ASSERT_EQ(maker.saveCurrentProgram(), 0);
+    }
+    const std::vector<char> before = oldDir.read("PRG00.QRB");
+    ASSERT_EQ(before.size(), 208u);
+
+    enum class When { HalfDone, AfterASave, WhileSavingOverAndOver };
+    struct Case {
+        const char* name;
+        int signal;
+        When when;
+    };
+    const Case cases[] = {
+        {"SIGTERM while a save is half done", SIGTERM, When::HalfDone},
+        {"SIGHUP while a save is half done", SIGHUP, When::HalfDone},
+        {"SIGINT while a save is half done", SIGINT, When::HalfDone},
+        {"SIGTERM after a save", SIGTERM, When::AfterASave},
+        {"SIGHUP after a save", SIGHUP, When::AfterASave},
+        {"SIGINT after a save", SIGINT, When::AfterASave},
+        {"SIGTERM while saving over and over", SIGTERM, When::WhileSavingOverAndOver},
+        {"SIGHUP while saving over and over", SIGHUP, When::WhileSavingOverAndOver},
+        {"SIGINT while saving over and over", SIGINT, When::WhileSavingOverAndOver},
+    };
+    const std::string slot = dir.file("PRG00.QRB");
+    const auto slotBytes = [&] { return dir.read("PRG00.QRB"); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("PRG00.QRB", before);
+        startOnDisplay({"--scale", "1"});
+        const std::string save = "xdotool mousemove --window " + window->id + " 258 232";
+        std::vector<char> halfDone;  // the temporary as the held save left it
+        std::optional<Child> clicker;
+        if (c.when == When::HalfDone) {
+            SaveHold hold(program->pid());
+            if (!hold.attach(&why)) {
+                hold.release();
+                program->stop(SIGKILL);
+                GTEST_SKIP() << why;
+            }
+            ASSERT_TRUE(run(save + " click 1"));
+            ASSERT_TRUE(hold.runToFlush(20s)) << "no save flushed its temporary 20 s after SAVE was clicked";
+            const std::vector<std::string> temporaries = temporariesIn(dir.path());
+            ASSERT_EQ(temporaries.size(), 1u) << "the save's temporary is not there";
+            EXPECT_EQ(temporaries[0].rfind("PRG00.QRB.part", 0), 0u) << temporaries[0];
+            halfDone = dir.read(temporaries[0]);
+            EXPECT_EQ(halfDone.size(), 208u) << "the temporary is written whole before it is flushed";
+            EXPECT_EQ(slotBytes(), before) << "the slot changed before its temporary was renamed over it";
+            program->signal(c.signal);
+            hold.release();
+        } else {
+            if (c.when == When::AfterASave) {
+                ASSERT_TRUE(run(save + " click 1"));
+            } else {
+                // Moved onto SAVE and clicking in one xdotool, as the single
+                // clicks are: on sdl12-compat, clicks from a second xdotool
+                // after a separate move saved nothing. What the clicks do
+                // meanwhile is checked whenever the signal comes.
+                clicker.emplace(std::vector<std::string>{"xdotool", "mousemove", "--window", window->id, "258", "232",
+                                                         "sleep", "0.1", "click", "--repeat", "300", "--delay", "10", "1"},
+                                std::vector<std::string>{}, "", "");
+            }
+            // The first save is done when the slot holds other bytes; a
+            // slot always holds one whole version (it is renamed into place).
+            ASSERT_TRUE(waitFor(20s, [&] { return slotBytes() != before; })) << "SAVE saved nothing 20 s after";
+            program->signal(c.signal);
+        }
+        const std::optional<int> status = program->wait(20s);
+        ASSERT_TRUE(status) << "still running 20 s after the signal";
+        EXPECT_EQ(*status, 0) << readTextFile(dir.file("stderr.txt"));
+        clicker.reset();
+
+        EXPECT_EQ(temporariesIn(dir.path()), std::vector<std::string>{}) << "a temporary was left";
+        const std::vector<char> after = slotBytes();
+        programs::ProgramImage loaded;
+        EXPECT_EQ(programs::readProgramFile(slot.c_str(), programs::kSynthSampleFormat, &loaded), 0)
+            << "the slot does not load";
+        EXPECT_NE(after, before) << "the save that came before the signal is lost";
+        if (c.when == When::HalfDone) {
+            EXPECT_EQ(after, halfDone) << "the held save was not finished as it was written";
+        }
+    }
+}
 #endif
 
 #if SYNTH_TEST_MIDI
@@ -903,7 +1095,9 @@ TEST_F(ProgramEndToEnd, OptionsThatEndTheProgramAtOnce) {
         {{"--help"}, 0, "--midi-channel N", ""},
         {{"--help"}, 0, "CC 74", ""},
         {{"--midi-list"}, 0, "", noSequencer ? programName() + ": no MIDI input: no JACK server" : ""},
-        {{"--midi-channel", "0"}, 2, "", "--midi-channel takes a channel from 1 to 16"},
+        {{"--midi-channel", "0"}, 2, "", "--midi-channel: '0' is too small (at least 1)\n"},
+        {{"--bend-range", "9223372036854775808"}, 2, "", "--bend-range: '9223372036854775808' is too large (at most 24)\n"},
+        {{"--scale", "\x1b[2J"}, 2, "", "--scale: '\\x1b[2J' is not a decimal integer (a whole factor from 1 to 8)\n"},
         {{"--no-such-option"}, 2, "", "unknown option --no-such-option\nTry '" + programName() + " --help'.\n"},
     };
     for (const Case& c : cases) {

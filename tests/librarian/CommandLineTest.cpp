@@ -422,6 +422,44 @@ TEST_F(ProgramsFromTheRenderers, RefusedOrFailedWritesLeaveWhatWasThere) {
     }
 }
 
+// A number in a text that is out of the field's range, of any size, is
+// told from one that is no number at all; nothing is written either way.
+TEST(CommandLine, ImportSaysWhetherANumberIsTooLargeTooSmallOrNoNumber) {
+    TestDir dir;
+    dir.writeText("out.qrb", "what was there");
+    const std::string floats = programText(ProgramImage(), SampleFormat::Float);
+    const std::string fixed = programText(ProgramImage(), SampleFormat::Q20);
+    const struct {
+        const std::string* text;
+        const char* field;  // "FIELD = 0" at a line's start becomes "FIELD = value"
+        const char* value;
+        const char* says;
+    } cases[] = {
+        {&floats, "arpMode", "9223372036854775808", "'arpMode': '9223372036854775808' is too large (at most 2147483647)"},
+        {&floats, "arpMode", "2147483648", "'arpMode': '2147483648' is too large (at most 2147483647)"},
+        {&floats, "arpMode", "-2147483649", "'arpMode': '-2147483649' is too small (at least -2147483648)"},
+        {&floats, "arpMode", "-99999999999999999999", "'arpMode': '-99999999999999999999' is too small (at least -2147483648)"},
+        {&floats, "arpMode", "three", "'arpMode' needs an integer: 'three' is not a decimal integer"},
+        {&floats, "arpMode", "0x10", "'arpMode' needs an integer: '0x10' is not a decimal integer"},
+        {&fixed, "volume", "9223372036854775808", "'volume': '9223372036854775808' is too large (at most 2147483647)"},
+        {&fixed, "volume", "1.0",
+         "'volume' needs a Q20 raw value (1.0 is 1048576): '1.0' is not a decimal integer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " = " + c.value);
+        std::string text = *c.text;
+        const std::string line = std::string("\n") + c.field + " = 0";
+        const std::size_t at = text.find(line);
+        ASSERT_NE(at, std::string::npos) << text;
+        text.replace(at, line.size(), std::string("\n") + c.field + " = " + c.value);
+        dir.writeText("edited.txt", text);
+        const RunResult r = tool(dir, {"import", "--to", "float", "edited.txt", "out.qrb"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(std::string(": ") + c.says + "; nothing written\n"), std::string::npos) << r.err;
+        EXPECT_EQ(dir.readText("out.qrb"), "what was there");
+    }
+}
+
 TEST(CommandLine, BadUsageExitsWithTwoAndEveryCommandHasHelp) {
     TestDir dir;
     const std::vector<std::string> bad[] = {

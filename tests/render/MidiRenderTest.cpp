@@ -229,6 +229,57 @@ TEST(MidiRender, HelpShowsTheOptionsAndTheControllerMapAndBadValuesAreUsageError
     }
 }
 
+// Every option that takes a number tells a value out of its range, of any
+// size, from one that is no number at all, and runs nothing.
+TEST(MidiRender, NumericOptionsSayWhetherAValueIsTooLargeTooSmallOrNoNumber) {
+    RenderDir dir;
+    writeMidi(dir, "song.mid", tempoChangeFile());
+    const struct {
+        const char* option;
+        const char* value;
+        const char* says;
+    } cases[] = {
+        {"--midi-channel", "9223372036854775808", "'9223372036854775808' is too large (at most 16)"},
+        {"--midi-channel", "17", "'17' is too large (at most 16)"},
+        {"--midi-channel", "0", "'0' is too small (at least 1)"},
+        {"--midi-channel", "-9223372036854775809", "'-9223372036854775809' is too small (at least 1)"},
+        {"--midi-channel", "x", "'x' is not a decimal integer (a channel, 1..16)"},
+        {"--midi-channel", "1.5", "'1.5' is not a decimal integer (a channel, 1..16)"},
+        {"--midi-channel", "", "'' is not a decimal integer (a channel, 1..16)"},
+        {"--midi-channel", "+-3", "'+-3' is not a decimal integer (a channel, 1..16)"},
+        {"--bend-range", "9223372036854775808", "'9223372036854775808' is too large (at most 24)"},
+        {"--bend-range", "25", "'25' is too large (at most 24)"},
+        {"--bend-range", "-1", "'-1' is too small (at least 0)"},
+        {"--bend-range", "0x10", "'0x10' is not a decimal integer (semitones, 0..24)"},
+        {"--bend-range", " 2", "' 2' is not a decimal integer (semitones, 0..24)"},
+        {"--tail", "9223372036854775808", "'9223372036854775808' is too large (at most 3600)"},
+        {"--tail", "3600.001", "'3600.001' is too large (at most 3600)"},
+        {"--tail", "1e999", "'1e999' is too large (at most 3600)"},
+        {"--tail", "-0.5", "'-0.5' is too small (at least 0)"},
+        {"--tail", "inf", "'inf' is not a decimal number of seconds"},
+        {"--tail", "two", "'two' is not a decimal number of seconds"},
+        {"--tail", "\x1b", "'\\x1b' is not a decimal number of seconds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " " + c.value);
+        const RunResult r = runRenderer(dir, {"--midi", "song.mid", c.option, c.value, "-o", "out.wav"});
+        EXPECT_EQ(r.status, 2);
+        const std::string line = std::string(c.option) + ": " + c.says + "\n";
+        EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
+        EXPECT_FALSE(dir.exists("out.wav"));
+    }
+    // The bounds themselves are taken.
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--midi-channel", "16"}, {"--midi-channel", "+1"}, {"--bend-range", "24"}, {"--bend-range", "00"},
+             {"--tail", "0"}, {"--tail", "1e-1"}}) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        std::vector<std::string> all = {"--midi", "song.mid", "--raw"};
+        all.insert(all.end(), args.begin(), args.end());
+        all.insert(all.end(), {"-o", "out.raw"});
+        EXPECT_EQ(runRenderer(dir, all).status, 0);
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -264,7 +315,7 @@ TEST(MidiRender, PitchBendMovesTheNoteByTheRangeAsAnotherKeyWouldSound) {
               renderMidi(dir, {"--midi", "key36.mid", "--tail", "0.2"}));
     RunResult bad = runRenderer(dir, {"--midi", "bent.mid", "--bend-range", "25", "-o", "x.raw"});
     EXPECT_EQ(bad.status, 2);
-    EXPECT_NE(bad.err.find("--bend-range needs semitones, 0..24"), std::string::npos) << bad.err;
+    EXPECT_NE(bad.err.find("--bend-range: '25' is too large (at most 24)"), std::string::npos) << bad.err;
 }
 
 TEST(MidiRender, AZeroLengthNoteSoundsOneControlStep) {
