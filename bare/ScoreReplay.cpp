@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "bare/DecimalFloat.h"
+#include "controls/PanelControls.h"
 #include "core/EngineFields.h"
 #include "engine/Pcm16.h"
 #include "engine/StoredValue.h"
@@ -15,7 +16,7 @@ namespace {
 constexpr int kControlPeriod = 64;
 constexpr int kDelayCapacity = 44100;
 
-enum class Op { Render, Block, Note, NoteOn, Off, Param, Defaults };
+enum class Op { Render, Block, Note, NoteOn, Off, Param, Press, Defaults };
 
 struct Token {
     const char* text = nullptr;
@@ -234,11 +235,28 @@ bool parseLine(const Words& w, Command* c, MessageText* problem) {
     } else if (name.is("defaults")) {
         c->op = Op::Defaults;
         if (!wantArguments(0, "defaults")) return false;
-    } else if (name.is("knob") || name.is("press") || name.is("program") || name.is("save") || name.is("load") ||
+    } else if (name.is("press")) {
+        c->op = Op::Press;
+        if (!wantArguments(1, "press ID")) return false;
+        if (!integer(1, "id", kIntMin, kIntMax, &v, "press:")) return false;
+        const controls::PanelControl* row = controls::findPanelControl(static_cast<int>(v));
+        if (row == nullptr || row->kind != controls::ControlKind::Button) {
+            problem->text("press: no button has id ");
+            raw(1);
+            return false;
+        }
+        if (row->parameter() == nullptr) {
+            problem->text("press: button ");
+            raw(1).text(" works on program slots, which this player does not have (it steps waveforms,"
+                        " transpositions and the second filter)");
+            return false;
+        }
+        c->a = static_cast<int>(v);
+    } else if (name.is("knob") || name.is("program") || name.is("save") || name.is("load") ||
                name.is("savefile") || name.is("player") || name.is("midi")) {
         problem->text(name.text, name.size);
         problem->text(": not an engine command; this player has the synth alone, without panel, program files,"
-                      " note player or MIDI (render, block, note, noteon, off, param, defaults)");
+                      " note player or MIDI (render, block, note, noteon, off, param, press, defaults)");
         return false;
     } else {
         problem->text("unknown command '");
@@ -279,6 +297,33 @@ bool forEachCommand(const char* text, std::size_t size, std::uint64_t* badLine, 
     return true;
 }
 
+// A click on a stepping button, as the panel takes it: the next of the three
+// waveforms (saw, triangle, pulse) or transpositions (down, none, up) after
+// the one its LEDs show, which is the synth's (none lit, for a waveform no
+// button gives, steps to the first); the slope button switches the second
+// filter in when the 12 dB LED (the switch at 0) is lit, else out.
+void pressChoice(engine::Synth& s, int control) {
+    const params::Parameter& p = *controls::findPanelControl(control)->parameter();
+    const bool second = p.id == params::ParamId::Oscillator2Waveform || p.id == params::ParamId::Oscillator2Octave;
+    engine::Oscillator& o = *s.oscillator(second ? 1 : 0);
+    const auto after = [](int shown) { return shown + 1 > 2 ? 0 : shown + 1; };
+    switch (p.mapping) {
+    case params::Mapping::Slope: s.setSecondFilter(s.secondFilter() == 0 ? 1 : 0); break;
+    case params::Mapping::Waveform: {
+        const int w = o.waveform();
+        const int shown = w == engine::Saw ? 0 : w == engine::Triangle ? 1 : w == engine::Pulse ? 2 : -1;
+        o.setWaveform(2 - after(shown));
+        break;
+    }
+    case params::Mapping::Octave: {
+        const int t = o.transpose();
+        o.setTranspose((after(t < 0 ? 0 : (t == 0 ? 1 : 2)) - 1) * engine::Oscillator::kOctave);
+        break;
+    }
+    default: break;
+    }
+}
+
 }  // namespace
 
 ScoreReplay::ScoreReplay() : synth_(new engine::Synth(kControlPeriod, kDelayCapacity)) {
@@ -314,6 +359,7 @@ bool ScoreReplay::run(const char* text, std::size_t size, Output output, void* c
         case Op::NoteOn: s.noteOn(c.a); break;
         case Op::Off: s.noteOff(); break;
         case Op::Param: core::engineField(c.param)->set(s, fixed::Sample(c.value)); break;
+        case Op::Press: pressChoice(s, c.a); break;
         case Op::Defaults: s.setDefaults(); break;
         }
         return true;

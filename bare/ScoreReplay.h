@@ -1,7 +1,8 @@
 // Plays an engine-only score on the fixed-point engine alone, with nothing
 // of the C library: the renderer's score syntax for the commands that reach
-// the synth directly (render, block, note, noteon, off, param, defaults),
-// checked as a whole before any of it runs, with the renderer's messages for
+// the synth directly (render, block, note, noteon, off, param, defaults,
+// and press for the buttons that step waveforms, transpositions and the
+// second filter, which no other command reaches), checked as a whole before any of it runs, with the renderer's messages for
 // a bad line. The 16-bit samples are those the renderer writes with --raw:
 // the synth starts as the renderer's does in a directory without a slot 0
 // file, renders in calls of the block size and converts as the audio

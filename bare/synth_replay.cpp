@@ -109,8 +109,9 @@ extern "C" [[noreturn]] void bareMain(int argc, char** argv) {
     if (argc > 2 || (argc == 2 && argv[1][0] == '-' && argv[1][1] != '\0')) {
         bare::MessageText m;
         m.text("usage: ").text(programName).text(" [SCORE]\n");
-        m.text("Plays an engine-only score (render, block, note, noteon, off, param, defaults)\n");
-        m.text("and writes its raw signed 16-bit samples to standard output; without SCORE,\n");
+        m.text("Plays an engine-only score (render, block, note, noteon, off, param, defaults,\n");
+        m.text("press for the waveform, octave and slope buttons) and writes its raw signed\n");
+        m.text("16-bit samples to standard output; without SCORE,\n");
         m.text("or with -, the score is read from standard input.");
         fail(m, kUsageError);
     }

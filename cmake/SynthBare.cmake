@@ -12,6 +12,7 @@ enable_testing()
 
 add_subdirectory(fixed)
 add_subdirectory(params)
+add_subdirectory(controls)
 add_subdirectory(engine/tables)
 add_subdirectory(engine)
 add_subdirectory(bare)
