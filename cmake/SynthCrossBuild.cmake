@@ -96,4 +96,7 @@ function(synth_emulated_program var target)
        FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 endfunction()
 
-include(ConsolePackage)
+# The libc-free build (cmake/arm-none-eabi.cmake) has no programs to package.
+if(NOT SYNTH_BARE)
+  include(ConsolePackage)
+endif()

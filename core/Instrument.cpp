@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/EngineFields.h"
 #include "core/ParameterMapping.h"
 #include "programs/ProgramImage.h"
 #include "programs/ProgramSlots.h"
@@ -29,82 +30,6 @@ using params::Mapping;
 using params::ParamId;
 
 static_assert(Instrument::kProgramCount == kProgramSlots);
-
-// Where each knob parameter lives in the engine, both ways in one row: what
-// the knob shows and the setter its value goes to. The delay time is the
-// line's length, which the instrument sets in integers itself.
-struct EngineField {
-    Sample (*get)(const engine::Synth&);
-    void (*set)(engine::Synth&, Sample);
-};
-
-template <unsigned I> constexpr EngineField envelopeAttack{
-    [](const engine::Synth& s) { return s.envelope(I)->attack(); },
-    [](engine::Synth& s, Sample v) { s.envelope(I)->setAttack(v); }};
-template <unsigned I> constexpr EngineField envelopeDecay{
-    [](const engine::Synth& s) { return s.envelope(I)->decay(); },
-    [](engine::Synth& s, Sample v) { s.envelope(I)->setDecay(v); }};
-template <unsigned I> constexpr EngineField envelopeSustain{
-    [](const engine::Synth& s) { return s.envelope(I)->sustain(); },
-    [](engine::Synth& s, Sample v) { s.envelope(I)->setSustain(v); }};
-template <unsigned I> constexpr EngineField envelopeRelease{
-    [](const engine::Synth& s) { return s.envelope(I)->release(); },
-    [](engine::Synth& s, Sample v) { s.envelope(I)->setRelease(v); }};
-template <unsigned I> constexpr EngineField lfoRate{[](const engine::Synth& s) { return s.lfo(I)->rate(); },
-                                                    [](engine::Synth& s, Sample v) { s.lfo(I)->setRate(v); }};
-template <engine::SynthParam P> constexpr EngineField synthParam{
-    [](const engine::Synth& s) { return s.param(P); }, [](engine::Synth& s, Sample v) { s.setParam(P, v); }};
-constexpr EngineField kDelayLength{
-    // The line's length as a share of its capacity, in single precision.
-    [](const engine::Synth& s) { return ratioInFloat(s.delay()->length(), s.delay()->capacity()); }, nullptr};
-constexpr EngineField kDelayFeedback{[](const engine::Synth& s) { return s.delay()->feedback(); },
-                                     [](engine::Synth& s, Sample v) { s.delay()->setFeedback(v); }};
-constexpr EngineField kDelayWet{[](const engine::Synth& s) { return s.delay()->wet(); },
-                                [](engine::Synth& s, Sample v) { s.delay()->setWet(v); }};
-
-// In the order of params::ParamId; the choices come after the knobs.
-constexpr EngineField kEngineFields[] = {
-    envelopeAttack<0>,
-    envelopeDecay<0>,
-    envelopeSustain<0>,
-    envelopeRelease<0>,
-    envelopeAttack<1>,
-    envelopeDecay<1>,
-    envelopeSustain<1>,
-    envelopeRelease<1>,
-    lfoRate<0>,
-    lfoRate<1>,
-    synthParam<engine::Env1ToWidth1>,
-    synthParam<engine::Env1ToWidth2>,
-    synthParam<engine::Cutoff>,
-    synthParam<engine::Resonance>,
-    synthParam<engine::Env2ToCutoff>,
-    synthParam<engine::Lfo2ToCutoff>,
-    synthParam<engine::Volume>,
-    synthParam<engine::Lfo1ToAmplitude>,
-    synthParam<engine::OscillatorMix>,
-    kDelayLength,
-    kDelayFeedback,
-    kDelayWet,
-};
-constexpr int kKnobCount = static_cast<int>(sizeof kEngineFields / sizeof kEngineFields[0]);
-
-// Each row where the table puts it: the knobs first, in ParamId order, and a
-// SynthParam row on the code the table gives.
-constexpr bool engineFieldsFollowTheTable() {
-    for (int i = 0; i < params::kParamCount; ++i) {
-        const params::Parameter& p = params::kParameters[static_cast<std::size_t>(i)];
-        if (params::isKnob(p) != (i < kKnobCount)) return false;
-        if ((p.mapping == Mapping::DelayLength) != (i < kKnobCount && kEngineFields[i].set == nullptr)) return false;
-    }
-    return true;
-}
-static_assert(engineFieldsFollowTheTable(), "kEngineFields: one row per knob parameter, in the table's order");
-
-const EngineField* engineField(ParamId id) {
-    const int i = params::paramIndex(id);
-    return i >= 0 && i < kKnobCount ? &kEngineFields[i] : nullptr;
-}
 
 // The oscillator a choice steps.
 unsigned oscillatorOf(ParamId id) {

@@ -12,7 +12,7 @@ enum Waveform : int { Pulse = 0, Triangle = 1, Saw = 2, NoWaveform = 3 };
 
 // The code that sounds as code does and is one of the four above.
 constexpr std::int32_t knownWaveform(std::int32_t code) {
-    return code >= Pulse && code <= NoWaveform ? code : NoWaveform;
+    return code >= Pulse && code <= NoWaveform ? code : std::int32_t{NoWaveform};
 }
 
 }  // namespace engine

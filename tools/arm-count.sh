@@ -7,13 +7,17 @@
 # sample. "render" is the engine alone; "render+16-bit" adds the audio
 # callback's conversion of every sample to signed 16-bit. The counts are instructions, not cycles: a soft-float routine's
 # loads, stores and branches take more than one cycle each on the ARM9.
-#   tools/arm-count.sh [BUILD_DIR] [--check] [--calls N]
+#   tools/arm-count.sh [BUILD_DIR] [--check] [--calls N] [--cpu MODEL] [--flavours LIST]
 #     --check   fail unless the bright-saw patch stays within its targets
 #               (fixed point 100 and float 1,200 per sample), and the
 #               renderers playing the everything-on score, counted as they
 #               run (bench/renderer-per-sample.sh --arm), within theirs
 #               (fixed point 100 and float 1,550)
 #     --calls N 512-sample render calls counted per patch (86, one second)
+#     --cpu MODEL  the qemu-arm -cpu model counted on (arm926); ti925t is
+#               an ARMv4T core, for the console build (tools/armv4t-build.sh)
+#     --flavours LIST  the number types counted, "fixed float" by default;
+#               the console build has the fixed-point harness only
 # The counting tools are found in SYNTH_ARM_INSNS_DIR, or as
 # tools/arm-insns of a shared/ folder beside or above this tree; without
 # them the counts are skipped with a warning (status 0).
@@ -23,11 +27,15 @@ cd "$(dirname "$0")/.."
 build=build-arm
 check=0
 calls=86
+cpu=arm926
+flavours="fixed float"
 while [ $# -gt 0 ]; do
   case $1 in
     --check) check=1 ;;
     --calls) calls=$2; shift ;;
-    -*) echo "usage: $0 [BUILD_DIR] [--check] [--calls N]" >&2; exit 2 ;;
+    --cpu) cpu=$2; shift ;;
+    --flavours) flavours=$2; shift ;;
+    -*) echo "usage: $0 [BUILD_DIR] [--check] [--calls N] [--cpu MODEL] [--flavours LIST]" >&2; exit 2 ;;
     *) build=$1 ;;
   esac
   shift
@@ -53,7 +61,7 @@ budget=4535  # cycles per sample: 200,000,000 / 44,100
 samples=$((calls * 512))
 declare -A per_sample
 printf "%-8s %-16s %12s %8s %18s %8s\n" flavour patch render budget "render+16-bit" budget
-for flavour in fixed float; do
+for flavour in $flavours; do
   program=$build/bench/engine-region-count-$flavour
   [ -x "$program" ] || { echo "arm-count: no $program (build it with tools/arm-build.sh)" >&2; exit 1; }
   for patch in defaults bright-saw pulse-pwm-delay release-tail everything-on; do
@@ -61,7 +69,7 @@ for flavour in fixed float; do
     for mode in render pcm16; do
       args=("$patch" "$calls")
       [ "$mode" = pcm16 ] && args+=(pcm16)
-      out=$("$tools/count-region.sh" "$program" "${args[@]}")
+      out=$(QEMU_CPU=$cpu "$tools/count-region.sh" "$program" "${args[@]}")
       region=$(echo "$out" | sed -n 's/^region: \([0-9]*\) regions: 1$/\1/p')
       [ -n "$region" ] || { echo "arm-count: no region count for $flavour $patch $mode:" >&2; echo "$out" >&2; exit 1; }
       # The markers' own two instructions are not the engine's.
@@ -77,13 +85,15 @@ if [ "$check" -eq 1 ]; then
   failed=0
   for limit in fixed:100 float:1200; do
     flavour=${limit%%:*} most=${limit##*:}
+    [ -n "${per_sample[$flavour.bright-saw]:-}" ] || continue  # not counted
     value=${per_sample[$flavour.bright-saw]}
     if awk -v v="$value" -v m="$most" 'BEGIN { exit !(v > m) }'; then
       echo "arm-count: $flavour bright-saw takes $value instructions per sample, more than its $most" >&2
       failed=1
     fi
   done
-  while read -r flavour value; do
+  # The renderers exist in the armel build, which counts both number types.
+  [ "$flavours" = "fixed float" ] && while read -r flavour value; do
     echo "renderer, everything-on score: $flavour $value instructions per sample"
     most=100
     [ "$flavour" = float ] && most=1550

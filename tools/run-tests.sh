@@ -5,7 +5,7 @@
 # whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer, the
 # note player, the shell with its audio thread, and the MIDI queue under
 # ThreadSanitizer, then the browser build with its tests in headless Chromium
-# and under node, then the ARM cross build and its tests in emulation.
+# and under node, then the ARM cross builds and their tests in emulation.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup-machine.sh
@@ -92,4 +92,16 @@ tools/arm-build.sh build-arm --host-build build
 ctest --test-dir build-arm -j"$jobs" --output-on-failure --timeout 900 -E '_NOT_BUILT$'
 tools/arm-count.sh build-arm --check
 tools/arm-package.sh build-arm
+
+# The console's own processor: ARMv4T without a C library, in the EABI and
+# in the console kernel's old ABI (Debian's arm-none-eabi compiler; an
+# old-ABI libgcc built from GCC's source). Every program's instructions
+# audited for ARMv4T, the audit tested, the ABI read from the files, and the
+# replayer's audio identical to the PC renderer's under qemu-arm -cpu
+# ti925t. See cmake/ARM.md.
+echo "== build-armv4t (the console's ARMv4T, EABI and old ABI, tests in qemu-arm -cpu ti925t)" >&2
+tools/armv4t-build.sh build-armv4t --host-build build
+for abi in eabi oabi; do
+  ctest --test-dir build-armv4t/$abi -j"$jobs" --output-on-failure --timeout 900
+done
 echo "All tests passed." >&2

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, what the ARM build needs besides the
 # normal build's packages (tools/setup-machine.sh): the armel cross compilers
-# and user-mode QEMU to run the ARM tests. The ARM libraries themselves (SDL
+# and user-mode QEMU to run the ARM tests; for the console's own processor
+# (ARMv4T, tools/armv4t-build.sh) the bare-metal ARM compiler with its C++
+# headers and GCC's source, from which the old-ABI libgcc is built. The ARM libraries themselves (SDL
 # and the rest) go into a private sysroot instead: tools/arm-sysroot.sh.
 # Quiet and quick when everything is already there.
 set -euo pipefail
@@ -9,6 +11,8 @@ set -euo pipefail
 packages=(
   gcc-arm-linux-gnueabi g++-arm-linux-gnueabi binutils-arm-linux-gnueabi
   qemu-user
+  gcc-arm-none-eabi binutils-arm-none-eabi libstdc++-arm-none-eabi-dev libnewlib-arm-none-eabi
+  gcc-arm-none-eabi-source
 )
 
 exec "$(dirname "$0")/install-packages.sh" "${packages[@]}"
