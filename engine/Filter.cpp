@@ -233,9 +233,9 @@ void Filter::reset() {
 void Filter::setCutoffResonance(Sample cutoff, Sample resonance) {
     resonance_ = clampUnit(resonance);
     cutoff_ = clampUnit(cutoff);
-    const float* entry = filterTable[tableIndex(resonance_, kFilterResonanceSteps)]
-                                    [tableIndex(cutoff_, kFilterCutoffSteps)];
-    for (int i = 0; i < 5; ++i) coefficients_[i] = Sample(entry[i]);
+    const FilterEntry entry =
+        filterEntry(tableIndex(resonance_, kFilterResonanceSteps), tableIndex(cutoff_, kFilterCutoffSteps));
+    for (int i = 0; i < 5; ++i) coefficients_[i] = Sample(entry.k[i]);
 }
 
 void Filter::tuneLike(const Filter& other) {

@@ -12,8 +12,37 @@ inline constexpr int kRateSteps = 128;
 inline constexpr int kPitchSteps = 16384;
 
 // Biquad coefficients (k0, k1, k2, k3, k4) by [resonance index][cutoff index],
-// for y = k0 x[n] + k1 x[n-1] + k2 x[n-2] + k3 y[n-1] + k4 y[n-2].
-extern const float filterTable[kFilterResonanceSteps][kFilterCutoffSteps][5];
+// for y = k0 x[n] + k1 x[n-1] + k2 x[n-2] + k3 y[n-1] + k4 y[n-2]. k2 equals
+// k0 in every entry (the generator refuses a table where it does not).
+//
+// The browser's build (SYNTH_FILTER_TABLE_WITHOUT_K2) keeps k0, k1, k3, k4
+// only: the table is 86 % of the page's .wasm, which every first visit
+// fetches, and the repeated k2 is half a megabyte of it. The arrays have
+// different names, so code built for the other layout fails to link rather
+// than read the wrong values. Readers go through filterEntry, which gives
+// the same five values either way.
+#if SYNTH_FILTER_TABLE_WITHOUT_K2
+inline constexpr int kFilterStoredValues = 4;
+extern const float filterTableWithoutK2[kFilterResonanceSteps][kFilterCutoffSteps][kFilterStoredValues];
+#else
+inline constexpr int kFilterStoredValues = 5;
+extern const float filterTable[kFilterResonanceSteps][kFilterCutoffSteps][kFilterStoredValues];
+#endif
+
+struct FilterEntry {
+    float k[5];
+};
+
+// The five coefficients of entry [resonance][cutoff].
+inline FilterEntry filterEntry(int resonance, int cutoff) {
+#if SYNTH_FILTER_TABLE_WITHOUT_K2
+    const float* s = filterTableWithoutK2[resonance][cutoff];
+    return {{s[0], s[1], s[0], s[2], s[3]}};
+#else
+    const float* s = filterTable[resonance][cutoff];
+    return {{s[0], s[1], s[2], s[3], s[4]}};
+#endif
+}
 
 // Envelope stage speed per sample, by rate index (2.0 at 0, about 9e-6 at 127).
 extern const float envelopeRateTable[kRateSteps];
