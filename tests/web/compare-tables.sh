@@ -19,7 +19,8 @@ node "$js" "$work/web.tables"
 if ! cmp -s "$work/pc.tables" "$work/web.tables"; then
   # Which table and entry: 5 filter values an entry, then 128 + 128 rates and
   # the pitch entries.
-  at=$(cmp "$work/pc.tables" "$work/web.tables" | grep -o 'byte [0-9]*' | grep -o '[0-9]*' || echo 1)
+  at=$(cmp "$work/pc.tables" "$work/web.tables" | sed -n 's/.* byte \([0-9]*\).*/\1/p' || true)
+  at=${at:-1}
   value=$(( (at - 1) / 4 ))
   filter_values=$(( 128 * 1024 * 5 ))
   if [ "$value" -lt "$filter_values" ]; then
