@@ -185,7 +185,10 @@ EMSCRIPTEN_KEEPALIVE const char* synthCurrentProgram() {
 // success; 1 when a step failed (it has said why on the browser's console,
 // and the page has heard).
 EMSCRIPTEN_KEEPALIVE int synthShowPanel() {
+    static bool failed = false;  // a failed start-up is not tried twice
     if (panelShown) return 0;
+    if (failed) return 1;
+    failed = true;
     if (slots.installFactoryBank(kFactoryDirectory) > 0) pageSlotsWritten(0);
     slots.noteFiles();
 
@@ -202,6 +205,7 @@ EMSCRIPTEN_KEEPALIVE int synthShowPanel() {
     shell::showPointer();
     shell::redrawPanel();
     panelShown = true;
+    failed = false;
     return 0;
 }
 

@@ -48,7 +48,9 @@
     showProgress(0, sizes[WASM] || 0);
     fetch(WASM, { credentials: 'same-origin' }).then((response) => {
       if (!response.ok) throw new Error(WASM + ': HTTP ' + response.status);
-      return WebAssembly.instantiateStreaming(counted(response), imports);
+      const arriving = counted(response);
+      if (WebAssembly.instantiateStreaming) return WebAssembly.instantiateStreaming(arriving, imports);
+      return arriving.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports));
     }).then((result) => {
       receive(result.instance, result.module);
     }, (error) => {
