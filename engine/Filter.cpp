@@ -233,9 +233,10 @@ void Filter::reset() {
 void Filter::setCutoffResonance(Sample cutoff, Sample resonance) {
     resonance_ = clampUnit(resonance);
     cutoff_ = clampUnit(cutoff);
-    const FilterEntry entry =
-        filterEntry(tableIndex(resonance_, kFilterResonanceSteps), tableIndex(cutoff_, kFilterCutoffSteps));
-    for (int i = 0; i < 5; ++i) coefficients_[i] = Sample(entry.k[i]);
+    const int row = tableIndex(resonance_, kFilterResonanceSteps);
+    const int column = tableIndex(cutoff_, kFilterCutoffSteps);
+    const auto entry = filterEntry(row, column);
+    for (int i = 0; i < 5; ++i) coefficients_[i] = Sample(entry[i]);
 }
 
 void Filter::tuneLike(const Filter& other) {

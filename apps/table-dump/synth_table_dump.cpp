@@ -14,8 +14,10 @@ bool writeAll(std::FILE* file) {
     using namespace engine;
     for (int r = 0; r < kFilterResonanceSteps; ++r)
         for (int c = 0; c < kFilterCutoffSteps; ++c) {
-            const FilterEntry entry = filterEntry(r, c);
-            if (std::fwrite(entry.k, sizeof entry.k, 1, file) != 1) return false;
+            const auto entry = filterEntry(r, c);
+            float k[5];
+            for (int i = 0; i < 5; ++i) k[i] = entry[i];
+            if (std::fwrite(k, sizeof k, 1, file) != 1) return false;
         }
     return std::fwrite(envelopeRateTable, sizeof envelopeRateTable, 1, file) == 1 &&
            std::fwrite(lfoRateTable, sizeof lfoRateTable, 1, file) == 1 &&

@@ -29,20 +29,21 @@ inline constexpr int kFilterStoredValues = 5;
 extern const float filterTable[kFilterResonanceSteps][kFilterCutoffSteps][kFilterStoredValues];
 #endif
 
+// The five coefficients of entry [resonance][cutoff], read as entry[i]: in
+// the browser's build a copy with k2 filled in, elsewhere the stored entry
+// itself, so that those builds read the table as they always have.
+#if SYNTH_FILTER_TABLE_WITHOUT_K2
 struct FilterEntry {
     float k[5];
+    float operator[](int i) const { return k[i]; }
 };
-
-// The five coefficients of entry [resonance][cutoff].
 inline FilterEntry filterEntry(int resonance, int cutoff) {
-#if SYNTH_FILTER_TABLE_WITHOUT_K2
     const float* s = filterTableWithoutK2[resonance][cutoff];
     return {{s[0], s[1], s[0], s[2], s[3]}};
-#else
-    const float* s = filterTable[resonance][cutoff];
-    return {{s[0], s[1], s[2], s[3], s[4]}};
-#endif
 }
+#else
+inline const float* filterEntry(int resonance, int cutoff) { return filterTable[resonance][cutoff]; }
+#endif
 
 // Envelope stage speed per sample, by rate index (2.0 at 0, about 9e-6 at 127).
 extern const float envelopeRateTable[kRateSteps];
