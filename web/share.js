@@ -53,8 +53,13 @@
   // The fragment's program, if there is one, as the current sound.
   function openLink() {
     if (!location.hash.startsWith(PREFIX)) return;
-    const text = decodeURIComponent(location.hash.slice(PREFIX.length));
-    const bytes = fromBase64Url(text);
+    let text = null;
+    try {
+      text = decodeURIComponent(location.hash.slice(PREFIX.length));
+    } catch (e) {
+      // a stray %: not base64url either
+    }
+    const bytes = text === null ? null : fromBase64Url(text);
     const slot = Number(document.getElementById('slot').value) || 0;
     if (bytes === null) {
       say('The link\'s program is damaged (not base64url); the sound and the slots are as they were.', true);

@@ -197,6 +197,7 @@ test('a damaged share link gets a message and changes nothing', bounded, async (
     ['a program cut short', factory.subarray(0, 100).toString('base64url'), /damaged \(.+\)/],
     ['a NaN in a field', notANumber.toString('base64url'), /damaged \(.+\)/],
     ['not base64url', 'no+program/here', /damaged \(not base64url\)/],
+    ['a stray escape', 'AAAA%E0%A4%A', /damaged \(not base64url\)/],
     ['far too long', Buffer.alloc(50000).toString('base64url'), /50000 bytes, and a program file has at most 41028/],
   ];
   await withSession('share-damaged', async (session) => {
@@ -215,6 +216,7 @@ test('a damaged share link gets a message and changes nothing', bounded, async (
       await session.waitForCanvas(firstVisit.panel, 'share-damaged');
       assert.ok((await session.slotFile(0)).equals(factory), `${what}: slot 0 changed`);
     }
+    assert.deepEqual(session.problems, [], 'the page reported problems');
   });
 });
 
