@@ -233,8 +233,9 @@ void Filter::reset() {
 void Filter::setCutoffResonance(Sample cutoff, Sample resonance) {
     resonance_ = clampUnit(resonance);
     cutoff_ = clampUnit(cutoff);
-    const float* entry = filterTable[tableIndex(resonance_, kFilterResonanceSteps)]
-                                    [tableIndex(cutoff_, kFilterCutoffSteps)];
+    const int row = tableIndex(resonance_, kFilterResonanceSteps);
+    const int column = tableIndex(cutoff_, kFilterCutoffSteps);
+    const auto entry = filterEntry(row, column);
     for (int i = 0; i < 5; ++i) coefficients_[i] = Sample(entry[i]);
 }
 

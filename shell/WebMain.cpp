@@ -1,9 +1,11 @@
 // synth-float in a browser page (web/): the desktop's start-up, passes and
 // audio callback under emscripten, run from the browser's frame loop, since
-// a page's main thread must not block in a loop of its own. The page calls
-// main when its start button is clicked (browsers start audio only after a
-// user's gesture), with the slot directory already loaded from the
-// browser's storage and made the working directory.
+// a page's main thread must not block in a loop of its own. As soon as the
+// program is loaded, with the slot directory already read from the
+// browser's storage and made the working directory, the page has the panel
+// drawn (synthShowPanel), so that it is seen before anything can be played;
+// it calls main, which starts the audio and the passes, when its start
+// button is clicked (browsers start audio only after a user's gesture).
 //
 // Each frame runs one input pass per millisecond since the last frame (the
 // desktop runs one about every millisecond, and the pointer's speed, the
@@ -14,10 +16,12 @@
 #include <emscripten.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "midi/MidiParser.h"
 #include "core/MidiControl.h"
+#include "programs/ProgramStorage.h"
 #include "shell/AudioRecording.h"
 #include "shell/Shell.h"
 #include "shell/WebInputPlatform.h"
@@ -37,6 +41,10 @@ constexpr const char* kFactoryDirectory = "/factory";
 constexpr std::uint32_t kMostPassesPerFrame = 100;
 // Separate running status for each of the page's MIDI inputs.
 constexpr int kMidiInputs = 16;
+// Where a program from a share link is put to be loaded, and the current
+// program written to be shared: the memory file system, never the slots.
+constexpr const char* kSharedProgramPath = "/tmp/shared.QRB";
+constexpr const char* kCurrentProgramPath = "/tmp/current.QRB";
 
 // The page's side (web/page.js) of what the program tells it.
 // saves: how many of the writes were saves of a slot (the factory bank's
@@ -61,6 +69,8 @@ AudioRecording recording;
 core::MidiControl* midiControl = nullptr;
 midi::MidiParser midiParsers[kMidiInputs];
 std::uint32_t lastFrame = 0;
+bool panelShown = false;  // synthShowPanel succeeded
+bool started = false;     // main has started the audio and the passes
 bool frameShown = false;
 int slotShown = -1;  // the current slot as the page last heard of it
 std::string lastMessage;
@@ -136,20 +146,87 @@ EMSCRIPTEN_KEEPALIVE int synthLoadSlot(int n, const std::uint8_t* data, int size
 }
 EMSCRIPTEN_KEEPALIVE const char* synthMessage() { return lastMessage.c_str(); }
 
-}  // extern "C"
+// The longest file that can be a program file: the page refuses a longer
+// one before reading it into memory.
+EMSCRIPTEN_KEEPALIVE int synthLargestProgramFile() { return WebSlots::kLargestFile; }
 
-int main() {
+// A program from elsewhere (a share link) played as the current sound: the
+// current slot keeps its file until SAVE writes this one over it. Checked
+// first; a damaged one changes nothing. 0 on success; otherwise 1 and
+// synthMessage() says why.
+EMSCRIPTEN_KEEPALIVE int synthPlayProgram(const std::uint8_t* data, int size) {
+    lastMessage = WebSlots::damage(data, size);
+    if (!lastMessage.empty()) return 1;
+    if (shell::panel == nullptr) {
+        lastMessage = "the synth has not started";
+        return 1;
+    }
+    int reason = 0;
+    if (programs::writeProgramFile(kSharedProgramPath, reinterpret_cast<const char*>(data), size, &reason) != 0 ||
+        shell::panel->instrument().loadProgram(kSharedProgramPath) != 0) {
+        lastMessage = std::string("it could not be loaded (") + std::strerror(reason) + ")";
+        return 1;
+    }
+    shell::panel->markDirty();
+    if (!started) shell::redrawPanel();  // the passes redraw it once they run
+    return 0;
+}
+
+// The current sound as a program file, as SAVE would write it: the path of
+// that file in the memory file system, or null when it could not be written.
+EMSCRIPTEN_KEEPALIVE const char* synthCurrentProgram() {
+    if (shell::panel == nullptr || shell::panel->instrument().saveProgram(kCurrentProgramPath) != 0) return nullptr;
+    return kCurrentProgramPath;
+}
+
+// Everything of the start-up but the audio and the passes: the factory bank
+// on a first visit, the panel and the screen, drawn once. The page calls it
+// when the program has loaded; main calls it when the page has not. 0 on
+// success; 1 when a step failed (it has said why on the browser's console,
+// and the page has heard).
+EMSCRIPTEN_KEEPALIVE int synthShowPanel() {
+    static bool failed = false;  // a failed start-up is not tried twice
+    if (panelShown) return 0;
+    if (failed) return 1;
+    failed = true;
     if (slots.installFactoryBank(kFactoryDirectory) > 0) pageSlotsWritten(0);
     slots.noteFiles();
 
     drawWithoutReadingBack();
     // The pass reads the page's platform: the same keyboard and pointer, with
-    // the warp and the pacing a page needs. A step that fails has said why
-    // on the browser's console.
-    if (!shell::startUp(recordingAudioCallback, &webPlatform)) {
+    // the warp and the pacing a page needs.
+    shell::createPanel();
+    if (!shell::initVideoAndInput(&webPlatform)) {
         pageFailed();
         return 1;
     }
+    shell::loadPanelPalette();
+    shell::setBrightness(shell::kNormalBrightness);
+    shell::showPointer();
+    shell::redrawPanel();
+    panelShown = true;
+    failed = false;
+    return 0;
+}
+
+}  // extern "C"
+
+int main() {
+    if (synthShowPanel() != 0) return 1;
+    // The same steps as the desktop's start-up, the audio last: it needs
+    // the click that main comes from. Input that came before the click
+    // (keys pressed on the page while it loaded) is not played.
+    if (!shell::startAudio(recordingAudioCallback)) {
+        pageFailed();
+        return 1;
+    }
+    SDL_Event stale;
+    while (SDL_PollEvent(&stale)) {
+    }
+    started = true;
+    // The first frame draws the panel again, and the page hears that the
+    // synth plays from then on.
+    shell::panel->markDirty();
     midiControl = new core::MidiControl(shell::panel->instrument(), *shell::notePlayer, core::MidiControl::kAllChannels);
 
     lastFrame = SDL_GetTicks();

@@ -80,19 +80,23 @@ bool WebSlots::changedSince(int n) {
     return true;
 }
 
+std::string WebSlots::damage(const std::uint8_t* data, int size) {
+    if (size > kLargestFile)
+        return std::to_string(size) + " bytes, and a program file has at most " + std::to_string(kLargestFile);
+    const ProgramParse parse = parseProgram(reinterpret_cast<const char*>(data), size, kSynthSampleFormat);
+    if (!parse.damaged) return {};
+    for (int i = 0; i < parse.issueCount; ++i)
+        if (programProblemIsDamage(parse.issues[i].problem)) return programProblemText(parse.issues[i].problem);
+    return "damaged";
+}
+
 bool WebSlots::store(int n, const std::uint8_t* data, int size, std::string* message) {
     if (n < 0 || n >= SynthGUI::kProgramCount) {
         *message = "There is no slot " + std::to_string(n) + ".";
         return false;
     }
-    const ProgramParse parse = parseProgram(reinterpret_cast<const char*>(data), size, kSynthSampleFormat);
-    if (parse.damaged) {
-        std::string why = "damaged";
-        for (int i = 0; i < parse.issueCount; ++i)
-            if (programProblemIsDamage(parse.issues[i].problem)) {
-                why = programProblemText(parse.issues[i].problem);
-                break;
-            }
+    const std::string why = damage(data, size);
+    if (!why.empty()) {
         *message = "This is not a program file of this synth (" + why + "); slot " + std::to_string(n) +
                    " is unchanged.";
         return false;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "panel/SynthGUI.h"
+#include "programs/ProgramLayout.h"
 
 namespace shell {
 
@@ -28,6 +29,14 @@ public:
     // Whether slot n's file was written (replaced, made or removed) since
     // it was last noted; takes note of it as it is now.
     bool changedSince(int n);
+
+    // The largest file that can be a program file: anything longer is
+    // refused before it is read.
+    static constexpr int kLargestFile = programs::kMaxProgramFileBytes;
+
+    // Why size bytes are not a program file of this synth's number type,
+    // for the user; empty when they are one.
+    static std::string damage(const std::uint8_t* data, int size);
 
     // Checks size bytes as a program file of this synth's number type and,
     // when they are one, writes them as slot n's file (safely: the old file

@@ -8,7 +8,9 @@
 # tools/web-build.sh needs. Quiet and quick when it is already there.
 set -euo pipefail
 
-packages=(emscripten chromium python3)  # python3: the static server of tools/web-serve.sh
+# python3: the static server of tools/web-serve.sh; brotli and gzip (always
+# there): the page's files precompressed, as that server sends them.
+packages=(emscripten chromium python3 brotli)
 # A node that comes with its own npm (as NodeSource's does) needs no
 # package for it, and Debian's npm would not install beside that node.
 command -v npm >/dev/null 2>&1 || packages+=(npm)

@@ -169,6 +169,15 @@ function loadSlot() {
   const file = page.load.files[0];
   if (!file) return;
   const n = Number(page.slot.value);
+  // Anything longer than a program file can be is refused unread: a large
+  // file would otherwise fill the page's memory before its check.
+  const largest = Module._synthLargestProgramFile();
+  if (file.size > largest) {
+    showSlotMessage(file.name + ': ' + file.size + ' bytes, and a program file has at most ' + largest +
+                    '; slot ' + n + ' is unchanged.', true);
+    page.load.value = '';
+    return;
+  }
   file.arrayBuffer().then((buffer) => {
     const bytes = new Uint8Array(buffer);
     const p = Module._malloc(Math.max(1, bytes.length));

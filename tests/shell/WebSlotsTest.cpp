@@ -106,6 +106,11 @@ TEST(WebSlots, ASaveIsSeenOnceEvenWithTheSameBytes) {
     EXPECT_FALSE(slots.changedSince(SynthGUI::kProgramCount)) << "no such slot";
 }
 
+std::vector<char> padded(std::vector<char> bytes, int size) {
+    bytes.resize(static_cast<std::size_t>(size), 0);
+    return bytes;
+}
+
 TEST(WebSlots, OnlyAProgramFileReplacesASlot) {
     const std::vector<char> good = programBytes();
     struct Case {
@@ -118,6 +123,11 @@ TEST(WebSlots, OnlyAProgramFileReplacesASlot) {
         {"an empty file", {}, false},
         {"a program cut short", std::vector<char>(good.begin(), good.begin() + good.size() / 2), false},
         {"text", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'r', 'o', 'g', 'r', 'a', 'm'}, false},
+        // What follows a program is ignored, up to the longest a program file
+        // can be; the page refuses anything longer before reading it, and so
+        // does the store.
+        {"a program padded to the largest size", padded(good, WebSlots::kLargestFile), true},
+        {"a program padded beyond the largest size", padded(good, WebSlots::kLargestFile + 1), false},
     };
     for (const Case& c : cases) {
         TempDirectory dir("web-slots-");

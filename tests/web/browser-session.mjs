@@ -10,7 +10,7 @@
 //   SYNTH_WEB_NODE_MODULES  the directory that npm ci installed playwright-core in
 //   SYNTH_CHROMIUM          the Chromium to run (default /usr/bin/chromium, Debian's)
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import os from 'node:os';
@@ -66,16 +66,18 @@ export async function waitFor(check, what, bound = kBound, step = 50) {
 // runs and its clock advances in real time (measured on this machine: 2.07
 // s of context time and 90,112 samples processed in 2.02 s).
 export class BrowserSession {
-  static async open(name) {
-    const session = new BrowserSession(name);
+  // url: the page, by default the one of the tests' server.
+  static async open(name, { url = pageUrl } = {}) {
+    const session = new BrowserSession(name, url);
     await session.launch();
     return session;
   }
 
-  constructor(name) {
+  constructor(name, url = pageUrl) {
     this.name = name;
+    this.url = url;
     this.profile = fs.mkdtempSync(path.join(os.tmpdir(), 'synth-web-profile-'));
-    this.origin = new URL(pageUrl).origin;
+    this.origin = new URL(url).origin;
     this.requests = [];  // every URL the page asked for
     this.elsewhere = [];  // the ones not on the local server, refused
     this.problems = [];  // console errors, page errors, failed requests
@@ -118,14 +120,19 @@ export class BrowserSession {
     fs.rmSync(this.profile, { recursive: true, force: true });
   }
 
-  // The page loaded (or reloaded) and started as a user starts it: a mouse
-  // click on #start, which then goes away; ready once the program's first
-  // frame is on the canvas.
-  async start({ reload = false } = {}) {
+  // The page loaded (or reloaded), its address the session's or url.
+  async open({ reload = false, url = this.url } = {}) {
     const page = this.page;
     if (reload) await page.reload({ timeout: kBound });
-    else await page.goto(pageUrl, { timeout: kBound });
+    else await page.goto(url, { timeout: kBound });
     await page.waitForFunction(() => typeof window.synthTest === 'object', null, { timeout: kBound });
+  }
+
+  // ... and started as a user starts it: a mouse click on #start, which
+  // then goes away; ready once the program's first frame is on the canvas.
+  async start({ reload = false, url = this.url, opened = false } = {}) {
+    const page = this.page;
+    if (!opened) await this.open({ reload, url });
     await page.click('#start', { timeout: kBound });
     await waitFor(() => page.evaluate(() => window.synthTest.ready()),
       'synthTest.ready() is still false after the click on #start');
@@ -213,9 +220,38 @@ export class BrowserSession {
   }
 }
 
+// A server of the test's own for the web build (tools/web-serve.sh on a free
+// port, in a process group of its own), for a test that cuts the page off
+// its server: { url, stop() }, stop waiting until it has ended.
+export async function startServer() {
+  const serve = setting('SYNTH_WEB_SERVE');
+  const server = spawn(serve, [setting('SYNTH_WEB_BUILD'), '--port', '0'],
+    { detached: true, stdio: ['ignore', 'ignore', 'pipe'] });
+  const ended = new Promise((resolve) => server.once('exit', resolve));
+  let said = '';
+  server.stderr.on('data', (data) => { said += data; });
+  const stop = async () => {
+    try {
+      process.kill(-server.pid, 'SIGTERM');
+    } catch (e) {
+      // already gone
+    }
+    await ended;
+  };
+  try {
+    const url = await waitFor(() => said.match(/http:\/\/127\.0\.0\.1:[0-9]+\//)?.[0] ??
+      (server.exitCode !== null ? Promise.reject(new Error(`${serve} ended: ${said}`)) : undefined),
+      `${serve} said nothing of its port`);
+    return { url, stop };
+  } catch (error) {
+    await stop();
+    throw error;
+  }
+}
+
 // Runs body with a fresh session, closed afterwards whatever happens.
-export async function withSession(name, body) {
-  const session = await BrowserSession.open(name);
+export async function withSession(name, body, options = {}) {
+  const session = await BrowserSession.open(name, options);
   try {
     return await body(session);
   } finally {

@@ -5,7 +5,8 @@
 #   tools/web-build.sh build-web --host-build build
 #   tests/web/run-browser-tests.sh build build-web
 # PC_BUILD gives synth-render-float (the panel snapshots and program files
-# the page must match) and the factory bank; WEB_BUILD the page. The tests'
+# the page must match), the factory bank and the tables as the PC reads them
+# (compare-tables.sh); WEB_BUILD the page. The tests'
 # one npm dependency (package.json, package-lock.json here) is installed
 # with npm ci into WEB_BUILD/browser-tests, once; the page is served from
 # WEB_BUILD by tools/web-serve.sh on a free port for the run. A failing test
@@ -68,9 +69,14 @@ done
 status=0
 echo "browser tests: the page at $url in $(chromium --version 2>/dev/null | head -n 1)"
 SYNTH_WEB_URL=$url SYNTH_PC_BUILD=$pc_build SYNTH_WEB_RESULTS=$results SYNTH_WEB_NODE_MODULES=$deps \
-  SYNTH_CHROMIUM=$(command -v chromium) node --test --test-reporter=spec "$here/page.test.mjs" || status=1
+  SYNTH_WEB_BUILD=$web_build SYNTH_WEB_SERVE=$source_dir/tools/web-serve.sh SYNTH_CHROMIUM=$(command -v chromium) node --test --test-concurrency=1 --test-reporter=spec "$here/page.test.mjs" "$here/delivery.test.mjs" || status=1
 stop_server
 [ "$status" -eq 0 ] || echo "browser tests: the page FAILED in Chromium (what it saw is in $results)" >&2
+
+echo "browser tests: the WebAssembly build's lookup tables against the PC's"
+if ! bash "$here/compare-tables.sh" "$pc_build" "$web_build"; then
+  status=1
+fi
 
 echo "browser tests: the WebAssembly renderers against the PC's"
 if ! bash "$here/compare-renders.sh" "$pc_build" "$web_build"; then
