@@ -1,0 +1,77 @@
+// Where the page puts the synth's screen, its buttons and its keyboard on
+// any screen, and how large the screen is drawn. The panel is scaled by the
+// largest whole factor that fits; below 2 (a phone) by the largest factor
+// that gives every panel pixel a whole number of device pixels, so that it
+// stays crisp (1 on most phones), and only where not even one device pixel
+// per panel pixel fits by the factor that fits, still unsmoothed. Nothing
+// of the panel, its buttons or the keyboard is left off the screen:
+// - stacked (portrait, and desktops): the panel, the buttons below it, the
+//   keyboard below them; on a wide window the key table beside;
+// - side (a landscape phone): the panel on the left, the status line and
+//   the buttons beside it, the keyboard below both.
+'use strict';
+
+window.synthLayout = (() => {
+  const SCREEN_WIDTH = 320, SCREEN_HEIGHT = 240;
+  const KEY_TABLE_WIDTH = 480;  // beside the instrument on a wide window
+  const SIDE_WIDTH = 150;       // the side column of a landscape phone
+  const BUTTONS_HEIGHT = 64;    // the row of buttons below the panel
+  const GAP = 8;                // between the parts, and around them
+  const root = document.documentElement;
+  const header = document.querySelector('header');
+  const status = document.getElementById('status');
+  const side = document.getElementById('play-side');
+  const layout = { scale: 2, mode: 'stacked' };
+
+  // The largest scale at most fit: whole from 2 up, else whole device pixels.
+  function scaleFor(fit) {
+    if (fit >= 2) return Math.floor(fit);
+    const ratio = window.devicePixelRatio || 1;
+    const devicePixels = Math.floor(fit * ratio + 1e-9);
+    return devicePixels >= 1 ? devicePixels / ratio : fit;
+  }
+
+  function keyboardHeight(viewHeight, least, most) {
+    return Math.round(Math.min(most, Math.max(least, viewHeight * 0.22)));
+  }
+
+  function apply() {
+    const width = root.clientWidth, height = window.innerHeight;
+    // A landscape screen too low for the stack: the side layout.
+    const mode = width > height && height < 600 ? 'side' : 'stacked';
+    document.body.dataset.layout = mode;
+    // The status line is the page's one line of what to do: beside the
+    // panel where the header would take its height away.
+    const home = mode === 'side' ? side : header;
+    if (status.parentNode !== home) home.appendChild(status);
+
+    const top = mode === 'side' ? 0 : header.offsetHeight;
+    let fit, keys;
+    if (mode === 'side') {
+      keys = keyboardHeight(height, 96, 160);
+      fit = Math.min((width - SIDE_WIDTH - 3 * GAP) / SCREEN_WIDTH, (height - keys - 3 * GAP) / SCREEN_HEIGHT);
+    } else {
+      const wide = width >= 2 * SCREEN_WIDTH + KEY_TABLE_WIDTH;
+      keys = keyboardHeight(height, 110, 180);
+      fit = Math.min((width - (wide ? KEY_TABLE_WIDTH : 2 * GAP)) / SCREEN_WIDTH,
+        (height - top - BUTTONS_HEIGHT - keys - 4 * GAP) / SCREEN_HEIGHT);
+    }
+    const scale = scaleFor(Math.max(fit, 0.1));
+    layout.scale = scale;
+    layout.mode = mode;
+    // A style sheet's variable, not the canvas's own style, which emscripten's
+    // SDL clears when it sets the video mode.
+    root.style.setProperty('--scale', String(scale));
+    root.style.setProperty('--keyboard-height', keys + 'px');
+    // Below 2 the keyboard takes the whole width, as wide as a finger needs.
+    root.style.setProperty('--stage-width',
+      scale >= 2 && mode === 'stacked' ? SCREEN_WIDTH * scale + 'px' : width - 2 * GAP + 'px');
+  }
+
+  window.addEventListener('resize', apply);
+  window.addEventListener('orientationchange', apply);
+  if (window.visualViewport) window.visualViewport.addEventListener('resize', apply);
+  apply();
+  layout.apply = apply;
+  return layout;
+})();
