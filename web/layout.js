@@ -2,8 +2,8 @@
 // any screen, and how large the screen is drawn. The panel is scaled by the
 // largest whole factor that fits; below 2 (a phone) by the largest factor
 // that gives every panel pixel a whole number of device pixels, so that it
-// stays crisp (1 on most phones), and only where not even one device pixel
-// per panel pixel fits by the factor that fits, still unsmoothed. Nothing
+// stays crisp (1 on most phones), and only on a screen too small for that
+// by the factor that fits, still unsmoothed (scaleFor). Nothing
 // of the panel, its buttons or the keyboard is left off the screen:
 // - stacked (portrait, and desktops): the panel, the buttons below it, the
 //   keyboard below them; on a wide window the key table beside;
@@ -23,12 +23,16 @@ window.synthLayout = (() => {
   const side = document.getElementById('play-side');
   const layout = { scale: 2, mode: 'stacked' };
 
-  // The largest scale at most fit: whole from 2 up, else whole device pixels.
+  // The largest scale at most fit: whole from 2 up; below, whole device
+  // pixels per panel pixel (1 on a phone of ratio 2 or 3, 8/7 on one of
+  // 2.625). Only a screen too small for the panel at one CSS pixel a panel
+  // pixel, where those whole device pixels would leave it far smaller than
+  // what fits (under three quarters), gets the fit itself.
   function scaleFor(fit) {
     if (fit >= 2) return Math.floor(fit);
     const ratio = window.devicePixelRatio || 1;
-    const devicePixels = Math.floor(fit * ratio + 1e-9);
-    return devicePixels >= 1 ? devicePixels / ratio : fit;
+    const crisp = Math.floor(fit * ratio + 1e-9) / ratio;
+    return fit >= 1 || crisp >= 0.75 * fit ? crisp : fit;
   }
 
   function keyboardHeight(viewHeight, least, most) {
@@ -57,6 +61,11 @@ window.synthLayout = (() => {
         (height - top - BUTTONS_HEIGHT - keys - 4 * GAP) / SCREEN_HEIGHT);
     }
     const scale = scaleFor(Math.max(fit, 0.1));
+    // The keyboard takes what the panel leaves of the height, up to a
+    // hand's size: larger keys are easier to hit.
+    const left = mode === 'side' ? height - SCREEN_HEIGHT * scale - 3 * GAP
+      : height - top - SCREEN_HEIGHT * scale - BUTTONS_HEIGHT - 4 * GAP;
+    keys = Math.max(keys, Math.min(Math.floor(left), scale >= 2 ? 180 : 240));
     layout.scale = scale;
     layout.mode = mode;
     // A style sheet's variable, not the canvas's own style, which emscripten's

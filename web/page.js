@@ -194,7 +194,7 @@ var Module = {
     page.start.textContent = 'Start';
     page.download.disabled = false;
     page.load.disabled = false;
-    showStatus('Tap or click Start, then the keys below the panel (or type S D F G H J K), to play.');
+    showStatus('Tap or click Start, then a key below the panel, to play.');
   },
   // Called by the program (shell/WebMain.cpp).
   synthSlotsWritten: (saves) => {
@@ -203,7 +203,7 @@ var Module = {
   },
   synthFrameShown: () => {
     state.frameShown = true;
-    showStatus('Play the keys below the panel, or type S D F G H J K; turn the knobs.');
+    showStatus('Tap a key below the panel, or type S D F G H J K.');
   },
   synthStopped: () => {
     state.stopped = true;

@@ -1,0 +1,156 @@
+// The page played as on a phone or a tablet, in headless Chromium with its
+// touchscreen emulated (touch and pointer events as from a real screen): a
+// finger turns a knob and taps a button where it touches, the on-screen
+// keyboard's C2 plays note 24, two fingers play a key and turn a knob at
+// once, and on a phone upright and on its side every control of the panel
+// and the page is on the screen and playing never scrolls the page. Run by
+// tests/web/run-browser-tests.sh, with page.test.mjs.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+
+import { fundamentalHz, kBound, kHeight, kRate, kWidth, recordTone, renderOnPc, sleep, waitFor, withSession }
+  from './browser-session.mjs';
+
+const kNote24Hz = 65.406;  // C2
+// Phones as Chromium's device list has them: 390 x 844 CSS pixels at a
+// device pixel ratio of 3, upright and on its side.
+const upright = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
+const onItsSide = { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
+// The middles of controls, in panel pixels (controls/PanelControls.h: knobs
+// 16 x 16, buttons 16 x 8 from their top-left corners), and a place on the
+// panel where there is none.
+const kCutoffKnob = { x: 158 + 8, y: 64 + 8 };
+const kWave1Button = { x: 8 + 8, y: 38 + 4 };
+const kNothing = { x: 5, y: 125 };
+
+const bounded = { timeout: 5 * kBound };
+
+// The cutoff knob 30 pixels up from factory slot 0's 50, as the PC renderer
+// shows it (and then oscillator 1's waveform stepped once).
+const turned = renderOnPc('render 44100\nknob 33 80\nrender 4410\n');
+const turnedAndStepped = renderOnPc('render 44100\nknob 33 80\nrender 4410\npress 10\n');
+
+// Where on the page the middle of a key of the on-screen keyboard is, low
+// on a white key where no black key covers it.
+async function keyPosition(page, name) {
+  const box = await page.locator(`#keyboard .key[aria-label="${name}"]`).boundingBox();
+  assert.ok(box, `no key ${name} on the keyboard`);
+  return { x: box.x + box.width / 2, y: box.y + box.height * 0.85 };
+}
+
+function assertNote24(tone, what) {
+  const { s, first, last } = tone;
+  const hz = fundamentalHz(s, first + Math.floor(kRate / 10), Math.floor(kRate / 8));
+  const seconds = (last - first) / kRate;
+  console.log(`${what}: a tone of ${seconds.toFixed(3)} s at ${hz.toFixed(2)} Hz`);
+  assert.ok(first >= kRate / 10, `sound ${first} samples into the recording, before ${what}`);
+  assert.ok(seconds >= 0.4 && seconds < 2, `a tone of ${seconds} s for half a second of ${what}`);
+  assert.ok(Math.abs(hz - kNote24Hz) <= kNote24Hz * 0.005, `${what} plays ${hz} Hz, not note 24's ${kNote24Hz} Hz`);
+}
+
+test('a finger drag turns the cutoff knob and a tap steps the waveform, where the finger touches', bounded, async () => {
+  await withSession('touch-panel', async (session) => {
+    await session.start();
+    // A tap where there is nothing leaves the pointer far from the knob:
+    // the drag must press where the finger goes down, not there.
+    const nothing = await session.pagePosition(kNothing.x, kNothing.y);
+    await session.page.touchscreen.tap(nothing.x, nothing.y);
+
+    const from = await session.pagePosition(kCutoffKnob.x, kCutoffKnob.y);
+    const to = await session.pagePosition(kCutoffKnob.x, kCutoffKnob.y - 30);
+    await session.touch('touchStart', [{ id: 0, ...from }]);
+    for (let i = 1; i <= 8; ++i) {
+      await session.touch('touchMove', [{ id: 0, x: from.x, y: from.y + ((to.y - from.y) * i) / 8 }]);
+    }
+    await session.touch('touchEnd', []);
+    await session.waitForCanvas(turned.panel, 'touch-turned');
+
+    const wave = await session.pagePosition(kWave1Button.x, kWave1Button.y);
+    await session.page.touchscreen.tap(wave.x, wave.y);
+    await session.waitForCanvas(turnedAndStepped.panel, 'touch-stepped');
+    assert.deepEqual(session.problems, [], 'the page reported problems');
+  }, upright);
+});
+
+test('a finger on the on-screen keyboard\'s C2 plays note 24, then silence', bounded, async () => {
+  await withSession('touch-key', async (session) => {
+    await session.start();
+    const c2 = await keyPosition(session.page, 'C2');
+    const tone = await recordTone(session, async () => {
+      await session.touch('touchStart', [{ id: 0, ...c2 }]);
+      await sleep(500);
+      await session.touch('touchEnd', []);
+    }, 'the C2 key');
+    assertNote24(tone, 'the C2 key');
+  }, upright);
+});
+
+test('one finger holds C2 while another turns the cutoff knob', bounded, async () => {
+  await withSession('two-fingers', async (session) => {
+    await session.start();
+    const c2 = await keyPosition(session.page, 'C2');
+    const from = await session.pagePosition(kCutoffKnob.x, kCutoffKnob.y);
+    const to = await session.pagePosition(kCutoffKnob.x, kCutoffKnob.y - 30);
+    const key = { id: 0, ...c2 };
+    const tone = await recordTone(session, async () => {
+      await session.touch('touchStart', [key]);
+      await session.touch('touchStart', [key, { id: 1, ...from }]);
+      for (let i = 1; i <= 8; ++i) {
+        await session.touch('touchMove', [key, { id: 1, x: from.x, y: from.y + ((to.y - from.y) * i) / 8 }]);
+      }
+      await session.touch('touchEnd', [{ id: 1, ...to }]);  // the knob's finger up, the key's still down
+      await sleep(500);
+      await session.touch('touchEnd', [key]);
+    }, 'the C2 key');
+    await session.waitForCanvas(turned.panel, 'two-fingers-turned');
+    assertNote24(tone, 'the C2 key held while the knob turned');
+  }, upright);
+});
+
+for (const [name, device] of [['upright', upright], ['on its side', onItsSide]]) {
+  const { width, height } = device.viewport;
+  test(`on a ${width} x ${height} phone (${name}) every control is on the screen and playing never scrolls`,
+    bounded, async () => {
+      await withSession(`screen-${width}x${height}`, async (session) => {
+        const page = session.page;
+        await session.start();
+        const boxes = await page.evaluate(() => {
+          const named = [['the panel', document.getElementById('canvas')]];
+          for (const b of document.querySelectorAll('#play-buttons button')) named.push([b.id, b]);
+          for (const k of document.querySelectorAll('#keyboard .key')) named.push([`key ${k.getAttribute('aria-label')}`, k]);
+          return named.map(([what, e]) => {
+            const r = e.getBoundingClientRect();
+            return { what, left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+          });
+        });
+        const outside = boxes.filter((b) => b.left < 0 || b.top < 0 || b.right > width || b.bottom > height)
+          .map((b) => `${b.what} at ${b.left}, ${b.top} .. ${b.right}, ${b.bottom}`);
+        assert.deepEqual(outside, [], `controls off the ${width} x ${height} screen`);
+        assert.ok(boxes.some((b) => b.what === 'key C2'), 'no key C2');
+        assert.ok(boxes.filter((b) => b.what.startsWith('play-')).length === 3, 'not the three buttons');
+
+        // Every panel pixel a whole number of device pixels: 1 CSS pixel here.
+        const canvas = boxes[0];
+        const scale = (canvas.right - canvas.left) / kWidth;
+        assert.equal(scale, 1, `the panel at ${scale}`);
+        assert.equal(canvas.bottom - canvas.top, kHeight * scale);
+
+        // Fingers sweeping up and down the keyboard and the panel, as in
+        // playing, move nothing of the page.
+        const start = await page.evaluate(() => [window.scrollX, window.scrollY, window.visualViewport.scale]);
+        for (const selector of ['#keyboard', '#canvas']) {
+          const box = await page.locator(selector).boundingBox();
+          const x = box.x + box.width / 3;
+          await session.touch('touchStart', [{ id: 0, x, y: box.y + box.height * 0.8 }]);
+          for (let i = 1; i <= 6; ++i) {
+            await session.touch('touchMove', [{ id: 0, x, y: box.y + box.height * (0.8 - i * 0.12) }]);
+          }
+          await session.touch('touchEnd', []);
+        }
+        await sleep(300);  // a fling would still be moving the page
+        const end = await page.evaluate(() => [window.scrollX, window.scrollY, window.visualViewport.scale]);
+        assert.deepEqual(end, start, 'the page scrolled or zoomed under the fingers');
+        assert.deepEqual(session.problems, [], 'the page reported problems');
+      }, device);
+    });
+}
