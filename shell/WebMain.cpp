@@ -64,6 +64,7 @@ core::MidiControl* midiControl = nullptr;
 midi::MidiParser midiParsers[kMidiInputs];
 std::uint32_t lastFrame = 0;
 bool frameShown = false;
+std::uint32_t passesRun = 0;  // for the tests: a page's events have been taken once this grows
 int slotShown = -1;  // the current slot as the page last heard of it
 std::string lastMessage;
 
@@ -93,6 +94,7 @@ void frame() {
             stop();
             return;
         }
+        ++passesRun;
     }
     if (shell::panel->isDirty()) {
         shell::redrawPanel();
@@ -154,6 +156,9 @@ EMSCRIPTEN_KEEPALIVE void synthKeyboardKey(int key, int down) {
     m.data2 = down != 0 ? kScreenKeyVelocity : 0;
     midiControl->apply(m);
 }
+
+// Input passes run so far.
+EMSCRIPTEN_KEEPALIVE std::uint32_t synthPasses() { return passesRun; }
 
 // What the page's buttons show: bit 0 hold on, bits 4 .. 7 the
 // arpeggiator's mode (0 off); -1 before the program runs or after it stopped.

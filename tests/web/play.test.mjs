@@ -1,9 +1,11 @@
 // The page played as on a phone or a tablet, in headless Chromium with its
 // touchscreen emulated (touch and pointer events as from a real screen): a
-// finger turns a knob and taps a button where it touches, the on-screen
-// keyboard's C2 plays note 24, two fingers play a key and turn a knob at
-// once, and on a phone upright and on its side every control of the panel
-// and the page is on the screen and playing never scrolls the page. Run by
+// finger turns a knob and taps a button where it touches, as does a pen,
+// the on-screen keyboard's C2 plays note 24, two fingers play a key and
+// turn a knob at once, on a phone upright and on its side every control of
+// the panel and the page is on the screen and playing never scrolls the
+// page, the computer keys play the keyboard and no console button, and the
+// page's B, Hold and Arp buttons act as the console's. Run by
 // tests/web/run-browser-tests.sh, with page.test.mjs.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
@@ -154,3 +156,96 @@ for (const [name, device] of [['upright', upright], ['on its side', onItsSide]])
       }, device);
     });
 }
+
+test('the keys S .. K and 3 .. 8 play the keyboard and press none of the console\'s buttons', bounded, async () => {
+  const firstVisit = renderOnPc('');
+  await withSession('computer-keys', async (session) => {
+    const page = session.page;
+    await session.start();
+    await page.evaluate(() => document.getElementById('canvas').focus());
+    const tone = await recordTone(session, async () => {
+      await page.keyboard.down('s');
+      await sleep(500);
+      await page.keyboard.up('s');
+    }, 'the key S');
+    assertNote24(tone, 'the key S');
+    assert.ok(await page.locator('#keyboard .key[aria-label="C2"]').evaluate((k) => !k.classList.contains('down')),
+      'the C2 key still shows pressed after S went up');
+
+    // The keys as the on-screen keys name them. A console button would show
+    // a value on the LCD (A, X, Y, SELECT, volume up), switch hold or the
+    // arpeggiator, or play; none of them does.
+    const named = await page.$$eval('#keyboard kbd', (labels) => labels.map((k) => k.textContent.toLowerCase()));
+    assert.deepEqual(named, ['s', '3', 'd', '4', 'f', 'g', '6', 'h', '7', 'j', '8', 'k'], 'the keys on the keyboard');
+    for (const key of named) {
+      await page.keyboard.down(key);
+      await page.keyboard.up(key);
+    }
+    // What the keys did is on the canvas once a few passes have run after them.
+    const passes = await page.evaluate(() => window.Module._synthPasses());
+    await waitFor(async () => (await page.evaluate(() => window.Module._synthPasses())) > passes + 20,
+      'the program runs no passes');
+    await session.waitForCanvas(firstVisit.panel, 'computer-keys-panel', 0);
+    assert.equal(await page.evaluate(() => window.Module._synthPlayerState()), 0, 'hold or the arpeggiator went on');
+  });
+});
+
+test('the page\'s B, Hold and Arp buttons act as the console\'s B, volume down and X', bounded, async () => {
+  await withSession('play-buttons', async (session) => {
+    const page = session.page;
+    await session.start();
+    const middle = async (selector) => {
+      const box = await page.locator(selector).boundingBox();
+      return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+    };
+    // B held: both voices at octave 2, note 0, as after the start.
+    const b = await middle('#play-b');
+    const tone = await recordTone(session, async () => {
+      await session.touch('touchStart', [{ id: 0, ...b }]);
+      await sleep(500);
+      await session.touch('touchEnd', [{ id: 0, ...b }]);
+    }, 'the B button');
+    assertNote24(tone, 'the B button');
+
+    // Hold: a tap and the note sounds without B, until the next tap.
+    const hold = await middle('#play-hold');
+    await page.evaluate(() => window.synthTest.startRecording());
+    await page.touchscreen.tap(hold.x, hold.y);
+    await waitFor(async () => (await page.getAttribute('#play-hold', 'aria-pressed')) === 'true',
+      'the Hold button does not show hold on');
+    await sleep(500);
+    const held = await page.evaluate(() => Array.from(window.synthTest.recording()));
+    const tail = held.slice(-Math.floor(kRate / 10));
+    assert.ok(tail.some((v) => v !== 0), 'no sound half a second after hold went on');
+    // ... and the tap that switches it off lets the note end.
+    await recordTone(session, () => page.touchscreen.tap(hold.x, hold.y), 'hold went off');
+    assert.equal(await page.getAttribute('#play-hold', 'aria-pressed'), 'false');
+
+    // Arp: a tap steps the arpeggiator's mode, which the LCD and the button show.
+    const arp = await middle('#play-arp');
+    await page.touchscreen.tap(arp.x, arp.y);
+    await waitFor(async () => (await page.textContent('#play-arp-mode')) === '1',
+      async () => `the Arp button shows ${await page.textContent('#play-arp-mode')}, not mode 1`);
+    await page.touchscreen.tap(arp.x, arp.y);
+    await waitFor(async () => (await page.textContent('#play-arp-mode')) === '2', 'the Arp button does not show mode 2');
+    assert.deepEqual(session.problems, [], 'the page reported problems');
+  }, upright);
+});
+
+test('a pen drag turns the cutoff knob where the pen goes down', bounded, async () => {
+  await withSession('pen', async (session) => {
+    await session.start();
+    session.cdp ??= await session.context.newCDPSession(session.page);
+    const pen = (type, at) => session.cdp.send('Input.dispatchMouseEvent',
+      { type, x: at.x, y: at.y, button: 'left', buttons: type === 'mouseReleased' ? 0 : 1, clickCount: 1, pointerType: 'pen' });
+    const nothing = await session.pagePosition(kNothing.x, kNothing.y);
+    await pen('mousePressed', nothing);
+    await pen('mouseReleased', nothing);
+    const from = await session.pagePosition(kCutoffKnob.x, kCutoffKnob.y);
+    const to = await session.pagePosition(kCutoffKnob.x, kCutoffKnob.y - 30);
+    await pen('mousePressed', from);
+    for (let i = 1; i <= 8; ++i) await pen('mouseMoved', { x: from.x, y: from.y + ((to.y - from.y) * i) / 8 });
+    await pen('mouseReleased', to);
+    await session.waitForCanvas(turned.panel, 'pen-turned');
+  }, upright);
+});
