@@ -21,6 +21,8 @@ window.synthLayout = (() => {
   const header = document.querySelector('header');
   const status = document.getElementById('status');
   const side = document.getElementById('play-side');
+  const screen = document.getElementById('screen');
+  const canvas = document.getElementById('canvas');
   const layout = { scale: 2, mode: 'stacked' };
 
   // The largest scale at most fit: whole from 2 up; below, whole device
@@ -75,11 +77,34 @@ window.synthLayout = (() => {
     // Below 2 the keyboard takes the whole width, as wide as a finger needs.
     root.style.setProperty('--stage-width',
       scale >= 2 && mode === 'stacked' ? SCREEN_WIDTH * scale + 'px' : width - 2 * GAP + 'px');
+    alignToDevicePixels();
+  }
+
+  // The panel's pixels stay crisp only when the canvas also begins on a
+  // device pixel: the screen is moved right and down by less than one
+  // (it is positioned relatively, so nothing else moves).
+  function alignToDevicePixels() {
+    const ratio = window.devicePixelRatio || 1;
+    screen.style.left = screen.style.top = '0px';
+    const box = canvas.getBoundingClientRect();
+    const offset = (v) => (Math.ceil(v * ratio - 1e-3) - v * ratio) / ratio;
+    screen.style.left = offset(box.left + window.scrollX) + 'px';
+    screen.style.top = offset(box.top + window.scrollY) + 'px';
   }
 
   window.addEventListener('resize', apply);
   window.addEventListener('orientationchange', apply);
   if (window.visualViewport) window.visualViewport.addEventListener('resize', apply);
+  // A status line that wraps to another line takes height from the rest.
+  let headerHeight = -1;
+  if (window.ResizeObserver) {
+    new ResizeObserver(() => {
+      if (header.offsetHeight !== headerHeight) {
+        headerHeight = header.offsetHeight;
+        apply();
+      }
+    }).observe(header);
+  }
   apply();
   layout.apply = apply;
   return layout;

@@ -8,16 +8,22 @@
 // page's B, Hold and Arp buttons act as the console's. Run by
 // tests/web/run-browser-tests.sh, with page.test.mjs.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
 import { test } from 'node:test';
 
-import { fundamentalHz, kBound, kHeight, kRate, kWidth, recordTone, renderOnPc, sleep, waitFor, withSession }
-  from './browser-session.mjs';
+import {
+  decodePng, encodePng, fundamentalHz, kBound, kHeight, kRate, kWidth, recordTone, renderOnPc, resultsDir, sleep,
+  waitFor, withSession,
+} from './browser-session.mjs';
 
 const kNote24Hz = 65.406;  // C2
 // Phones as Chromium's device list has them: 390 x 844 CSS pixels at a
 // device pixel ratio of 3, upright and on its side.
 const upright = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
 const onItsSide = { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
+// A phone whose device pixel ratio is no whole number.
+const fractional = { viewport: { width: 412, height: 915 }, deviceScaleFactor: 2.625, hasTouch: true, isMobile: true };
 // The middles of controls, in panel pixels (controls/PanelControls.h: knobs
 // 16 x 16, buttons 16 x 8 from their top-left corners), and a place on the
 // panel where there is none.
@@ -29,6 +35,7 @@ const bounded = { timeout: 5 * kBound };
 
 // The cutoff knob 30 pixels up from factory slot 0's 50, as the PC renderer
 // shows it (and then oscillator 1's waveform stepped once).
+const firstVisit = renderOnPc('');
 const turned = renderOnPc('render 44100\nknob 33 80\nrender 4410\n');
 const turnedAndStepped = renderOnPc('render 44100\nknob 33 80\nrender 4410\npress 10\n');
 
@@ -109,7 +116,45 @@ test('one finger holds C2 while another turns the cutoff knob', bounded, async (
   }, upright);
 });
 
-for (const [name, device] of [['upright', upright], ['on its side', onItsSide]]) {
+// The panel's scale on each: the largest at which every panel pixel is a
+// whole number of device pixels (3 on all three) and the panel and the
+// keyboard fit. At a whole ratio each panel pixel is then a square of
+// device pixels of its colour; at 2.625 the layout's units (1/64 CSS pixel)
+// cannot give the canvas exactly 960 device pixels, so a few rows and
+// columns are drawn a device pixel off, and the picture is not compared.
+// Fails unless the screenshot shows every pixel of the canvas as a square
+// of k x k device pixels of its colour. The canvas's box may begin a
+// fraction of a device pixel away from where it is drawn; the best of the
+// nearest device pixels is taken.
+async function expectCrisp(session, k, name) {
+  const canvas = await session.waitForCanvas(firstVisit.panel, `${name}-first-visit`);
+  const box = await session.page.locator('#canvas').boundingBox();
+  const ratio = await session.page.evaluate(() => window.devicePixelRatio);
+  const shot = decodePng(await session.page.screenshot());
+  const x0 = Math.round(box.x * ratio), y0 = Math.round(box.y * ratio);
+  let fewest = Infinity;
+  for (const dy of [-1, 0, 1]) {
+    for (const dx of [-1, 0, 1]) {
+      let wrong = 0;
+      for (let y = 0; y < kHeight * k; ++y) {
+        for (let x = 0; x < kWidth * k; ++x) {
+          const at = ((y0 + dy + y) * shot.width + x0 + dx + x) * 4;
+          const from = (Math.floor(y / k) * kWidth + Math.floor(x / k)) * 4;
+          if (shot.data.compare(canvas.data, from, from + 3, at, at + 3) !== 0) ++wrong;
+        }
+      }
+      fewest = Math.min(fewest, wrong);
+    }
+  }
+  if (fewest === 0) return;
+  fs.mkdirSync(resultsDir, { recursive: true });
+  fs.writeFileSync(path.join(resultsDir, `${name}-screen.png`), encodePng(shot));
+  assert.fail(`${fewest} of the panel's ${kWidth * kHeight * k * k} device pixels are not their panel pixel's ` +
+    `colour (the screenshot kept as ${name}-screen.png in ${resultsDir})`);
+}
+
+for (const [name, device, devicePixels, crisp] of [['upright', upright, 3, true], ['on its side', onItsSide, 3, true],
+  ['at a ratio of 2.625', fractional, 3, false]]) {
   const { width, height } = device.viewport;
   test(`on a ${width} x ${height} phone (${name}) every control is on the screen and playing never scrolls`,
     bounded, async () => {
@@ -131,11 +176,13 @@ for (const [name, device] of [['upright', upright], ['on its side', onItsSide]])
         assert.ok(boxes.some((b) => b.what === 'key C2'), 'no key C2');
         assert.ok(boxes.filter((b) => b.what.startsWith('play-')).length === 3, 'not the three buttons');
 
-        // Every panel pixel a whole number of device pixels: 1 CSS pixel here.
+        // In device pixels, as the layout rounds them (to 1/64 CSS pixel).
         const canvas = boxes[0];
-        const scale = (canvas.right - canvas.left) / kWidth;
-        assert.equal(scale, 1, `the panel at ${scale}`);
-        assert.equal(canvas.bottom - canvas.top, kHeight * scale);
+        const ratio = device.deviceScaleFactor;
+        const shown = [(canvas.right - canvas.left) * ratio, (canvas.bottom - canvas.top) * ratio];
+        assert.ok(Math.abs(shown[0] - kWidth * devicePixels) < 0.1 && Math.abs(shown[1] - kHeight * devicePixels) < 0.1,
+          `the panel shown as ${shown.join(' x ')} device pixels, not ${devicePixels} for each panel pixel`);
+        if (crisp) await expectCrisp(session, devicePixels, `${width}x${height}`);
 
         // Fingers sweeping up and down the keyboard and the panel, as in
         // playing, move nothing of the page.
@@ -158,7 +205,6 @@ for (const [name, device] of [['upright', upright], ['on its side', onItsSide]])
 }
 
 test('the keys S .. K and 3 .. 8 play the keyboard and press none of the console\'s buttons', bounded, async () => {
-  const firstVisit = renderOnPc('');
   await withSession('computer-keys', async (session) => {
     const page = session.page;
     await session.start();
