@@ -17,6 +17,9 @@ window.synthLayout = (() => {
   const SIDE_WIDTH = 150;       // the side column of a landscape phone
   const BUTTONS_HEIGHT = 64;    // the row of buttons below the panel
   const GAP = 8;                // between the parts, and around them
+  // The keyboard's height: at least this (stacked, and beside), at most
+  // this (below 2, where it is the whole width, and from 2 up).
+  const LEAST_KEYS = 110, LEAST_KEYS_SIDE = 96, MOST_KEYS = 240, MOST_KEYS_DESKTOP = 180;
   const root = document.documentElement;
   const header = document.querySelector('header');
   const status = document.getElementById('status');
@@ -37,10 +40,6 @@ window.synthLayout = (() => {
     return fit >= 1 || crisp >= 0.75 * fit ? crisp : fit;
   }
 
-  function keyboardHeight(viewHeight, least, most) {
-    return Math.round(Math.min(most, Math.max(least, viewHeight * 0.22)));
-  }
-
   function apply() {
     const width = root.clientWidth, height = window.innerHeight;
     // A landscape screen too low for the stack: the side layout.
@@ -51,23 +50,18 @@ window.synthLayout = (() => {
     const home = mode === 'side' ? side : header;
     if (status.parentNode !== home) home.appendChild(status);
 
+    // The panel is scaled to fit beside a keyboard of the least height;
+    // the keyboard then takes what the panel leaves, up to a hand's size
+    // (larger keys are easier to hit).
     const top = mode === 'side' ? 0 : header.offsetHeight;
-    let fit, keys;
-    if (mode === 'side') {
-      keys = keyboardHeight(height, 96, 160);
-      fit = Math.min((width - SIDE_WIDTH - 3 * GAP) / SCREEN_WIDTH, (height - keys - 3 * GAP) / SCREEN_HEIGHT);
-    } else {
-      const wide = width >= 2 * SCREEN_WIDTH + KEY_TABLE_WIDTH;
-      keys = keyboardHeight(height, 110, 180);
-      fit = Math.min((width - (wide ? KEY_TABLE_WIDTH : 2 * GAP)) / SCREEN_WIDTH,
-        (height - top - BUTTONS_HEIGHT - keys - 4 * GAP) / SCREEN_HEIGHT);
-    }
+    const below = mode === 'side' ? 3 * GAP : top + BUTTONS_HEIGHT + 4 * GAP;
+    const leastKeys = mode === 'side' ? LEAST_KEYS_SIDE : LEAST_KEYS;
+    const room = mode === 'side' ? width - SIDE_WIDTH - 3 * GAP
+      : width - (width >= 2 * SCREEN_WIDTH + KEY_TABLE_WIDTH ? KEY_TABLE_WIDTH : 2 * GAP);
+    const fit = Math.min(room / SCREEN_WIDTH, (height - below - leastKeys) / SCREEN_HEIGHT);
     const scale = scaleFor(Math.max(fit, 0.1));
-    // The keyboard takes what the panel leaves of the height, up to a
-    // hand's size: larger keys are easier to hit.
-    const left = mode === 'side' ? height - SCREEN_HEIGHT * scale - 3 * GAP
-      : height - top - SCREEN_HEIGHT * scale - BUTTONS_HEIGHT - 4 * GAP;
-    keys = Math.max(keys, Math.min(Math.floor(left), scale >= 2 ? 180 : 240));
+    const keys = Math.max(leastKeys,
+      Math.min(Math.floor(height - below - SCREEN_HEIGHT * scale), scale >= 2 ? MOST_KEYS_DESKTOP : MOST_KEYS));
     layout.scale = scale;
     layout.mode = mode;
     // A style sheet's variable, not the canvas's own style, which emscripten's
