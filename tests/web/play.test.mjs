@@ -94,6 +94,34 @@ test('a finger on the on-screen keyboard\'s C2 plays note 24, then silence', bou
   }, upright);
 });
 
+test('a finger slid from C2 to E2 plays E2 from there, and C2 lets go', bounded, async () => {
+  const kE2Hz = kNote24Hz * 2 ** (4 / 12);  // 82.41 Hz
+  await withSession('slide', async (session) => {
+    const page = session.page;
+    await session.start();
+    const c2 = await keyPosition(page, 'C2');
+    const e2 = await keyPosition(page, 'E2');
+    const down = () => page.$$eval('#keyboard .key.down', (keys) => keys.map((k) => k.getAttribute('aria-label')));
+    let shown = [];
+    const { s, first, last } = await recordTone(session, async () => {
+      await session.touch('touchStart', [{ id: 0, ...c2 }]);
+      await sleep(500);
+      for (let i = 1; i <= 4; ++i) await session.touch('touchMove', [{ id: 0, x: c2.x + ((e2.x - c2.x) * i) / 4, y: c2.y }]);
+      shown = await down();
+      await sleep(500);
+      await session.touch('touchEnd', [{ id: 0, ...e2 }]);
+    }, 'the slide');
+    assert.deepEqual(shown, ['E2'], 'the keys shown down after the slide');
+    assert.deepEqual(await down(), [], 'keys still shown down after the finger went up');
+    const span = Math.floor(kRate / 8);
+    const early = fundamentalHz(s, first + Math.floor(kRate / 10), span);
+    const late = fundamentalHz(s, last - span - Math.floor(kRate / 30) - Math.floor(kRate / 20), span);
+    console.log(`slide: ${early.toFixed(2)} Hz, then ${late.toFixed(2)} Hz`);
+    assert.ok(Math.abs(early - kNote24Hz) <= kNote24Hz * 0.005, `${early} Hz before the slide, not C2's`);
+    assert.ok(Math.abs(late - kE2Hz) <= kE2Hz * 0.005, `${late} Hz after the slide, not E2's ${kE2Hz}`);
+  }, upright);
+});
+
 test('one finger holds C2 while another turns the cutoff knob', bounded, async () => {
   await withSession('two-fingers', async (session) => {
     await session.start();
