@@ -77,7 +77,8 @@
       const label = document.createElement('span');
       label.className = 'label';
       const computer = key - LOWEST_KEY < 12 ? labels[key - LOWEST_KEY] : '';
-      label.innerHTML = (pitch === 0 ? '<b>C' + octave + '</b>' : '') + (computer ? '<kbd>' + computer + '</kbd>' : '');
+      if (pitch === 0) label.appendChild(document.createElement('b')).textContent = 'C' + octave;
+      if (computer) label.appendChild(document.createElement('kbd')).textContent = computer;
       element.appendChild(label);
       if (black) {
         // Across the line between the white keys below and above it.
