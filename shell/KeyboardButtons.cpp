@@ -50,6 +50,20 @@ int KeyboardButtons::keyUp(SDLKey key) {
     if (button < 0 || down_[key] == 0) return -1;
     down_[key] = 0;
     // B stays held while Space is down after "b" was let go.
+    if (consoleButtonHeldOnKeyboard(down_, button) || screen_[button]) return -1;
+    queue_.release(button);
+    return button;
+}
+
+void KeyboardButtons::screenDown(int button) {
+    if (button < 0 || button >= kConsoleButtonCount || screen_[button]) return;
+    screen_[button] = true;
+    queue_.press(button);
+}
+
+int KeyboardButtons::screenUp(int button) {
+    if (button < 0 || button >= kConsoleButtonCount || !screen_[button]) return -1;
+    screen_[button] = false;
     if (consoleButtonHeldOnKeyboard(down_, button)) return -1;
     queue_.release(button);
     return button;

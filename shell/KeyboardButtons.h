@@ -41,12 +41,20 @@ public:
     // release of a key never seen down, changes nothing.
     void keyDown(SDLKey key);
     int keyUp(SDLKey key);
+    // A button of the page's own controls (a browser's on-screen B) went
+    // down or up: the same button as its keys, held while it or any of its
+    // keys is down. screenUp returns the button that this released, or -1;
+    // like keys, a repeated press or an unmatched release changes nothing,
+    // and so does a number that is no button.
+    void screenDown(int button);
+    int screenUp(int button);
 
     // The buttons for the next pass (ButtonQueue::sample).
     void sample(int (&state)[kConsoleButtonCount]) { queue_.sample(state); }
 
 private:
     Uint8 down_[SDLK_LAST] = {};  // by SDLKey, from the events read so far
+    bool screen_[kConsoleButtonCount] = {};  // by button: held by the page's control
     ButtonQueue queue_;
 };
 

@@ -66,6 +66,10 @@ public:
     static InputEvent translate(const SDL_Event& e, KeyboardButtons* keyboard,
                                 const shell::ScreenLayout& layout = shell::ScreenLayout());
 
+protected:
+    // The buttons the keyboard plays (and the browser page's own buttons).
+    KeyboardButtons& keyboard() { return keyboard_; }
+
 private:
     int width_, height_;
     SDL_Joystick* joystick_ = nullptr;

@@ -1,41 +1,44 @@
 #include "shell/WebInputPlatform.h"
 
-#include <cstring>
-
 namespace shell {
 
+bool WebInputPlatform::nextEvent(InputEvent* event) {
+    if (pointers_.next(event)) return true;
+    if (!screenButtons_.empty()) {
+        const ScreenButton b = screenButtons_.front();
+        screenButtons_.pop_front();
+        *event = InputEvent();
+        if (b.down) {
+            keyboard().screenDown(b.button);
+        } else {
+            const int released = keyboard().screenUp(b.button);
+            if (released >= 0) {
+                event->type = InputEvent::Type::ButtonRelease;
+                event->button = released;
+            }
+        }
+        return true;
+    }
+    if (!SdlInputPlatform::nextEvent(event)) return false;
+    // The page hands its pointers over itself; anything of SDL's mouse that
+    // still arrives would be a second pointer.
+    switch (event->type) {
+    case InputEvent::Type::PointerMotion:
+    case InputEvent::Type::PointerPress:
+    case InputEvent::Type::PointerRelease: *event = InputEvent(); break;
+    default: break;
+    }
+    return true;
+}
+
 void WebInputPlatform::pointerPosition(int* x, int* y) {
-    int mouseX = 0, mouseY = 0;
-    SDL_GetMouseState(&mouseX, &mouseY);
-    if (mouseAtWarpX_ < 0) {
-        // The first look: the mouse has not moved since the start-up's warp.
-        mouseAtWarpX_ = mouseX;
-        mouseAtWarpY_ = mouseY;
-    }
-    if (mouseX == mouseAtWarpX_ && mouseY == mouseAtWarpY_) {
-        *x = warpedX_;
-        *y = warpedY_;
-    } else {
-        *x = mouseX;
-        *y = mouseY;
-    }
+    *x = pointers_.x();
+    *y = pointers_.y();
 }
 
 void WebInputPlatform::warpPointer(int x, int y) {
-    const auto onScreen = [](int v, int size) { return v < 0 ? 0 : (v >= size ? size - 1 : v); };
-    x = onScreen(x, width_);
-    y = onScreen(y, height_);
-    warpedX_ = x;
-    warpedY_ = y;
-    SDL_GetMouseState(&mouseAtWarpX_, &mouseAtWarpY_);
-    // The event a desktop's warp makes.
-    SDL_Event e;
-    std::memset(&e, 0, sizeof e);
-    e.type = SDL_MOUSEMOTION;
-    e.motion.x = x;
-    e.motion.y = y;
-    SDL_PushEvent(&e);
-    if (padPointerMoved_ != nullptr) padPointerMoved_(x, y);
+    pointers_.warp(x, y);
+    if (padPointerMoved_ != nullptr) padPointerMoved_(pointers_.x(), pointers_.y());
 }
 
 }  // namespace shell

@@ -45,6 +45,8 @@ constexpr int kMidiInputs = 16;
 // program written to be shared: the memory file system, never the slots.
 constexpr const char* kSharedProgramPath = "/tmp/shared.QRB";
 constexpr const char* kCurrentProgramPath = "/tmp/current.QRB";
+// The page's keyboard knows no touch strength; the engine plays none.
+constexpr std::uint8_t kScreenKeyVelocity = 100;
 
 // The page's side (web/page.js) of what the program tells it.
 // saves: how many of the writes were saves of a slot (the factory bank's
@@ -72,6 +74,7 @@ std::uint32_t lastFrame = 0;
 bool panelShown = false;  // synthShowPanel succeeded
 bool started = false;     // main has started the audio and the passes
 bool frameShown = false;
+std::uint32_t passesRun = 0;  // for the tests: a page's events have been taken once this grows
 int slotShown = -1;  // the current slot as the page last heard of it
 std::string lastMessage;
 
@@ -101,6 +104,7 @@ void frame() {
             stop();
             return;
         }
+        ++passesRun;
     }
     if (shell::panel->isDirty()) {
         shell::redrawPanel();
@@ -132,6 +136,45 @@ EMSCRIPTEN_KEEPALIVE void synthMidiBytes(int input, const std::uint8_t* bytes, i
     if (midiControl == nullptr || size <= 0) return;
     midiParsers[static_cast<unsigned>(input) % kMidiInputs].feed(
         bytes, static_cast<std::size_t>(size), [](const midi::MidiMessage& m) { midiControl->apply(m); });
+}
+
+// Page pointer `id` (the browser's pointerId) at screen pixel x, y: kind 0
+// went down, 1 moved, 2 went up, 3 was taken away by the browser.
+EMSCRIPTEN_KEEPALIVE void synthPointer(int kind, int id, int x, int y) {
+    shell::PagePointers& pointers = webPlatform.pointers();
+    switch (kind) {
+    case 0: pointers.down(id, x, y); break;
+    case 1: pointers.move(id, x, y); break;
+    case 2: pointers.up(id, x, y); break;
+    case 3: pointers.cancel(id); break;
+    default: break;
+    }
+}
+
+// Console button `button` (0 .. 18) held (down 1) or let go (0) by one of
+// the page's own buttons.
+EMSCRIPTEN_KEEPALIVE void synthScreenButton(int button, int down) { webPlatform.screenButton(button, down != 0); }
+
+// A key of the page's keyboard, a MIDI key number, went down (1) or up (0):
+// played as a MIDI keyboard's key, with the MIDI inputs' held keys, so the
+// newest key held sounds.
+EMSCRIPTEN_KEEPALIVE void synthKeyboardKey(int key, int down) {
+    if (midiControl == nullptr || key < 0 || key > 127) return;
+    midi::MidiMessage m;
+    m.kind = down != 0 ? midi::MessageKind::NoteOn : midi::MessageKind::NoteOff;
+    m.data1 = static_cast<std::uint8_t>(key);
+    m.data2 = down != 0 ? kScreenKeyVelocity : 0;
+    midiControl->apply(m);
+}
+
+// Input passes run so far.
+EMSCRIPTEN_KEEPALIVE std::uint32_t synthPasses() { return passesRun; }
+
+// What the page's buttons show: bit 0 hold on, bits 4 .. 7 the
+// arpeggiator's mode (0 off); -1 before the program runs or after it stopped.
+EMSCRIPTEN_KEEPALIVE int synthPlayerState() {
+    if (midiControl == nullptr) return -1;
+    return (shell::notePlayer->holdOn() != 0 ? 1 : 0) | (shell::panel->instrument().notePlayer().arpMode & 15) << 4;
 }
 
 // A file from the user's disk into slot n: checked first; a damaged file

@@ -1,7 +1,7 @@
 // The page around synth-float (built from shell/WebMain.cpp): it loads the
 // program slots from the browser's storage before the program starts,
 // stores them again after each save, starts the program on the first click,
-// scales the screen, connects Web MIDI and offers the hooks the browser
+// connects Web MIDI and offers the hooks the browser
 // tests use (window.synthTest).
 'use strict';
 
@@ -27,7 +27,6 @@ const state = {
   running: false,      // main has been called
   frameShown: false,   // ... and its first frame is on the canvas
   stopped: false,
-  scale: 2,
   savesWritten: 0,     // saves the program made (in its file system)
   savesStored: 0,      // ... of which IndexedDB holds the result
   storing: false,
@@ -78,18 +77,6 @@ function storeSlots() {
       storeSlots();
     }
   });
-}
-
-// The largest whole scale that fits the window beside the key table
-// (or above it on a narrow window), at least 2.
-function scaleScreen() {
-  const wide = window.innerWidth >= 2 * SCREEN_WIDTH + 480;
-  const width = window.innerWidth - (wide ? 480 : 40);
-  const height = window.innerHeight - 150;
-  state.scale = Math.max(2, Math.floor(Math.min(width / SCREEN_WIDTH, height / SCREEN_HEIGHT)));
-  // A style sheet's variable, not the canvas's own style, which emscripten's
-  // SDL clears when it sets the video mode.
-  document.documentElement.style.setProperty('--scale', String(state.scale));
 }
 
 // Web MIDI: every input, and those connected later, through the program's
@@ -216,7 +203,7 @@ var Module = {
     page.start.textContent = 'Start';
     page.download.disabled = false;
     page.load.disabled = false;
-    showStatus('Click Start to play (the browser starts sound only after a click).');
+    showStatus('Tap or click Start, then a key below the panel, to play.');
   },
   // Called by the program (shell/WebMain.cpp).
   synthSlotsWritten: (saves) => {
@@ -225,7 +212,7 @@ var Module = {
   },
   synthFrameShown: () => {
     state.frameShown = true;
-    showStatus('Playing. Keys and mouse as in the table; the slots are kept in this browser.');
+    showStatus('Tap a key below the panel, or type S D F G H J K.');
   },
   synthStopped: () => {
     state.stopped = true;
@@ -239,14 +226,12 @@ var Module = {
   },
   synthSlotSelected: (n) => { page.slot.value = String(n); },
   synthPadPointer: (x, y) => {
-    page.padPointer.style.left = x * state.scale + 'px';
-    page.padPointer.style.top = y * state.scale + 'px';
+    // In the screen's own pixels, whatever its scale.
+    page.padPointer.style.left = (100 * x) / SCREEN_WIDTH + '%';
+    page.padPointer.style.top = (100 * y) / SCREEN_HEIGHT + '%';
     page.padPointer.style.display = 'block';
   },
 };
-
-// The mouse's own pointer takes over from the pad's as soon as it moves.
-page.canvas.addEventListener('mousemove', () => { page.padPointer.style.display = 'none'; });
 
 for (let n = 0; n < SLOT_COUNT; ++n) {
   const option = document.createElement('option');
@@ -257,8 +242,9 @@ for (let n = 0; n < SLOT_COUNT; ++n) {
 page.start.addEventListener('click', startProgram);
 page.download.addEventListener('click', downloadSlot);
 page.load.addEventListener('change', loadSlot);
-window.addEventListener('resize', scaleScreen);
-scaleScreen();
+
+// For the page's other scripts (pointer.js, keyboard.js).
+window.synthPage = { running: () => state.running && !state.stopped };
 
 window.synthTest = {
   ready: () => state.frameShown,

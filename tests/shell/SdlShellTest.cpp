@@ -204,6 +204,61 @@ TEST(SdlEvents, AKeyReleasesItsButtonWhenTheLastOfItsKeysGoesUp) {
     }
 }
 
+TEST(KeyboardButtons, APageButtonHoldsItsButtonAsOneMoreOfItsKeys) {
+    const int b = buttonNumber(ConsoleButton::B);
+    struct Step {
+        char source;  // 'k' the key, 's' the page's button
+        SDLKey key;   // for 'k'
+        int button;   // for 's'
+        bool down;
+        int released;  // the button released, -1 for none
+        bool held;     // B in the pass after the step
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"the page's B alone", {{'s', SDLK_UNKNOWN, b, true, -1, true}, {'s', SDLK_UNKNOWN, b, false, b, false}}},
+        {"the page's B, then Space, the page's let go first",
+         {{'s', SDLK_UNKNOWN, b, true, -1, true},
+          {'k', SDLK_SPACE, 0, true, -1, true},
+          {'s', SDLK_UNKNOWN, b, false, -1, true},
+          {'k', SDLK_SPACE, 0, false, b, false}}},
+        {"Space, then the page's B, Space let go first",
+         {{'k', SDLK_SPACE, 0, true, -1, true},
+          {'s', SDLK_UNKNOWN, b, true, -1, true},
+          {'k', SDLK_SPACE, 0, false, -1, true},
+          {'s', SDLK_UNKNOWN, b, false, b, false}}},
+        {"a repeated press and an unmatched release",
+         {{'s', SDLK_UNKNOWN, b, true, -1, true},
+          {'s', SDLK_UNKNOWN, b, true, -1, true},
+          {'s', SDLK_UNKNOWN, b, false, b, false},
+          {'s', SDLK_UNKNOWN, b, false, -1, false}}},
+        {"no such button", {{'s', SDLK_UNKNOWN, kConsoleButtonCount, true, -1, false},
+                            {'s', SDLK_UNKNOWN, -1, false, -1, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyboardButtons keyboard;
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            const Step& s = c.steps[i];
+            int released = -1;
+            if (s.source == 'k') {
+                const InputEvent e = SdlInputPlatform::translate(keyEvent(s.key, s.down), &keyboard);
+                if (e.type == InputEvent::Type::ButtonRelease) released = e.button;
+            } else if (s.down) {
+                keyboard.screenDown(s.button);
+            } else {
+                released = keyboard.screenUp(s.button);
+            }
+            EXPECT_EQ(released, s.released) << "step " << i;
+            int state[kConsoleButtonCount];
+            keyboard.sample(state);
+            EXPECT_EQ(state[b] != 0, s.held) << "step " << i;
+        }
+    }
+}
+
 // The program's start-up on SDL's dummy video and disk audio drivers, in a
 // private working directory for the program slots.
 class SdlShellTest : public ::testing::Test {

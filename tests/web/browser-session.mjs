@@ -66,16 +66,19 @@ export async function waitFor(check, what, bound = kBound, step = 50) {
 // runs and its clock advances in real time (measured on this machine: 2.07
 // s of context time and 90,112 samples processed in 2.02 s).
 export class BrowserSession {
-  // url: the page, by default the one of the tests' server.
-  static async open(name, { url = pageUrl } = {}) {
-    const session = new BrowserSession(name, url);
+  // url: the page, by default the one of the tests' server; the rest is
+  // the screen to emulate, { viewport, deviceScaleFactor, hasTouch,
+  // isMobile } as Playwright takes them (a 1280 x 900 desktop by default).
+  static async open(name, { url = pageUrl, ...device } = {}) {
+    const session = new BrowserSession(name, url, device);
     await session.launch();
     return session;
   }
 
-  constructor(name, url = pageUrl) {
+  constructor(name, url = pageUrl, device = {}) {
     this.name = name;
     this.url = url;
+    this.device = device;
     this.profile = fs.mkdtempSync(path.join(os.tmpdir(), 'synth-web-profile-'));
     this.origin = new URL(url).origin;
     this.requests = [];  // every URL the page asked for
@@ -92,6 +95,7 @@ export class BrowserSession {
       headless: false,
       args,
       viewport: { width: 1280, height: 900 },
+      ...this.device,
       timeout: kBound,
     });
     // Nothing may come from elsewhere: such a request is noted and refused,
@@ -211,6 +215,17 @@ export class BrowserSession {
     await mouse.up();
   }
 
+  // Fingers on the touchscreen, through Chromium's own touch input (the
+  // page sees touch and pointer events as from a real screen): type is
+  // touchStart or touchMove with every finger down after it, or touchEnd
+  // with the fingers that go up (none: all of them); { id, x, y } in page
+  // pixels.
+  async touch(type, fingers) {
+    this.cdp ??= await this.context.newCDPSession(this.page);
+    await this.cdp.send('Input.dispatchTouchEvent',
+      { type, touchPoints: fingers.map((f) => ({ id: f.id, x: f.x, y: f.y, radiusX: 1, radiusY: 1, force: 1 })) });
+  }
+
   async slotFile(n) {
     const bytes = await this.page.evaluate((slot) => {
       const file = window.synthTest.slotFile(slot);
@@ -250,6 +265,7 @@ export async function startServer() {
 }
 
 // Runs body with a fresh session, closed afterwards whatever happens.
+// options: { url, ...device }, as BrowserSession.open takes them.
 export async function withSession(name, body, options = {}) {
   const session = await BrowserSession.open(name, options);
   try {
@@ -440,4 +456,25 @@ export function firstSounding(s) {
 export function lastSounding(s) {
   for (let i = s.length - 1; i >= 0; --i) if (s[i] !== 0) return i;
   return -1;
+}
+
+// Records what play() (an async function) makes sound: a tenth of a second
+// of silence first, so that the tone's start stands clear of the
+// recording's, then until a quarter of a second of silence has followed
+// the last sound. Returns the samples and where the sound starts and ends
+// (-1 for none); fails when there is none or it never ends.
+export async function recordTone(session, play, what) {
+  const page = session.page;
+  const recorded = () => page.evaluate(() => Array.from(window.synthTest.recording()));
+  await page.evaluate(() => window.synthTest.startRecording());
+  await waitFor(async () => (await page.evaluate(() => window.synthTest.recording().length)) >= kRate / 10,
+    'the recording stays below a tenth of a second');
+  await play();
+  let s = [];
+  await waitFor(async () => {
+    s = await recorded();
+    const last = lastSounding(s);
+    return last >= 0 && s.length >= last + kRate / 4;
+  }, () => (firstSounding(s) < 0 ? `no sound in the recording after ${what}` : `the note goes on after ${what}`));
+  return { s, first: firstSounding(s), last: lastSounding(s) };
 }
