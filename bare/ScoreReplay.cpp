@@ -55,23 +55,30 @@ enum class IntegerRead { Read, NotInteger, TooSmall, TooLarge };
 IntegerRead readInteger(const Token& t, std::int64_t lowest, std::int64_t highest, std::int64_t* value) {
     const char* p = t.text;
     const char* end = t.text + t.size;
-    if (p != end && *p == '+') ++p;
+    // One sign at most, then digits only.
     const bool negative = p != end && *p == '-';
-    if (negative) ++p;
-    if (p == end || *p < '0' || *p > '9') return IntegerRead::NotInteger;
-    // The magnitude, up to the first one beyond the range.
-    const std::uint64_t limit =
-        negative ? 0 - static_cast<std::uint64_t>(lowest) : static_cast<std::uint64_t>(highest);
+    if (p != end && (*p == '+' || *p == '-')) ++p;
+    if (p == end) return IntegerRead::NotInteger;
+    for (const char* q = p; q != end; ++q)
+        if (*q < '0' || *q > '9') return IntegerRead::NotInteger;
+    // The magnitude, held at 2^63 + 1 once beyond every int64.
+    constexpr std::uint64_t kBeyond = (std::uint64_t{1} << 63) + 1;
     std::uint64_t m = 0;
-    bool beyond = false;
-    for (; p != end && *p >= '0' && *p <= '9'; ++p) {
+    for (; p != end; ++p) {
         const auto d = static_cast<std::uint64_t>(*p - '0');
-        if (!beyond && m > (limit - d) / 10) beyond = true;
-        if (!beyond) m = m * 10 + d;
+        m = m > (kBeyond - d) / 10 ? kBeyond : m * 10 + d;
     }
-    if (p != end) return IntegerRead::NotInteger;
-    if (beyond) return negative ? IntegerRead::TooSmall : IntegerRead::TooLarge;
-    *value = negative ? static_cast<std::int64_t>(0 - m) : static_cast<std::int64_t>(m);
+    if (negative) {
+        if (m > (std::uint64_t{1} << 63)) return IntegerRead::TooSmall;
+        const std::int64_t v = m == (std::uint64_t{1} << 63) ? INT64_MIN : -static_cast<std::int64_t>(m);
+        if (v < lowest) return IntegerRead::TooSmall;
+        if (v > highest) return IntegerRead::TooLarge;
+        *value = v;
+        return IntegerRead::Read;
+    }
+    if (m > static_cast<std::uint64_t>(INT64_MAX) || static_cast<std::int64_t>(m) > highest) return IntegerRead::TooLarge;
+    if (static_cast<std::int64_t>(m) < lowest) return IntegerRead::TooSmall;
+    *value = static_cast<std::int64_t>(m);
     return IntegerRead::Read;
 }
 
@@ -151,40 +158,25 @@ bool parseLine(const Words& w, Command* c, MessageText* problem) {
         return false;
     };
     constexpr std::int64_t kIntMin = -2147483647 - 1, kIntMax = 2147483647;
-    constexpr std::int64_t kInt64Max = INT64_MAX, kInt64Min = INT64_MIN;
+    constexpr std::int64_t kInt64Max = INT64_MAX;
     std::int64_t v = 0;
 
     if (name.is("render")) {
         c->op = Op::Render;
         if (!wantArguments(1, "render N")) return false;
-        if (!integer(1, "sample count", kInt64Min, kInt64Max, &c->count, "render:")) return false;
-        if (c->count < 0) {
-            problem->text("render: sample count ");
-            raw(1).text(" is negative");
-            return false;
-        }
+        if (!integer(1, "sample count", 0, kInt64Max, &c->count, "render:")) return false;
     } else if (name.is("block")) {
         c->op = Op::Block;
         if (!wantArguments(1, "block B")) return false;
-        if (!integer(1, "block size", kIntMin, kIntMax, &v, "block:")) return false;
-        if (v < 1 || v > ScoreReplay::kMaxBlockSize) {
-            problem->text("block: block size ");
-            raw(1).text(" is outside 1..512");
-            return false;
-        }
+        if (!integer(1, "block size", 1, ScoreReplay::kMaxBlockSize, &v, "block:")) return false;
         c->a = static_cast<int>(v);
     } else if (name.is("note")) {
         c->op = Op::Note;
         if (!wantArguments(2, "note I N")) return false;
-        if (!integer(1, "oscillator index", kIntMin, kIntMax, &v, "note:")) return false;
+        if (!integer(1, "oscillator index", 0, 1, &v, "note:")) return false;
         c->a = static_cast<int>(v);
         if (!integer(2, "note", kIntMin, kIntMax, &v, "note:")) return false;
         c->b = static_cast<int>(v);
-        if (c->a != 0 && c->a != 1) {
-            problem->text("note: oscillator index ");
-            raw(1).text(" is not 0 or 1");
-            return false;
-        }
     } else if (name.is("noteon")) {
         c->op = Op::NoteOn;
         if (!wantArguments(1, "noteon N")) return false;

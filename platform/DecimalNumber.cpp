@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace platform {
@@ -10,11 +11,21 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// A double as a message shows a bound: 3600 rather than 3600.000000.
+// A double as a message shows a bound: 3600 rather than 3600.000000, and
+// every digit it needs to read back as itself (%.17g would show 0.1 as
+// 0.10000000000000001). Not to_chars: the browser build's library has no
+// floating-point form of it.
 std::string boundText(double bound) {
     char text[32];
-    const std::to_chars_result r = std::to_chars(text, text + sizeof text, bound);
-    return std::string(text, r.ptr);
+    if (bound == std::trunc(bound) && std::fabs(bound) < 1e15) {
+        std::snprintf(text, sizeof text, "%.0f", bound);
+        return text;
+    }
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, bound);
+        if (std::strtod(text, nullptr) == bound) break;
+    }
+    return text;
 }
 
 }  // namespace
