@@ -110,7 +110,9 @@ std::string CommandLine::usage(const std::string& program, bool midi) {
            program +
            ":midi-in on a running JACK server, or else\n"
            "on the ALSA sequencer, for other programs to connect to. Without either it\n"
-           "says so in one line and plays without MIDI.\n" +
+           "says so in one line and plays without MIDI. A note, its note-off and a pitch\n"
+           "bend sound one audio buffer (11.6 ms) after they arrive, give or take one\n"
+           "control step (1.45 ms), so that they keep their rhythm.\n" +
            window +
            "  --midi-in NAME       also connect every MIDI port whose name contains NAME\n"
            "                       (may be given more than once)\n"
