@@ -351,10 +351,11 @@ void SynthPlugin::publishProgram() {
     std::memcpy(words, image.bytes(), sizeof words);
     const std::uint32_t sequence = publishedSequence_.load(std::memory_order_relaxed);
     publishedSequence_.store(sequence + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
+    // Each word released: a reader that sees any new word sees the odd
+    // count before it.
     for (int i = 0; i < kProgramWords; ++i)
-        publishedWords_[static_cast<std::size_t>(i)].store(words[i], std::memory_order_relaxed);
-    publishedSlot_.store(instrument_.program(), std::memory_order_relaxed);
+        publishedWords_[static_cast<std::size_t>(i)].store(words[i], std::memory_order_release);
+    publishedSlot_.store(instrument_.program(), std::memory_order_release);
     publishedSequence_.store(sequence + 2, std::memory_order_release);
 }
 
@@ -365,9 +366,8 @@ std::int32_t SynthPlugin::publishedProgram(char* bytes) const {
         const std::uint32_t before = publishedSequence_.load(std::memory_order_acquire);
         if (before % 2 != 0) continue;
         for (int i = 0; i < kProgramWords; ++i)
-            words[i] = publishedWords_[static_cast<std::size_t>(i)].load(std::memory_order_relaxed);
-        slot = publishedSlot_.load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
+            words[i] = publishedWords_[static_cast<std::size_t>(i)].load(std::memory_order_acquire);
+        slot = publishedSlot_.load(std::memory_order_acquire);
         if (publishedSequence_.load(std::memory_order_relaxed) == before) break;
     }
     std::memcpy(bytes, words, sizeof words);

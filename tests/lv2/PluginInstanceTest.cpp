@@ -5,9 +5,12 @@
 // keeping their own random numbers, and run() allocating nothing.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -313,6 +316,46 @@ TEST(PluginInstance, EachInstanceDrawsItsOwnRandomNumbers) {
         return outA;
     };
     EXPECT_EQ(play(false), play(true));
+}
+
+TEST(PluginInstance, SaveBesideRunningRunsGetsAWholeProgram) {
+    // A host may save while its audio thread runs the instance. The runs
+    // switch two knobs together between two settings; every saved program
+    // must hold one setting or the other, never half of each.
+    Host host;
+    ASSERT_NE(&host.plugin(), nullptr);
+    const std::uint32_t programKey = host.map("http://example.org/synth#program");
+    const auto positionsOf = [](const std::vector<char>& bytes) {
+        programs::ProgramImage image;
+        std::memcpy(static_cast<void*>(&image), bytes.data(), sizeof image);
+        core::Instrument in;
+        in.takeProgram(0, &image);
+        return std::pair{in.get(ParamId::Cutoff), in.get(ParamId::Resonance)};
+    };
+    // The first setting in place before the saves begin.
+    host.knob(ParamId::Cutoff) = 10.0f;
+    host.knob(ParamId::Resonance) = 10.0f;
+    host.plugin().run(64);
+    std::atomic<bool> running{true};
+    std::thread audio([&] {
+        for (int i = 1; i < 3000; ++i) {
+            const float v = i % 2 == 0 ? 10.0f : 120.0f;
+            host.knob(ParamId::Cutoff) = v;
+            host.knob(ParamId::Resonance) = v;
+            host.plugin().run(64);
+        }
+        running = false;
+    });
+    int saves = 0;
+    std::set<std::pair<int, int>> seen;
+    while (running || saves < 100) {
+        const std::vector<char> program = host.save()[programKey];
+        ASSERT_EQ(program.size(), 208u);
+        seen.insert(positionsOf(program));
+        ++saves;
+    }
+    audio.join();
+    for (const auto& [cutoff, resonance] : seen) EXPECT_EQ(cutoff, resonance) << "a torn program";
 }
 
 TEST(PluginInstance, RunAllocatesNothing) {
