@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <iterator>
+#include <numeric>
 #include <optional>
 #include <type_traits>
 
@@ -63,6 +65,18 @@ private:
 // callback's buffer.
 constexpr int kMaxRenderCall = 512;
 
+// The engine peaks far above full scale (a resonant filter, both
+// oscillators and the delay); the programs' 16-bit output clips it at
+// -1 and +1, and so does the plugin: the same sound, and a host never
+// gets +14 dB from an instrument. A value inside passes unchanged, so the
+// 16-bit conversion of the output is the renderer's to the bit.
+void clipToFullScale(float* samples, int count) {
+    for (int i = 0; i < count; ++i) {
+        const float x = samples[i];
+        samples[i] = x > 1.0f ? 1.0f : (x < -1.0f ? -1.0f : x);
+    }
+}
+
 }  // namespace
 
 SynthPlugin* SynthPlugin::create(double sampleRate, const char* bundlePath, const LV2_Feature* const* features) {
@@ -74,22 +88,105 @@ SynthPlugin* SynthPlugin::create(double sampleRate, const char* bundlePath, cons
         lv2_log_error(&logger, "synth: the host gives no URID map (urid:map), which the plugin needs\n");
         return nullptr;
     }
-    if (sampleRate != kEngineRate) {
-        lv2_log_error(&logger, "synth: the host runs at %.0f Hz; the plugin plays at 44100 Hz only\n", sampleRate);
+    if (!(sampleRate >= 8000.0 && sampleRate <= 768000.0)) {
+        lv2_log_error(&logger, "synth: the host runs at %.0f Hz; the plugin plays at 8000 to 768000 Hz\n",
+                      sampleRate);
         return nullptr;
     }
     const auto* schedule = static_cast<const LV2_Worker_Schedule*>(feature(features, LV2_WORKER__schedule));
+    SynthPlugin* plugin = nullptr;
     try {
-        return new SynthPlugin(bundlePath != nullptr ? bundlePath : "", map, schedule, log);
+        plugin = new SynthPlugin(sampleRate, bundlePath != nullptr ? bundlePath : "", map, schedule, log);
     } catch (const std::bad_alloc&) {
         lv2_log_error(&logger, "synth: out of memory while making an instance\n");
         return nullptr;
     }
+    if (sampleRate != kEngineRate) {
+        soxr_error_t error = nullptr;
+        const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+        const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, 0);
+        plugin->resampler_ = soxr_create(kEngineRate, sampleRate, 1, &error, &io, &quality, nullptr);
+        if (plugin->resampler_ != nullptr)
+            error = soxr_set_input_fn(plugin->resampler_, resamplerInput, plugin, kResampleChunk);
+        if (plugin->resampler_ == nullptr || error != nullptr) {
+            lv2_log_error(&logger, "synth: cannot resample from 44100 Hz to %.0f Hz: %s\n", sampleRate,
+                          error != nullptr ? error : "no resampler");
+            delete plugin;
+            return nullptr;
+        }
+    }
+    return plugin;
 }
 
-SynthPlugin::SynthPlugin(const char* bundlePath, const LV2_URID_Map* map, const LV2_Worker_Schedule* schedule,
-                         const LV2_Log_Log* log)
-    : bankDirectory_(std::string(bundlePath) + (*bundlePath != '\0' && bundlePath[std::strlen(bundlePath) - 1] != '/'
+int SynthPlugin::lookahead(double sampleRate) {
+    if (sampleRate == kEngineRate) return 0;
+    // Whole control steps, so that a delayed file keeps its events' steps.
+    if (sampleRate >= 44000.0) return sampleRate <= 176400.0 ? 1024 : 1536;
+    if (sampleRate >= 22050.0) return 2048;
+    return sampleRate >= 11025.0 ? 4096 : 8192;
+}
+
+void SynthPlugin::warmUpResampler() {
+    soxr_clear(resampler_);
+    soxr_set_input_fn(resampler_, resamplerInput, this, kResampleChunk);
+    // Whole periods of the two rates (num frames out for every den in), so
+    // that the silence ends on a whole input sample: 65,536 frames or more,
+    // after which soxr was measured to allocate nothing more at any rate.
+    const auto rate = static_cast<std::int64_t>(std::llround(rate_));
+    const std::int64_t g = std::gcd(rate, static_cast<std::int64_t>(kEngineRate));
+    const std::int64_t num = rate / g, den = static_cast<std::int64_t>(kEngineRate) / g;
+    const std::int64_t periods = num >= 65536 ? 1 : (65536 + num - 1) / num;
+    std::int64_t left = periods * num;
+    warmingUp_ = true;
+    silenceFed_ = 0;
+    float scratch[kMaxRenderCall];
+    // In pieces of the sizes run() asks for, from one frame to a whole call.
+    constexpr std::int64_t kPieces[] = {1, 37, 300, 511, kMaxRenderCall, 64, 2};
+    for (std::size_t piece = 0; left > 0; ++piece) {
+        const std::int64_t want = kPieces[piece % std::size(kPieces)];
+        const std::size_t got = soxr_output(resampler_, scratch, static_cast<std::size_t>(want < left ? want : left));
+        if (got == 0) break;
+        left -= static_cast<std::int64_t>(got);
+    }
+    warmingUp_ = false;
+    // The silence already inside beyond the output's time, made a whole
+    // number of control steps with a little more.
+    const std::int64_t ahead = silenceFed_ - periods * den;
+    silenceLeft_ = (core::Instrument::kControlPeriod - ahead % core::Instrument::kControlPeriod) % core::Instrument::kControlPeriod;
+    leadIn_ = ahead + silenceLeft_;
+}
+
+std::uint32_t SynthPlugin::latencyFrames(double sampleRate) {
+    return static_cast<std::uint32_t>(std::llround(lookahead(sampleRate) * sampleRate / kEngineRate));
+}
+
+std::int64_t SynthPlugin::engineSampleOf(std::uint32_t frame) const {
+    if (resampler_ == nullptr) return rendered_ + frame;
+    const auto hostFrame = static_cast<double>(hostFrames_ + frame);
+    return static_cast<std::int64_t>(std::floor(hostFrame * kEngineRate / rate_)) + lookahead_ - leadIn_;
+}
+
+std::size_t SynthPlugin::resamplerInput(void* self, soxr_in_t* data, std::size_t requested) {
+    auto* plugin = static_cast<SynthPlugin*>(self);
+    std::int64_t n = requested < kResampleChunk ? static_cast<std::int64_t>(requested) : kResampleChunk;
+    if (plugin->warmingUp_ || plugin->silenceLeft_ > 0) {
+        if (!plugin->warmingUp_ && n > plugin->silenceLeft_) n = plugin->silenceLeft_;
+        for (std::int64_t i = 0; i < n; ++i) plugin->resampleInput_[i] = 0.0f;
+        if (plugin->warmingUp_) plugin->silenceFed_ += n;
+        else plugin->silenceLeft_ -= n;
+        *data = plugin->resampleInput_;
+        return static_cast<std::size_t>(n);
+    }
+    plugin->renderUntil(plugin->rendered_ + n, plugin->resampleInput_);
+    *data = plugin->resampleInput_;
+    return static_cast<std::size_t>(n);
+}
+
+SynthPlugin::SynthPlugin(double sampleRate, const char* bundlePath, const LV2_URID_Map* map,
+                         const LV2_Worker_Schedule* schedule, const LV2_Log_Log* log)
+    : rate_(sampleRate),
+      lookahead_(lookahead(sampleRate)),
+      bankDirectory_(std::string(bundlePath) + (*bundlePath != '\0' && bundlePath[std::strlen(bundlePath) - 1] != '/'
                                                     ? "/bank/"
                                                     : "bank/")),
       schedule_(schedule),
@@ -128,7 +225,9 @@ SynthPlugin::SynthPlugin(const char* bundlePath, const LV2_URID_Map* map, const 
     publishProgram();
 }
 
-SynthPlugin::~SynthPlugin() = default;
+SynthPlugin::~SynthPlugin() {
+    if (resampler_ != nullptr) soxr_delete(resampler_);
+}
 
 void SynthPlugin::connectPort(std::uint32_t port, void* data) {
     if (port == kMidiInPort) midiIn_ = static_cast<const LV2_Atom_Sequence*>(data);
@@ -145,6 +244,8 @@ void SynthPlugin::activate() {
         midi_.apply(midi::MidiMessage{midi::MessageKind::ControlChange, 0, core::MidiControl::kSustainPedal, 0});
     }
     activatedBefore_ = true;
+    if (resampler_ != nullptr) warmUpResampler();
+    hostFrames_ = 0;
     rendered_ = 0;
     nextPass_ = 0;
     queue_.clear();
@@ -218,7 +319,8 @@ void SynthPlugin::dispatch(const midi::MidiMessage& m) {
 void SynthPlugin::readInput(std::uint32_t frames) {
     if (midiIn_ != nullptr) {
         LV2_ATOM_SEQUENCE_FOREACH(midiIn_, ev) {
-            const std::int64_t at = rendered_ + (ev->time.frames < 0 ? 0 : ev->time.frames);
+            const std::int64_t at = engineSampleOf(static_cast<std::uint32_t>(
+                ev->time.frames < 0 ? 0 : (ev->time.frames > frames ? frames : ev->time.frames)));
             clock_.advance(at, queue_);
             if (ev->body.type == urid_.midiEvent) {
                 // One message an event; the parser drops what is not one of
@@ -264,15 +366,36 @@ void SynthPlugin::readInput(std::uint32_t frames) {
             }
         }
     }
-    clock_.advance(rendered_ + frames, queue_);
+    clock_.advance(engineSampleOf(frames), queue_);
 }
 
 void SynthPlugin::run(std::uint32_t frames) {
     DenormalsFlushed flushed;
-    if (latencyOut_ != nullptr) *latencyOut_ = 0.0f;
-    if (anyPortChanged()) portsChanged_ = true;
+    if (latencyOut_ != nullptr) *latencyOut_ = static_cast<float>(latencyFrames(rate_));
+    if (!portsChanged_ && anyPortChanged()) {
+        portsChanged_ = true;
+        portsDueAt_ = engineSampleOf(0);
+    }
     readInput(frames);
-    renderUntil(rendered_ + frames, audioOut_);
+    if (resampler_ == nullptr) {
+        renderUntil(rendered_ + frames, audioOut_);
+    } else {
+        // soxr pulls the engine's samples through resamplerInput as it needs them.
+        std::uint32_t done = 0;
+        while (done < frames) {
+            float scratch[kMaxRenderCall];
+            const std::uint32_t want = frames - done < kMaxRenderCall ? frames - done : kMaxRenderCall;
+            float* to = audioOut_ != nullptr ? audioOut_ + done : scratch;
+            const std::size_t got = soxr_output(resampler_, to, want);
+            if (got == 0) {
+                // Never at a steady rate; silence rather than old samples.
+                for (std::uint32_t i = done; audioOut_ != nullptr && i < frames; ++i) audioOut_[i] = 0.0f;
+                break;
+            }
+            done += static_cast<std::uint32_t>(got);
+        }
+    }
+    hostFrames_ += frames;
     publishProgram();
 }
 
@@ -282,7 +405,8 @@ void SynthPlugin::renderUntil(std::int64_t end, float* out) {
         if (atControlStep()) applyDue(rendered_);
         std::int64_t due = passSample(nextPass_);
         if (!queue_.empty() && queue_.front().sample < due) due = queue_.front().sample;
-        if (portsChanged_ || programWaiting_) due = rendered_;
+        if (portsChanged_ && portsDueAt_ < due) due = portsDueAt_;
+        if (programWaiting_) due = rendered_;
         std::int64_t stop = controlStepAtOrAfter(due > rendered_ ? due : rendered_);
         if (stop == rendered_) stop = controlStepAtOrAfter(rendered_ + 1);
         if (stop > end) stop = end;
@@ -290,6 +414,7 @@ void SynthPlugin::renderUntil(std::int64_t end, float* out) {
             const int n = stop - rendered_ < kMaxRenderCall ? static_cast<int>(stop - rendered_) : kMaxRenderCall;
             if (out != nullptr) {
                 instrument_.render(out + (rendered_ - start), n);
+                clipToFullScale(out + (rendered_ - start), n);
             } else {
                 // No output connected: the time still passes.
                 float scratch[kMaxRenderCall];
@@ -315,7 +440,7 @@ void SynthPlugin::applyDue(std::int64_t upTo) {
         instrument_.setPitchBend(0);
         adoptPorts();
     }
-    if (portsChanged_) applyPorts();
+    if (portsChanged_ && portsDueAt_ <= upTo) applyPorts();
     while (!queue_.empty() && queue_.front().sample <= upTo) {
         const midi::MidiMessage m = queue_.front().message;
         queue_.pop();

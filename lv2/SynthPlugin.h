@@ -20,6 +20,13 @@
 // port values beside the program does not undo what a controller did
 // before the session was saved.
 //
+// Sample rates. The engine always runs at 44,100 Hz. At that rate the host
+// gets its samples as they are and the latency is 0; at any other rate
+// they go through soxr at its very high quality, and every event, port
+// change and transport position is taken kLookahead engine samples later
+// than its frame, which the resampler's look-ahead needs: the latency port
+// reports that delay in the host's frames.
+//
 // Real time: run() allocates nothing, takes no lock and does no I/O. Program
 // changes read their slot file on the host's worker thread; the bank is the
 // factory bank in the bundle (bank/PRG00.QRB .. PRG15.QRB).
@@ -36,6 +43,7 @@
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
+#include <soxr.h>
 
 #include "core/Instrument.h"
 #include "core/MidiControl.h"
@@ -56,6 +64,14 @@ public:
     // Null (with the reason logged, when the host gives a log) when the
     // host lacks the URID map or runs at a rate the instance cannot play.
     static SynthPlugin* create(double sampleRate, const char* bundlePath, const LV2_Feature* const* features);
+    // The engine samples by which events are delayed at a host rate: 0 at
+    // 44,100 Hz, elsewhere whole control steps more than the resampler was
+    // measured to render ahead of the host's time in runs of 1 to 512
+    // frames (946 at 48,000 Hz, 951 at 176,400, 1,335 at 192,000, 1,911 at
+    // 32,000, 3,766 at 16,000, 7,429 at 8,000).
+    static int lookahead(double sampleRate);
+    // The latency the port reports at a host rate, in its frames.
+    static std::uint32_t latencyFrames(double sampleRate);
     ~SynthPlugin();
     SynthPlugin(const SynthPlugin&) = delete;
     SynthPlugin& operator=(const SynthPlugin&) = delete;
@@ -90,8 +106,17 @@ private:
         char program[programs::kProgramFileSize] = {};
     };
 
-    SynthPlugin(const char* bundlePath, const LV2_URID_Map* map, const LV2_Worker_Schedule* schedule,
+    SynthPlugin(double sampleRate, const char* bundlePath, const LV2_URID_Map* map, const LV2_Worker_Schedule* schedule,
                 const LV2_Log_Log* log);
+
+    // The engine sample a frame of the current run is taken at.
+    std::int64_t engineSampleOf(std::uint32_t frame) const;
+    // soxr's input: the next engine samples, at most one control step.
+    static std::size_t resamplerInput(void* self, soxr_in_t* data, std::size_t requested);
+    // Runs the resampler on silence until it has every buffer it will need,
+    // so that run() never makes it allocate, and notes where the engine's
+    // first sample will enter it.
+    void warmUpResampler();
 
     void readInput(std::uint32_t frames);
     void renderUntil(std::int64_t end, float* out);
@@ -108,6 +133,16 @@ private:
     std::int32_t publishedProgram(char* bytes) const;
     float portValue(std::uint32_t port) const;
 
+    double rate_;
+    int lookahead_;                     // engine samples; 0 at 44,100 Hz
+    soxr_t resampler_ = nullptr;        // null at 44,100 Hz
+    static constexpr int kResampleChunk = 64;
+    float resampleInput_[kResampleChunk] = {};
+    std::int64_t hostFrames_ = 0;       // the host's frames since activation
+    bool warmingUp_ = false;            // the resampler's input is silence, counted in silenceFed_
+    std::int64_t silenceFed_ = 0;
+    std::int64_t silenceLeft_ = 0;      // silence still to give before the engine's first sample
+    std::int64_t leadIn_ = 0;           // engine samples of silence the resampler holds before the engine's first
     std::string bankDirectory_;
     const LV2_Worker_Schedule* schedule_;
     LV2_Log_Logger logger_{};
@@ -135,7 +170,8 @@ private:
     std::array<const float*, kPortCount> control_{};
     // Each control port's value when it was last applied or taken as seen.
     std::array<float, kPortCount> seen_{};
-    bool portsChanged_ = false;  // a port differs from seen_: apply at the next control step
+    bool portsChanged_ = false;  // a port differs from seen_: apply at the control step at or after portsDueAt_
+    std::int64_t portsDueAt_ = 0;
 
     std::int64_t rendered_ = 0;   // samples since activation
     std::int64_t nextPass_ = 0;   // the next input pass, in milliseconds since activation

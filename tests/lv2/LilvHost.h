@@ -60,6 +60,8 @@ public:
     // A control port's value by its symbol, as the host's slider sets it.
     void setControl(const std::string& symbol, float value);
     float control(const std::string& symbol) const;
+    // What the plugin last wrote to its latency port.
+    float latency() const { return latency_; }
 
     // Queued for the next run, at a frame inside it, in the order given.
     void midi(std::uint32_t frame, std::vector<std::uint8_t> bytes);

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -346,10 +348,117 @@ TEST_F(PluginHost, ProgramChangeReadsTheSlotThroughTheWorker) {
     EXPECT_EQ(s.workDone(), 3) << "programs 16..127 select nothing and read nothing";
 }
 
-TEST_F(PluginHost, OtherSampleRatesAreRefusedWithTheReason) {
-    LilvSynth s(host, 48000.0);
+// The float samples of a WAV file sox wrote with -e floating-point -b 32.
+std::vector<float> floatWav(const std::vector<char>& file) {
+    std::vector<float> samples;
+    for (std::size_t at = 12; at + 8 <= file.size();) {
+        std::uint32_t size;
+        std::memcpy(&size, file.data() + at + 4, 4);
+        if (std::memcmp(file.data() + at, "data", 4) == 0) {
+            samples.resize(std::min<std::size_t>(size, file.size() - at - 8) / 4);
+            std::memcpy(samples.data(), file.data() + at + 8, samples.size() * 4);
+            return samples;
+        }
+        at += 8 + size + (size & 1);
+    }
+    ADD_FAILURE() << "no data chunk";
+    return samples;
+}
+
+TEST_F(PluginHost, At48000HzTheAudibleBandIsTheRenderersResampledBySoxWithinMinus60Db) {
+    ASSERT_NE(host.plugin(), nullptr);
+    dir.write("song.mid", [] {
+        const SmfBytes b = song();
+        return std::vector<char>(b.begin(), b.end());
+    }());
+    // The plugin takes every event its latency later: the renderer plays the
+    // file after as much silence, and sox resamples that at its very high
+    // quality.
+    constexpr double kRate = 48000.0;
+    const std::int64_t lookahead = 1024;
+    dir.writeText("delay.score", "render " + std::to_string(lookahead) + "\n");
+    testsupport::RunResult r =
+        testsupport::runProgram(dir, SYNTH_RENDER_EXE, {"--midi", "song.mid", "-o", "renderer.wav", "delay.score"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = testsupport::runProgram(dir, "/usr/bin/sox",
+                                {"renderer.wav", "-e", "floating-point", "-b", "32", "reference.wav", "rate", "-v", "48000"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<float> reference = floatWav(dir.read("reference.wav"));
+    ASSERT_GT(reference.size(), 100000u);
+
+    midi::MidiFile file;
+    const SmfBytes bytes = song();
+    ASSERT_TRUE(file.read(bytes.data(), bytes.size()));
+    LilvSynth synth(host, kRate);
+    ASSERT_NE(synth.instance(), nullptr) << host.log();
+    const std::vector<std::uint32_t> blocks = {1, 37, 300, 511, 1024};
+    std::vector<float> out;
+    std::size_t next = 0;
+    std::size_t block = 0;
+    const auto total = static_cast<std::int64_t>(reference.size());
+    for (std::int64_t at = 0; at < total;) {
+        const auto n = static_cast<std::uint32_t>(std::min<std::int64_t>(blocks[block++ % blocks.size()], total - at));
+        const std::vector<midi::MidiFileEvent>& events = file.events();
+        // An event's frame: the first whose time at 44,100 Hz is its sample.
+        const auto frameOf = [&](std::int64_t sample) {
+            return (sample * 48000 + 44099) / 44100;
+        };
+        for (; next < events.size() && frameOf(events[next].sample) < at + n; ++next)
+            synth.midi(static_cast<std::uint32_t>(frameOf(events[next].sample) - at), bytesOf(events[next].message));
+        synth.run(n, out);
+        at += n;
+    }
+    // Both through the same low-pass at 20 kHz (and 6 dB down, so that sox
+    // clips neither): the two resamplers' filters differ between 20 kHz
+    // and the old Nyquist frequency, where the full band differs by about
+    // -40 dB; the band anyone hears is what is compared.
+    {
+        std::ofstream raw(dir.file("plugin.f32"), std::ios::binary);
+        raw.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size() * sizeof(float)));
+    }
+    r = testsupport::runProgram(dir, "/usr/bin/sox",
+                                {"-t", "f32", "-r", "48000", "-c", "1", "plugin.f32", "-e", "floating-point", "-b", "32",
+                                 "plugin-audible.wav", "vol", "0.5", "sinc", "-20000"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = testsupport::runProgram(dir, "/usr/bin/sox",
+                                {"reference.wav", "-e", "floating-point", "-b", "32", "reference-audible.wav", "vol",
+                                 "0.5", "sinc", "-20000"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<float> got = floatWav(dir.read("plugin-audible.wav"));
+    const std::vector<float> want = floatWav(dir.read("reference-audible.wav"));
+    ASSERT_EQ(got.size(), want.size());
+    // Where sox's own end lets its filter ring out, the plugin goes on.
+    double error = 0.0, power = 0.0;
+    for (std::size_t i = 0; i + 2000 < want.size(); ++i) {
+        const double d = static_cast<double>(got[i]) - static_cast<double>(want[i]);
+        error += d * d;
+        power += static_cast<double>(want[i]) * static_cast<double>(want[i]);
+    }
+    ASSERT_GT(power, 0.0);
+    const double db = 10.0 * std::log10(error / power);
+    RecordProperty("difference_db", std::to_string(db));
+    EXPECT_LT(db, -60.0) << "the difference is " << db << " dB";
+}
+
+TEST_F(PluginHost, ReportsItsLatencyAtEachRate) {
+    const struct {
+        double rate;
+        float latency;
+    } rates[] = {{44100.0, 0.0f}, {48000.0, 1115.0f}, {96000.0, 2229.0f}, {32000.0, 1486.0f}};
+    for (const auto& c : rates) {
+        SCOPED_TRACE(c.rate);
+        LilvSynth s(host, c.rate);
+        ASSERT_NE(s.instance(), nullptr) << host.log();
+        std::vector<float> out;
+        s.run(64, out);
+        EXPECT_EQ(s.latency(), c.latency);
+    }
+}
+
+TEST_F(PluginHost, RatesOutsideWhatItResamplesAreRefusedWithTheReason) {
+    LilvSynth s(host, 4000.0);
     EXPECT_EQ(s.instance(), nullptr);
-    EXPECT_NE(host.log().find("48000 Hz"), std::string::npos) << host.log();
+    EXPECT_NE(host.log().find("4000 Hz"), std::string::npos) << host.log();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -25,6 +26,7 @@
 #include "lv2/SynthPlugin.h"
 #include "programs/SynthProgram.h"
 #include "tests/lv2/AtomSequence.h"
+#include "tests/lv2/MallocCounter.h"
 #include "tests/support/AllocationCounter.h"
 
 namespace {
@@ -37,13 +39,13 @@ using testsupport::AtomSequence;
 // the test runs them (never inside run), the ports.
 class Host {
 public:
-    Host() {
+    explicit Host(double rate = 44100.0) {
         mapFeature_ = {LV2_URID__map, &map_};
         scheduleFeature_ = {LV2_WORKER__schedule, &schedule_};
         features_[0] = &mapFeature_;
         features_[1] = &scheduleFeature_;
         features_[2] = nullptr;
-        plugin_ = SynthPlugin::create(44100.0, SYNTH_LV2_BUNDLE, features_);
+        plugin_ = SynthPlugin::create(rate, SYNTH_LV2_BUNDLE, features_);
         if (plugin_ == nullptr) return;
         for (std::uint32_t p = lv2::kFirstParamPort; p < lv2::kLatencyPort; ++p) {
             controls_[p] = defaultOf(p);
@@ -358,8 +360,20 @@ TEST(PluginInstance, SaveBesideRunningRunsGetsAWholeProgram) {
     for (const auto& [cutoff, resonance] : seen) EXPECT_EQ(cutoff, resonance) << "a torn program";
 }
 
-TEST(PluginInstance, RunAllocatesNothing) {
-    Host host;
+// At the engine's rate and through the resampler.
+class PluginAllocations : public ::testing::TestWithParam<double> {};
+
+TEST_P(PluginAllocations, RunAllocatesNothing) {
+    // The counter of C allocations must see one, or its zero below means nothing.
+    if (testsupport::mallocCountingWorks()) {
+        testsupport::mallocsCounted = 0;
+        testsupport::mallocCounting = true;
+        void* volatile p = std::malloc(16);
+        std::free(p);
+        testsupport::mallocCounting = false;
+        ASSERT_EQ(testsupport::mallocsCounted, 2);
+    }
+    Host host(GetParam());
     ASSERT_NE(&host.plugin(), nullptr);
     core::Instrument other;
     other.set(ParamId::Resonance, 77);
@@ -382,10 +396,13 @@ TEST(PluginInstance, RunAllocatesNothing) {
         host.port(lv2::playerPort(lv2::PlayerPort::Hold)) = static_cast<float>(i / 30 % 2);
         host.plugin().connectPort(lv2::kAudioOutPort, out.data());
         testsupport::allocationsCounted = 0;
+        testsupport::mallocsCounted = 0;
         testsupport::allocationCounting = true;
+        testsupport::mallocCounting = true;
         host.plugin().run(n);
+        testsupport::mallocCounting = false;
         testsupport::allocationCounting = false;
-        allocations += testsupport::allocationsCounted;
+        allocations += testsupport::allocationsCounted + testsupport::mallocsCounted;
         host.input().clear();
         // Between runs, as a host's worker thread: the slots read, a state restored.
         if (i % 60 == 11) host.restore(program);
@@ -403,5 +420,7 @@ TEST(PluginInstance, RunAllocatesNothing) {
     EXPECT_EQ(host.plugin().droppedMessages(), 0u);
     EXPECT_EQ(host.plugin().instrument().get(ParamId::Resonance), 77) << "the restored program arrived";
 }
+
+INSTANTIATE_TEST_SUITE_P(Rates, PluginAllocations, ::testing::Values(44100.0, 48000.0, 96000.0, 32000.0));
 
 }  // namespace
