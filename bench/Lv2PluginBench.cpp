@@ -1,8 +1,9 @@
 // The plugin's cost per instance: run() in host blocks of 64, 512 and 4096
 // frames with a held note, every knob the host automates changing now and
 // then and a MIDI controller each block, on a bright patch with the second
-// filter, pulse width modulation and the delay. Samples per second of one
-// core; 44,100 divided by it is the share of a core one instance takes.
+// filter, pulse width modulation and the delay, at the engine's rate and at
+// 48,000 Hz through the resampler. Frames per second of one core; the
+// host's rate divided by it is the share of a core one instance takes.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -36,11 +37,12 @@ struct OneEvent {
 
 void runBlocks(benchmark::State& state) {
     const auto frames = static_cast<std::uint32_t>(state.range(0));
+    const auto rate = static_cast<double>(state.range(1));
     Uris uris;
     LV2_URID_Map map{&uris, Uris::map};
     const LV2_Feature mapFeature{LV2_URID__map, &map};
     const LV2_Feature* features[] = {&mapFeature, nullptr};
-    lv2::SynthPlugin* plugin = lv2::SynthPlugin::create(44100.0, "", features);
+    lv2::SynthPlugin* plugin = lv2::SynthPlugin::create(rate, "", features);
     std::vector<float> controls(lv2::kPortCount, 0.0f);
     for (std::uint32_t p = lv2::kFirstParamPort; p < lv2::kLatencyPort; ++p) {
         controls[p] = p < lv2::kFirstPlayerPort
@@ -86,6 +88,7 @@ void runBlocks(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(runBlocks)->Arg(64)->Arg(512)->Arg(4096);
+// Frames a run, and the host's rate (48,000 Hz goes through the resampler).
+BENCHMARK(runBlocks)->ArgsProduct({{64, 512, 4096}, {44100, 48000}});
 
 BENCHMARK_MAIN();
