@@ -515,10 +515,9 @@ LV2_State_Status SynthPlugin::restore(LV2_State_Retrieve_Function retrieve, LV2_
     std::uint32_t type = 0;
     std::uint32_t flags = 0;
     const void* program = retrieve(handle, urid_.program, &size, &type, &flags);
-    if (program == nullptr) {
-        lv2_log_warning(&logger_, "synth: the saved state has no program; the sound stays as it is\n");
-        return LV2_STATE_ERR_NO_PROPERTY;
-    }
+    // A state of port values only (a host's defaults, or a preset of
+    // another host's making) leaves the program as it is.
+    if (program == nullptr) return LV2_STATE_SUCCESS;
     if (type != urid_.atomChunk) {
         lv2_log_error(&logger_, "synth: the saved program is not a chunk of bytes; the sound stays as it is\n");
         return LV2_STATE_ERR_BAD_TYPE;
