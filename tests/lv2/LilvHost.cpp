@@ -1,5 +1,7 @@
 #include "tests/lv2/LilvHost.h"
 
+#include <dlfcn.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -43,6 +45,11 @@ int logPrint(LV2_Log_Handle handle, LV2_URID type, const char* format, ...) {
 }  // namespace
 
 LilvHost::LilvHost(const std::string& lv2Path) {
+    // The plugin's resampler runs on OpenMP, whose runtime allocates when it
+    // is loaded and frees nothing when it is unloaded again with the last
+    // instance: kept loaded for the test's life, what it holds stays
+    // reachable, and a leak check sees only what the plugin leaves behind.
+    dlopen("libgomp.so.1", RTLD_NOW | RTLD_NODELETE);
     world_ = lilv_world_new();
     LilvNode* path = lilv_new_string(world_, lv2Path.c_str());
     lilv_world_set_option(world_, LILV_OPTION_LV2_PATH, path);
