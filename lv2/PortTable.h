@@ -15,6 +15,7 @@
 namespace lv2 {
 
 inline constexpr std::string_view kPluginUri = "http://example.org/synth";
+inline constexpr std::string_view kUiUri = "http://example.org/synth#ui";  // the panel on X11
 // The properties the plugin saves with the host's session.
 inline constexpr std::string_view kProgramStateUri = "http://example.org/synth#program";
 inline constexpr std::string_view kSlotStateUri = "http://example.org/synth#slot";

@@ -40,6 +40,7 @@ const char* const kPrefixes =
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
     "@prefix time: <http://lv2plug.in/ns/ext/time#> .\n"
+    "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
     "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n"
     "@prefix work: <http://lv2plug.in/ns/ext/worker#> .\n"
@@ -104,7 +105,8 @@ std::string pluginTurtle(core::Instrument& defaults) {
       << "    lv2:minorVersion 0 ;\n    lv2:microVersion 0 ;\n"
       << "    lv2:requiredFeature urid:map ;\n"
       << "    lv2:optionalFeature lv2:hardRTCapable , work:schedule ;\n"
-      << "    lv2:extensionData state:interface , work:interface ;\n";
+      << "    lv2:extensionData state:interface , work:interface ;\n"
+      << "    ui:ui <" << lv2::kUiUri << "> ;\n";
     o << "    lv2:port [\n        a lv2:InputPort , atom:AtomPort ;\n        atom:bufferType atom:Sequence ;\n"
       << "        atom:supports midi:MidiEvent , time:Position ;\n        lv2:designation lv2:control ;\n"
       << "        lv2:index " << lv2::kMidiInPort << " ;\n        lv2:symbol \"midi_in\" ;\n"
@@ -142,6 +144,9 @@ std::string pluginTurtle(core::Instrument& defaults) {
       << " ;\n        lv2:symbol \"latency\" ;\n        lv2:name \"Latency\" ;\n"
       << "        lv2:designation lv2:latency ;\n        lv2:portProperty lv2:reportsLatency , lv2:integer ;\n"
       << "        lv2:minimum 0 ;\n        lv2:maximum 1024 ;\n        units:unit units:frame\n    ] .\n";
+    o << "\n<" << lv2::kUiUri << ">\n    a ui:X11UI ;\n    ui:binary <synth_ui.so> ;\n"
+      << "    lv2:requiredFeature ui:idleInterface ;\n    lv2:optionalFeature ui:parent , ui:resize ;\n"
+      << "    lv2:extensionData ui:idleInterface .\n";
     // The properties of the saved state, which presets carry too.
     o << "\n<" << lv2::kProgramStateUri << ">\n    a rdf:Property ;\n    rdfs:label \"program\" ;\n"
       << "    rdfs:comment \"The current program as the float program file holds it.\" ;\n"
@@ -199,6 +204,7 @@ std::string manifestTurtle(const std::vector<Preset>& presets) {
     o << kPrefixes;
     o << plugin() << "\n    a lv2:Plugin , lv2:InstrumentPlugin ;\n    lv2:binary <synth.so> ;\n"
       << "    rdfs:seeAlso <synth.ttl> .\n\n";
+    o << "<" << lv2::kUiUri << ">\n    a ui:X11UI ;\n    ui:binary <synth_ui.so> ;\n    rdfs:seeAlso <synth.ttl> .\n\n";
     for (const Preset& preset : presets)
         o << presetUri(preset.slot) << "\n    a pset:Preset ;\n    lv2:appliesTo " << plugin()
           << " ;\n    rdfs:label \"" << preset.label << "\" ;\n    rdfs:seeAlso <presets.ttl> .\n\n";
