@@ -245,6 +245,32 @@ TEST(PluginInstance, PortAppliesWhenChangedAndAControllerMovesTheKnobUntilThePor
     EXPECT_EQ(in.get(ParamId::FilterSlope), 1);
 }
 
+TEST(PluginInstance, HoldPortKeepsALetGoNoteSoundingUntilItGoesOff) {
+    Host host;
+    ASSERT_NE(&host.plugin(), nullptr);
+    core::Instrument& in = host.plugin().instrument();
+    float& hold = host.port(lv2::playerPort(lv2::PlayerPort::Hold));
+    hold = 1.0f;
+    host.midi(0, {0x90, 60, 100});
+    host.run(256);
+    host.midi(0, {0x80, 60, 0});
+    host.run(256);
+    host.run(256);
+    EXPECT_TRUE(in.gateOpen(0)) << "held after the note-off";
+    EXPECT_EQ(host.plugin().notePlayer().holdOn(), 1);
+    hold = 0.0f;
+    host.run(256);
+    host.run(256);
+    EXPECT_FALSE(in.gateOpen(0)) << "released when hold goes off";
+    // Without hold the same note ends at its note-off.
+    host.midi(0, {0x90, 60, 100});
+    host.run(256);
+    host.midi(0, {0x80, 60, 0});
+    host.run(256);
+    host.run(256);
+    EXPECT_FALSE(in.gateOpen(0));
+}
+
 TEST(PluginInstance, RestoredProgramWinsOverThePortsUntilTheyChange) {
     Host host;
     ASSERT_NE(&host.plugin(), nullptr);
