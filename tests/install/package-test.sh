@@ -138,11 +138,14 @@ contents)
     [ -f "$root/usr/share/doc/synth/$doc" ] || fail "no usr/share/doc/synth/$doc"
   done
 
-  # The LV2 plugin, where the tree has one: its bundle under usr/lib/lv2,
-  # found there by lilv with its presets, and the float bank it reads.
-  if [ -d "$source_dir/lv2" ] && command -v lv2ls >/dev/null; then
+  # The LV2 plugin, where the build made one (SYNTH_TEST_LV2=1): its bundle
+  # under usr/lib/lv2 with its user interface, found there by lilv with its
+  # presets, and the float bank it reads.
+  if [ "${SYNTH_TEST_LV2:-0}" = 1 ]; then
     lv2dir=$root/usr/lib/lv2
-    [ -f "$lv2dir/synth.lv2/synth.so" ] || fail "no usr/lib/lv2/synth.lv2/synth.so"
+    for binary in synth.so synth_ui.so; do
+      [ -f "$lv2dir/synth.lv2/$binary" ] || fail "no usr/lib/lv2/synth.lv2/$binary"
+    done
     [ "$(LV2_PATH=$lv2dir lv2ls 2>&1)" = "http://example.org/synth" ] || fail "lv2ls does not find the packaged plugin"
     presets=$(LV2_PATH=$lv2dir lv2info http://example.org/synth 2>&1 | sed -n '/Presets:/,/^$/p' | tail -n +2 | grep -c '[A-Za-z]')
     [ "$presets" -eq 16 ] || fail "the packaged plugin has $presets presets"
