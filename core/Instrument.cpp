@@ -392,6 +392,22 @@ SlotLoad Instrument::selectProgram(int n) {
     return result;
 }
 
+SlotLoad Instrument::takeProgram(int n, const ProgramImage* image) {
+    SlotLoad result = SlotLoad::OutOfRange;
+    if (n >= 0 && n < kProgramCount) {
+        program_ = n;
+        result = image != nullptr ? SlotLoad::Loaded : SlotLoad::Empty;
+        {
+            SynthLock::Guard locked(synthLock_);
+            if (image != nullptr) applyProgram(*synth_, *image, notePlayer_);
+            else synth_->setDefaults();
+        }
+        refreshPositions();
+    }
+    if (view_ != nullptr) view_->programSelected(program_, result);
+    return result;
+}
+
 int Instrument::saveCurrentProgram() { return saveProgram(programPath(program_).c_str()); }
 
 std::string Instrument::programPath(int n) const {

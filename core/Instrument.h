@@ -23,6 +23,10 @@
 #include "player/Voices.h"
 #include "programs/NotePlayerSettings.h"
 
+namespace programs {
+class ProgramImage;
+}
+
 namespace core {
 
 using programs::NotePlayerSettings;
@@ -183,6 +187,14 @@ public:
     int saveProgram(const char* path, int* why = nullptr) const;
 
     NotePlayerSettings& notePlayer() const { return *notePlayer_; }
+
+    // Makes slot n current with a program someone else has read and
+    // checked (image), or the defaults when image is null, as selectProgram
+    // does with the slot's file; it reads no file and allocates nothing, so
+    // a front end that reads its programs on another thread (a plugin's
+    // worker) may call it from its audio thread. A slot outside 0..15
+    // changes nothing. The view hears programSelected either way.
+    SlotLoad takeProgram(int n, const programs::ProgramImage* image);
 
 private:
     void refreshPositions();

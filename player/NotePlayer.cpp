@@ -85,6 +85,18 @@ void NotePlayer::silence() {
     releaseVoices();
 }
 
+void NotePlayer::setHold(bool on) {
+    if ((holdOn_ != 0) == on) return;
+    if (on) {
+        holdOn_ = 1;
+        arpOffset_[0] = arpOffset_[1] = 0;
+        return;
+    }
+    holdOn_ = 0;
+    if (!outsideHeld_) outsideNote_ = -1;
+    releaseVoices();
+}
+
 void NotePlayer::clockTick() {
     if (!clockDriven_) {
         clockDriven_ = true;

@@ -96,6 +96,10 @@ public:
     void clockContinue();
     void clockStop();
     bool clockDriven() const { return clockDriven_; }
+    // Hold on or off from outside the console (a host's switch), as the
+    // button toggles it: going off releases the voices unless a note is
+    // held; going on keeps what sounds sounding. Nothing when already so.
+    void setHold(bool on);
     bool outsideNoteHeld() const { return outsideHeld_; }
 
     // For the tests and the shell: the state the pass works on.

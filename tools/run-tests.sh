@@ -64,12 +64,12 @@ configure build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo "${sanitized[@]}" -DSYNTH
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan -j"$jobs" --output-on-failure --timeout 900
 
-echo "== build-tsan (thread): the note player, the shell, its audio thread, the programs and the MIDI queue" >&2
+echo "== build-tsan (thread): the note player, the shell, its audio thread, the programs, the MIDI queue and the LV2 instance" >&2
 configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo "${sanitized[@]}" -DSYNTH_SANITIZE=thread -DSYNTH_BUILD_BENCH=OFF
 cmake --build build-tsan -j"$jobs" --target player-tests-float player-tests-fixed \
   shell-tests-float shell-tests-fixed shell-sdl-tests-float shell-sdl-tests-fixed e2e-tests-float e2e-tests-fixed \
-  midi-queue-tests
-ctest --test-dir build-tsan -j"$jobs" --output-on-failure --timeout 900 -L 'shell|player|e2e|midi-threads'
+  midi-queue-tests lv2-instance-tests
+ctest --test-dir build-tsan -j"$jobs" --output-on-failure --timeout 900 -L 'shell|player|e2e|midi-threads|lv2-instance'
 
 # ---- browser ------------------------------------------------------------
 # synth-float as a web page and the offline renderers for node, built with

@@ -11,6 +11,7 @@ packages=(
   xvfb xdotool x11-utils imagemagick
   sox
   librtmidi-dev jackd2
+  lv2-dev sordi lilv-utils liblilv-dev jalv libsoxr-dev  # the LV2 plugin, its checks and hosts
   dpkg-dev file lintian desktop-file-utils appstream man-db
 )
 

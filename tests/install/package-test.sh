@@ -137,6 +137,21 @@ contents)
   for doc in copyright changelog.gz; do
     [ -f "$root/usr/share/doc/synth/$doc" ] || fail "no usr/share/doc/synth/$doc"
   done
+
+  # The LV2 plugin, where the build made one (SYNTH_TEST_LV2=1): its bundle
+  # under usr/lib/lv2 with its user interface, found there by lilv with its
+  # presets, and the float bank it reads.
+  if [ "${SYNTH_TEST_LV2:-0}" = 1 ]; then
+    lv2dir=$root/usr/lib/lv2
+    for binary in synth.so synth_ui.so; do
+      [ -f "$lv2dir/synth.lv2/$binary" ] || fail "no usr/lib/lv2/synth.lv2/$binary"
+    done
+    [ "$(LV2_PATH=$lv2dir lv2ls 2>&1)" = "http://example.org/synth" ] || fail "lv2ls does not find the packaged plugin"
+    presets=$(LV2_PATH=$lv2dir lv2info http://example.org/synth 2>&1 | sed -n '/Presets:/,/^$/p' | tail -n +2 | grep -c '[A-Za-z]')
+    [ "$presets" -eq 16 ] || fail "the packaged plugin has $presets presets"
+    cmp -s <(cat "$lv2dir"/synth.lv2/bank/PRG*.QRB) <(cat "$root"/usr/share/synth/factory-bank/float/PRG*.QRB) ||
+      fail "the plugin's bank is not the float factory bank"
+  fi
   finish
   ;;
 
