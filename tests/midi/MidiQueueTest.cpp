@@ -51,21 +51,26 @@ TEST(MidiQueue, FullQueueDropsAndCountsAndKeepsWhatItHolds) {
 
 TEST(MidiQueue, KeepsOrderAcrossManyWrapArounds) {
     // Pushes of 1 .. 3 messages between pops of 1 .. 2, so the ends meet
-    // at every slot of the ring in turn.
+    // at every slot of the ring in turn; each message's arrival time comes
+    // out with it.
     MidiQueue queue(4);
     std::uint32_t pushed = 0, popped = 0;
     MidiMessage m;
+    std::int64_t arrival = -1;
+    const auto timeOf = [](std::uint32_t n) { return std::int64_t{1} << 40 | n; };
     for (int round = 0; round < 1000; ++round) {
         for (int i = 0; i < 1 + round % 3; ++i) {
-            if (queue.push(numbered(pushed))) ++pushed;
+            if (queue.push(numbered(pushed), timeOf(pushed))) ++pushed;
         }
-        for (int i = 0; i < 1 + round % 2 && queue.pop(m); ++i) {
+        for (int i = 0; i < 1 + round % 2 && queue.pop(m, &arrival); ++i) {
             ASSERT_EQ(numberOf(m), popped);
+            ASSERT_EQ(arrival, timeOf(popped));
             ++popped;
         }
     }
-    while (queue.pop(m)) {
+    while (queue.pop(m, &arrival)) {
         ASSERT_EQ(numberOf(m), popped);
+        ASSERT_EQ(arrival, timeOf(popped));
         ++popped;
     }
     EXPECT_EQ(popped, pushed);
