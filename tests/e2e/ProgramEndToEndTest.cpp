@@ -37,8 +37,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -938,6 +940,26 @@ std::vector<std::string> temporariesIn(const std::string& directory) {
     return found;
 }
 
+// Runs what it is given over and over on a thread of its own until it is
+// destroyed (also when an assertion leaves the test early).
+class Repeating {
+public:
+    explicit Repeating(std::function<void()> what)
+        : thread_([this, what = std::move(what)] {
+              while (!stop_.load()) what();
+          }) {}
+    ~Repeating() {
+        stop_ = true;
+        thread_.join();
+    }
+    Repeating(const Repeating&) = delete;
+    Repeating& operator=(const Repeating&) = delete;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
 // A signal that quits the program around a save of slot 0 leaves the slot
 // as it was or as the save made it, whole and loadable, never a temporary,
 // and the program ends with status 0 as after START + SELECT: the signal
@@ -984,13 +1006,19 @@ TEST_F(ProgramEndToEnd, ASignalAroundASaveLeavesTheOldSlotOrTheNewOneWholeAndNoT
     };
     const std::string slot = dir.file("PRG00.QRB");
     const auto slotBytes = [&] { return dir.read("PRG00.QRB"); };
+    const std::vector<std::uint8_t> atStart = expectedPanel(oldDir.path());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         dir.write("PRG00.QRB", before);
         startOnDisplay({"--scale", "1"});
+        // A click before the program's first frame can be lost (on
+        // sdl12-compat on a loaded machine it was, every time): the panel
+        // with the old slot loaded is shown first.
+        int differing = 0;
+        ASSERT_TRUE(waitUntilShown(atStart, "start", &differing)) << differing << " pixels unlike the panel at start";
         const std::string save = "xdotool mousemove --window " + window->id + " 258 232";
         std::vector<char> halfDone;  // the temporary as the held save left it
-        std::optional<Child> clicker;
+        std::optional<Repeating> clicking;
         if (c.when == When::HalfDone) {
             SaveHold hold(program->pid());
             if (!hold.attach(&why)) {
@@ -1012,13 +1040,13 @@ TEST_F(ProgramEndToEnd, ASignalAroundASaveLeavesTheOldSlotOrTheNewOneWholeAndNoT
             if (c.when == When::AfterASave) {
                 ASSERT_TRUE(run(save + " click 1"));
             } else {
-                // Moved onto SAVE and clicking in one xdotool, as the single
-                // clicks are: on sdl12-compat, clicks from a second xdotool
-                // after a separate move saved nothing. What the clicks do
-                // meanwhile is checked whenever the signal comes.
-                clicker.emplace(std::vector<std::string>{"xdotool", "mousemove", "--window", window->id, "258", "232",
-                                                         "sleep", "0.1", "click", "--repeat", "300", "--delay", "10", "1"},
-                                std::vector<std::string>{}, "", "");
+                // Each click moved onto SAVE in its own xdotool, as the single
+                // clicks are: on sdl12-compat, clicks after a separate move,
+                // or repeated after one move with a pause between, saved
+                // nothing on a loaded machine. Clicked until the program has
+                // ended; what the clicks do meanwhile is checked whenever the
+                // signal comes.
+                clicking.emplace([&save] { run(save + " click 1"); });
             }
             // The first save is done when the slot holds other bytes; a
             // slot always holds one whole version (it is renamed into place).
@@ -1026,9 +1054,9 @@ TEST_F(ProgramEndToEnd, ASignalAroundASaveLeavesTheOldSlotOrTheNewOneWholeAndNoT
             program->signal(c.signal);
         }
         const std::optional<int> status = program->wait(20s);
+        clicking.reset();
         ASSERT_TRUE(status) << "still running 20 s after the signal";
         EXPECT_EQ(*status, 0) << readTextFile(dir.file("stderr.txt"));
-        clicker.reset();
 
         EXPECT_EQ(temporariesIn(dir.path()), std::vector<std::string>{}) << "a temporary was left";
         const std::vector<char> after = slotBytes();
