@@ -22,7 +22,7 @@ symbols=$(sed -n 's/^[[:space:]]*Symbol:[[:space:]]*//p' <<<"$info")
 # The table's rows: knob(ParamId::X, "name", ... and choice(ParamId::X, "name", ...
 expected=$(grep -oE '(knob|choice)\(ParamId::[A-Za-z0-9]+, "[A-Za-z0-9]+"' "$table" | sed 's/.*"\(.*\)"/\1/')
 [ "$(wc -l <<<"$expected")" -eq 27 ] || fail "read $(wc -l <<<"$expected") parameters from $table"
-want=$(printf '%s\n' midi_in out $expected arpMode arpStepMs arpRange hold latency)
+want=$(printf "%s\n" midi_in out $expected arpMode arpStepMs arpRange hold latency notify)
 [ "$symbols" = "$want" ] || fail "lv2info's port symbols differ:$(diff <(echo "$want") <(echo "$symbols"))"
 grep -q 'Has latency:[[:space:]]*yes, reported by port 33' <<<"$info" || fail "no latency port"
 presets=$(sed -n '/^[[:space:]]*Presets:/,/^$/p' <<<"$info" | tail -n +2 | grep -c '[A-Za-z]')
