@@ -3,7 +3,8 @@
 # lv2_validate without an error, lv2ls finds exactly its plugin with
 # LV2_PATH=LV2DIR, and lv2info shows every port: the MIDI input, the
 # output, one for each row of the parameter table (its name as the port's
-# symbol), the note player's four, the latency, and the sixteen presets.
+# symbol), the note player's four, the latency, the panel's notify output and
+# the sixteen presets.
 set -euo pipefail
 dir=$1
 table=$2
