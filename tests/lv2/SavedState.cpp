@@ -12,23 +12,29 @@
 
 namespace testsupport {
 
-std::vector<char> programOf(const std::string& turtle) {
-    // lilv writes long literals in triple quotes, broken into lines.
-    const std::regex chunk("synth#program>\\s+\"+([A-Za-z0-9+/=\\s]+)\"+\\^\\^xsd:base64Binary");
+namespace {
+
+const std::string kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// A chunk property of the plugin's as lilv writes it: long literals in
+// triple quotes, broken into lines.
+std::regex chunkPattern(const std::string& name) {
+    return std::regex("(synth#" + name + ">\\s+\"+)([A-Za-z0-9+/=\\s]+)(\"+\\^\\^xsd:base64Binary)");
+}
+
+}  // namespace
+
+std::vector<char> chunkOf(const std::string& turtle, const std::string& name) {
     std::smatch m;
-    if (!std::regex_search(turtle, m, chunk)) {
-        ADD_FAILURE() << "no program in the state:\n" << turtle;
-        return {};
-    }
-    const std::string text = m[1];
-    const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    if (!std::regex_search(turtle, m, chunkPattern(name))) return {};
+    const std::string text = m[2];
     std::vector<char> out;
     unsigned bits = 0;
     int count = 0;
     for (char c : text) {
         if (c == '=') break;
         if (std::isspace(static_cast<unsigned char>(c))) continue;
-        bits = bits << 6 | static_cast<unsigned>(digits.find(c));
+        bits = bits << 6 | static_cast<unsigned>(kDigits.find(c));
         count += 6;
         if (count >= 8) {
             count -= 8;
@@ -36,6 +42,25 @@ std::vector<char> programOf(const std::string& turtle) {
         }
     }
     return out;
+}
+
+std::string withChunk(const std::string& turtle, const std::string& name, const std::vector<char>& bytes) {
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const auto byte = [&](std::size_t k) { return k < bytes.size() ? static_cast<unsigned char>(bytes[k]) : 0u; };
+        const unsigned v = byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2);
+        text += kDigits[v >> 18 & 63];
+        text += kDigits[v >> 12 & 63];
+        text += i + 1 < bytes.size() ? kDigits[v >> 6 & 63] : '=';
+        text += i + 2 < bytes.size() ? kDigits[v & 63] : '=';
+    }
+    return std::regex_replace(turtle, chunkPattern(name), "$1" + text + "$3");
+}
+
+std::vector<char> programOf(const std::string& turtle) {
+    std::vector<char> program = chunkOf(turtle, "program");
+    if (program.empty()) ADD_FAILURE() << "no program in the state:\n" << turtle;
+    return program;
 }
 
 int slotOf(const std::string& turtle) {

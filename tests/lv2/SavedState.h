@@ -8,6 +8,11 @@
 
 namespace testsupport {
 
+// A chunk property of the plugin's (http://example.org/synth#NAME) in a
+// saved state, decoded from its base64; empty when there is none.
+std::vector<char> chunkOf(const std::string& turtle, const std::string& name);
+// The state with that chunk's bytes replaced.
+std::string withChunk(const std::string& turtle, const std::string& name, const std::vector<char>& bytes);
 // The program chunk of a saved state, decoded from its base64.
 std::vector<char> programOf(const std::string& turtle);
 // The slot of a saved state, or -1.
