@@ -359,9 +359,13 @@ void SynthPlugin::writeNotifications() {
     lv2_atom_forge_set_buffer(&forge_, reinterpret_cast<std::uint8_t*>(notifyOut_), capacity);
     LV2_Atom_Forge_Frame sequence;
     lv2_atom_forge_sequence_head(&forge_, &sequence, 0);
-    // Room for each message, with its header and padding; one that does not
-    // fit in the host's buffer waits for the next run.
-    constexpr std::uint32_t kLoadedRoom = 64 + programs::kProgramFileSize, kChangedRoom = 48;
+    // The bytes each event takes, padding included: its time, the object's
+    // header and body, and each property's key, atom header and value. One
+    // that does not fit in the host's buffer waits for the next run.
+    constexpr std::uint32_t kObject = 8 + 8 + 8;
+    constexpr std::uint32_t kLoadedRoom = kObject + (8 + 8 + 8) + (8 + 8 + programs::kProgramFileSize);
+    constexpr std::uint32_t kChangedRoom = kObject;
+    static_assert(programs::kProgramFileSize % 8 == 0);
     if (tellLoaded_ && capacity - forge_.offset >= kLoadedRoom) {
         const programs::ProgramImage image = programs::programImageOf(instrument_.synth(), settings_);
         LV2_Atom_Forge_Frame frame;
