@@ -29,7 +29,14 @@
 //
 // Real time: run() allocates nothing, takes no lock and does no I/O. Program
 // changes read their slot file on the host's worker thread; the bank is the
-// factory bank in the bundle (bank/PRG00.QRB .. PRG15.QRB).
+// factory bank in the bundle (bank/PRG00.QRB .. PRG15.QRB), and a slot the
+// panel's SAVE stored a program for loads that instead. The worker keeps
+// those programs, under a lock that only it, save() and restore() take.
+//
+// The panel. Its program buttons and SAVE arrive as atom objects on the
+// MIDI input and take effect as a program change does; after every program
+// that lands (from whatever side) the notify output tells the panel the slot
+// and its bytes, and after SAVE tells the host state:StateChanged.
 #pragma once
 
 #include <array>
