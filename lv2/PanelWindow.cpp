@@ -11,7 +11,7 @@
 namespace lv2 {
 
 std::unique_ptr<PanelWindow> PanelWindow::create(unsigned long parent, const char* bankDirectory,
-                                                 PortPanel::WritePort writePort) {
+                                                 PortPanel::Plugin plugin) {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return nullptr;
     const int screen = DefaultScreen(display);
@@ -28,14 +28,14 @@ std::unique_ptr<PanelWindow> PanelWindow::create(unsigned long parent, const cha
                  ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | StructureNotifyMask);
     XMapWindow(display, window);
     XFlush(display);
-    return std::unique_ptr<PanelWindow>(new PanelWindow(display, window, bankDirectory, std::move(writePort)));
+    return std::unique_ptr<PanelWindow>(new PanelWindow(display, window, bankDirectory, std::move(plugin)));
 }
 
 PanelWindow::PanelWindow(Display* display, unsigned long window, const char* bankDirectory,
-                         PortPanel::WritePort writePort)
+                         PortPanel::Plugin plugin)
     : display_(display),
       window_(window),
-      panel_(bankDirectory, std::move(writePort)),
+      panel_(bankDirectory, std::move(plugin)),
       gc_(XCreateGC(display, window, 0, nullptr)),
       pixels_(static_cast<std::size_t>(width()) * static_cast<std::size_t>(height())),
       indexed_(static_cast<std::size_t>(panel_.width()) * static_cast<std::size_t>(panel_.height())) {

@@ -27,7 +27,7 @@ public:
 
     // Null when the display cannot be opened or the window not made.
     static std::unique_ptr<PanelWindow> create(unsigned long parent, const char* bankDirectory,
-                                               PortPanel::WritePort writePort);
+                                               PortPanel::Plugin plugin);
     ~PanelWindow();
     PanelWindow(const PanelWindow&) = delete;
     PanelWindow& operator=(const PanelWindow&) = delete;
@@ -42,7 +42,7 @@ public:
     int idle();
 
 private:
-    PanelWindow(_XDisplay* display, unsigned long window, const char* bankDirectory, PortPanel::WritePort writePort);
+    PanelWindow(_XDisplay* display, unsigned long window, const char* bankDirectory, PortPanel::Plugin plugin);
     void handle(const _XEvent& event);
     void draw();
 

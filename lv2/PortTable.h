@@ -19,6 +19,20 @@ inline constexpr std::string_view kUiUri = "http://example.org/synth#ui";  // th
 // The properties the plugin saves with the host's session.
 inline constexpr std::string_view kProgramStateUri = "http://example.org/synth#program";
 inline constexpr std::string_view kSlotStateUri = "http://example.org/synth#slot";
+// The programs SAVE stored, by slot: for each of the sixteen a byte (1 one is
+// stored) and the float program file's bytes (zeros when none is).
+inline constexpr std::string_view kSavedStateUri = "http://example.org/synth#saved";
+
+// The messages between the panel and the plugin, atom objects of these
+// types. To the plugin, on its MIDI input: load slot kSlotStateUri (an
+// atom:Int) as a program change does; store the current sound as the
+// current slot's program (SAVE); tell what is loaded. From the plugin, on
+// its notify output: the slot now current and its program (kProgramStateUri,
+// an atom:Chunk), after every program that lands and when asked.
+inline constexpr std::string_view kSelectProgramUri = "http://example.org/synth#selectProgram";
+inline constexpr std::string_view kSaveProgramUri = "http://example.org/synth#saveProgram";
+inline constexpr std::string_view kDescribeUri = "http://example.org/synth#describe";
+inline constexpr std::string_view kProgramLoadedUri = "http://example.org/synth#programLoaded";
 
 inline constexpr std::uint32_t kMidiInPort = 0;     // atom sequence: MIDI and the host's time position
 inline constexpr std::uint32_t kAudioOutPort = 1;   // mono
@@ -30,7 +44,9 @@ inline constexpr int kPlayerPortCount = 4;
 inline constexpr std::uint32_t kFirstPlayerPort = kFirstParamPort + params::kParamCount;
 // How many frames the output lags the input (0 at 44,100 Hz, where nothing is resampled).
 inline constexpr std::uint32_t kLatencyPort = kFirstPlayerPort + kPlayerPortCount;
-inline constexpr std::uint32_t kPortCount = kLatencyPort + 1;
+// Atom sequence to the panel: what was loaded, and state:StateChanged after SAVE.
+inline constexpr std::uint32_t kNotifyPort = kLatencyPort + 1;
+inline constexpr std::uint32_t kPortCount = kNotifyPort + 1;
 
 constexpr std::uint32_t paramPort(params::ParamId id) {
     return kFirstParamPort + static_cast<std::uint32_t>(params::paramIndex(id));

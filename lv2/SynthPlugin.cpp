@@ -212,6 +212,13 @@ SynthPlugin::SynthPlugin(double sampleRate, const char* bundlePath, const LV2_UR
     urid_.timeBeatsPerBar = id(LV2_TIME__beatsPerBar);
     urid_.program = id(std::string(kProgramStateUri).c_str());
     urid_.slot = id(std::string(kSlotStateUri).c_str());
+    urid_.saved = id(std::string(kSavedStateUri).c_str());
+    urid_.selectProgram = id(std::string(kSelectProgramUri).c_str());
+    urid_.saveProgram = id(std::string(kSaveProgramUri).c_str());
+    urid_.describe = id(std::string(kDescribeUri).c_str());
+    urid_.programLoaded = id(std::string(kProgramLoadedUri).c_str());
+    urid_.stateChanged = id(LV2_STATE__StateChanged);
+    lv2_atom_forge_init(&forge_, const_cast<LV2_URID_Map*>(map));
 
     // As the renderer starts: slot 0 with no file (the synth's defaults),
     // the voices at their start, the arpeggiator's values the defaults.
@@ -233,6 +240,7 @@ void SynthPlugin::connectPort(std::uint32_t port, void* data) {
     if (port == kMidiInPort) midiIn_ = static_cast<const LV2_Atom_Sequence*>(data);
     else if (port == kAudioOutPort) audioOut_ = static_cast<float*>(data);
     else if (port == kLatencyPort) latencyOut_ = static_cast<float*>(data);
+    else if (port == kNotifyPort) notifyOut_ = static_cast<LV2_Atom_Sequence*>(data);
     else if (port < kPortCount) control_[port] = static_cast<const float*>(data);
 }
 
@@ -306,14 +314,79 @@ void SynthPlugin::dispatch(const midi::MidiMessage& m) {
         // The slot's file is read on the worker's thread; the program comes
         // back to run() and lands at a control step. Without a worker the
         // host cannot change programs by MIDI (presets still can).
-        if (m.data1 < core::Instrument::kProgramCount && schedule_ != nullptr) {
-            WorkMessage request;
-            request.slot = m.data1;
-            schedule_->schedule_work(schedule_->handle, sizeof request, &request);
-        }
+        requestSlot(m.data1);
         return;
     }
     midi_.apply(m);
+}
+
+void SynthPlugin::requestSlot(int slot) {
+    if (slot < 0 || slot >= core::Instrument::kProgramCount || schedule_ == nullptr) return;
+    WorkMessage request;
+    request.slot = slot;
+    schedule_->schedule_work(schedule_->handle, sizeof request, &request);
+}
+
+void SynthPlugin::readPanelMessage(const LV2_Atom_Object* object) {
+    if (object->body.otype == urid_.selectProgram) {
+        // The panel's program buttons: the same load as a program change,
+        // but at once rather than in the MIDI's time.
+        const LV2_Atom* slot = nullptr;
+        lv2_atom_object_get(object, urid_.slot, &slot, 0);
+        if (slot != nullptr && slot->type == urid_.atomInt)
+            requestSlot(reinterpret_cast<const LV2_Atom_Int*>(slot)->body);
+    } else if (object->body.otype == urid_.saveProgram) {
+        // SAVE: the sound as it is now becomes the current slot's program in
+        // the session; the worker keeps it, so run() holds no lock.
+        if (schedule_ != nullptr) {
+            WorkMessage request;
+            request.slot = instrument_.program();
+            request.store = 1;
+            const programs::ProgramImage image = programs::programImageOf(instrument_.synth(), settings_);
+            std::memcpy(request.program, image.bytes(), sizeof request.program);
+            schedule_->schedule_work(schedule_->handle, sizeof request, &request);
+        }
+        tellChanged_ = true;
+    } else if (object->body.otype == urid_.describe) {
+        tellLoaded_ = true;
+    }
+}
+
+void SynthPlugin::writeNotifications() {
+    if (notifyOut_ == nullptr) return;
+    const std::uint32_t capacity = notifyOut_->atom.size;
+    if (capacity < sizeof(LV2_Atom_Sequence)) return;
+    lv2_atom_forge_set_buffer(&forge_, reinterpret_cast<std::uint8_t*>(notifyOut_), capacity);
+    LV2_Atom_Forge_Frame sequence;
+    lv2_atom_forge_sequence_head(&forge_, &sequence, 0);
+    // The bytes each event takes, padding included: its time, the object's
+    // header and body, and each property's key, atom header and value. One
+    // that does not fit in the host's buffer waits for the next run.
+    constexpr std::uint32_t kObject = 8 + 8 + 8;
+    constexpr std::uint32_t kLoadedRoom = kObject + (8 + 8 + 8) + (8 + 8 + programs::kProgramFileSize);
+    constexpr std::uint32_t kChangedRoom = kObject;
+    static_assert(programs::kProgramFileSize % 8 == 0);
+    if (tellLoaded_ && capacity - forge_.offset >= kLoadedRoom) {
+        const programs::ProgramImage image = programs::programImageOf(instrument_.synth(), settings_);
+        LV2_Atom_Forge_Frame frame;
+        lv2_atom_forge_frame_time(&forge_, 0);
+        lv2_atom_forge_object(&forge_, &frame, 0, urid_.programLoaded);
+        lv2_atom_forge_key(&forge_, urid_.slot);
+        lv2_atom_forge_int(&forge_, instrument_.program());
+        lv2_atom_forge_key(&forge_, urid_.program);
+        lv2_atom_forge_atom(&forge_, programs::kProgramFileSize, urid_.atomChunk);
+        lv2_atom_forge_write(&forge_, image.bytes(), programs::kProgramFileSize);
+        lv2_atom_forge_pop(&forge_, &frame);
+        tellLoaded_ = false;
+    }
+    if (tellChanged_ && capacity - forge_.offset >= kChangedRoom) {
+        LV2_Atom_Forge_Frame frame;
+        lv2_atom_forge_frame_time(&forge_, 0);
+        lv2_atom_forge_object(&forge_, &frame, 0, urid_.stateChanged);
+        lv2_atom_forge_pop(&forge_, &frame);
+        tellChanged_ = false;
+    }
+    lv2_atom_forge_pop(&forge_, &sequence);
 }
 
 void SynthPlugin::readInput(std::uint32_t frames) {
@@ -332,7 +405,10 @@ void SynthPlugin::readInput(std::uint32_t frames) {
                 });
             } else if (ev->body.type == urid_.atomObject || ev->body.type == urid_.atomBlank) {
                 const auto* object = reinterpret_cast<const LV2_Atom_Object*>(&ev->body);
-                if (object->body.otype != urid_.timePosition) continue;
+                if (object->body.otype != urid_.timePosition) {
+                    readPanelMessage(object);
+                    continue;
+                }
                 const LV2_Atom* speed = nullptr;
                 const LV2_Atom* bpm = nullptr;
                 const LV2_Atom* beat = nullptr;
@@ -397,6 +473,7 @@ void SynthPlugin::run(std::uint32_t frames) {
     }
     hostFrames_ += frames;
     publishProgram();
+    writeNotifications();
 }
 
 void SynthPlugin::renderUntil(std::int64_t end, float* out) {
@@ -439,6 +516,7 @@ void SynthPlugin::applyDue(std::int64_t upTo) {
         // A new sound starts unbent, as a program change on the panel's side does.
         instrument_.setPitchBend(0);
         adoptPorts();
+        tellLoaded_ = true;
     }
     if (portsChanged_ && portsDueAt_ <= upTo) applyPorts();
     while (!queue_.empty() && queue_.front().sample <= upTo) {
@@ -506,7 +584,23 @@ LV2_State_Status SynthPlugin::save(LV2_State_Store_Function store, LV2_State_Han
     const std::uint32_t flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
     LV2_State_Status status = store(handle, urid_.program, bytes, sizeof bytes, urid_.atomChunk, flags);
     if (status != LV2_STATE_SUCCESS) return status;
-    return store(handle, urid_.slot, &slot, sizeof slot, urid_.atomInt, flags);
+    status = store(handle, urid_.slot, &slot, sizeof slot, urid_.atomInt, flags);
+    if (status != LV2_STATE_SUCCESS) return status;
+    char table[kSavedStateSize] = {};
+    bool any = false;
+    {
+        std::lock_guard<std::mutex> hold(savedLock_);
+        for (std::size_t n = 0; n < saved_.stored.size(); ++n) {
+            if (!saved_.stored[n]) continue;
+            any = true;
+            char* entry = table + n * (1 + programs::kProgramFileSize);
+            entry[0] = 1;
+            std::memcpy(entry + 1, saved_.program[n].data(), programs::kProgramFileSize);
+        }
+    }
+    // A session where SAVE was never pressed keeps no table.
+    if (!any) return LV2_STATE_SUCCESS;
+    return store(handle, urid_.saved, table, sizeof table, urid_.atomChunk, flags);
 }
 
 LV2_State_Status SynthPlugin::restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
@@ -514,6 +608,7 @@ LV2_State_Status SynthPlugin::restore(LV2_State_Retrieve_Function retrieve, LV2_
     std::size_t size = 0;
     std::uint32_t type = 0;
     std::uint32_t flags = 0;
+    restoreSaved(retrieve, handle);
     const void* program = retrieve(handle, urid_.program, &size, &type, &flags);
     // A state of port values only (a host's defaults, or a preset of
     // another host's making) leaves the program as it is.
@@ -552,11 +647,59 @@ LV2_State_Status SynthPlugin::restore(LV2_State_Retrieve_Function retrieve, LV2_
     return LV2_STATE_SUCCESS;
 }
 
+void SynthPlugin::restoreSaved(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle) {
+    std::size_t size = 0;
+    std::uint32_t type = 0;
+    std::uint32_t flags = 0;
+    const void* table = retrieve(handle, urid_.saved, &size, &type, &flags);
+    // A state without the table (a preset, a session where SAVE was never
+    // pressed) leaves what SAVE stored as it is.
+    if (table == nullptr) return;
+    if (type != urid_.atomChunk || size != kSavedStateSize) {
+        lv2_log_error(&logger_, "synth: the saved programs are not a chunk of %zu bytes (%zu); they stay as they are\n",
+                      kSavedStateSize, size);
+        return;
+    }
+    SavedPrograms restored;
+    for (std::size_t n = 0; n < restored.stored.size(); ++n) {
+        const char* entry = static_cast<const char*>(table) + n * (1 + programs::kProgramFileSize);
+        if (entry[0] == 0) continue;
+        const programs::ProgramParse parse =
+            programs::parseProgram(entry + 1, programs::kProgramFileSize, programs::SampleFormat::Float);
+        if (parse.damaged) {
+            // That slot loads the bank's file again; the others are kept.
+            lv2_log_error(&logger_, "synth: the program saved for slot %zu is damaged; the slot plays the bank's\n", n);
+            continue;
+        }
+        restored.stored[n] = true;
+        std::memcpy(restored.program[n].data(), parse.image.bytes(), programs::kProgramFileSize);
+    }
+    std::lock_guard<std::mutex> hold(savedLock_);
+    saved_ = restored;
+}
+
 LV2_Worker_Status SynthPlugin::work(LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle,
                                     std::uint32_t size, const void* data) {
     if (size != sizeof(WorkMessage)) return LV2_WORKER_ERR_UNKNOWN;
     WorkMessage message;
     std::memcpy(&message, data, sizeof message);
+    if (message.slot < -1 || message.slot >= core::Instrument::kProgramCount) return LV2_WORKER_ERR_UNKNOWN;
+    if (message.store != 0) {
+        if (message.slot < 0) return LV2_WORKER_ERR_UNKNOWN;
+        std::lock_guard<std::mutex> hold(savedLock_);
+        const auto n = static_cast<std::size_t>(message.slot);
+        saved_.stored[n] = true;
+        std::memcpy(saved_.program[n].data(), message.program, programs::kProgramFileSize);
+        return LV2_WORKER_SUCCESS;
+    }
+    if (message.loaded == 0 && message.slot >= 0) {
+        std::lock_guard<std::mutex> hold(savedLock_);
+        const auto n = static_cast<std::size_t>(message.slot);
+        if (saved_.stored[n]) {
+            std::memcpy(message.program, saved_.program[n].data(), programs::kProgramFileSize);
+            message.loaded = 1;
+        }
+    }
     if (message.loaded == 0) {
         // A program change: the slot's file from the bundle's bank.
         char name[32];

@@ -29,15 +29,24 @@
 //
 // Real time: run() allocates nothing, takes no lock and does no I/O. Program
 // changes read their slot file on the host's worker thread; the bank is the
-// factory bank in the bundle (bank/PRG00.QRB .. PRG15.QRB).
+// factory bank in the bundle (bank/PRG00.QRB .. PRG15.QRB), and a slot the
+// panel's SAVE stored a program for loads that instead. The worker keeps
+// those programs, under a lock that only it, save() and restore() take.
+//
+// The panel. Its program buttons and SAVE arrive as atom objects on the
+// MIDI input and take effect as a program change does; after every program
+// that lands (from whatever side) the notify output tells the panel the slot
+// and its bytes, and after SAVE tells the host state:StateChanged.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
 #include <lv2/core/lv2.h>
 #include <lv2/log/logger.h>
 #include <lv2/state/state.h>
@@ -81,7 +90,7 @@ public:
     void run(std::uint32_t frames);
 
     // LV2 state: the current program as the float program file's bytes and
-    // its slot number.
+    // its slot number, and the programs the panel's SAVE stored by slot.
     LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle, const LV2_Feature* const* features);
     LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
                              const LV2_Feature* const* features);
@@ -103,7 +112,15 @@ private:
     struct WorkMessage {
         std::int32_t slot = -1;   // 0..15; -1 for a program from the host's state
         std::int32_t loaded = 0;  // in an answer: 1 a program, 0 the slot had none that loads
+        std::int32_t store = 0;   // 1: program becomes slot's stored program (SAVE); no answer
         char program[programs::kProgramFileSize] = {};
+    };
+    // What SAVE stored for each slot, which a program change then loads
+    // instead of the bank's file. Only the worker, save() and restore()
+    // touch it, never run(), so a lock is fine.
+    struct SavedPrograms {
+        std::array<bool, 16> stored{};
+        std::array<std::array<char, programs::kProgramFileSize>, 16> program{};
     };
 
     SynthPlugin(double sampleRate, const char* bundlePath, const LV2_URID_Map* map, const LV2_Worker_Schedule* schedule,
@@ -130,6 +147,10 @@ private:
     std::int64_t controlStepAtOrAfter(std::int64_t sample) const;
     std::int64_t passSample(std::int64_t pass) const { return pass * 441 / 10; }
     void publishProgram();
+    void restoreSaved(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
+    void readPanelMessage(const LV2_Atom_Object* object);
+    void requestSlot(int slot);
+    void writeNotifications();
     std::int32_t publishedProgram(char* bytes) const;
     float portValue(std::uint32_t port) const;
 
@@ -150,7 +171,8 @@ private:
         LV2_URID atomBlank, atomObject, atomChunk, atomInt, atomLong, atomFloat, atomDouble;
         LV2_URID midiEvent;
         LV2_URID timePosition, timeSpeed, timeBeatsPerMinute, timeBeat, timeBar, timeBarBeat, timeBeatsPerBar;
-        LV2_URID program, slot;
+        LV2_URID program, slot, saved;
+        LV2_URID selectProgram, saveProgram, describe, programLoaded, stateChanged;
     } urid_{};
 
     programs::NotePlayerSettings settings_;
@@ -165,6 +187,10 @@ private:
 
     // The ports; null until connected.
     const LV2_Atom_Sequence* midiIn_ = nullptr;
+    LV2_Atom_Sequence* notifyOut_ = nullptr;
+    LV2_Atom_Forge forge_{};
+    bool tellLoaded_ = false;   // the panel is to hear the current program at the run's end
+    bool tellChanged_ = false;  // the host is to hear that the state changed
     float* audioOut_ = nullptr;
     float* latencyOut_ = nullptr;
     std::array<const float*, kPortCount> control_{};
@@ -191,6 +217,10 @@ private:
     std::atomic<std::uint32_t> publishedSequence_{0};
     std::array<std::atomic<std::uint64_t>, kProgramWords> publishedWords_{};
     std::atomic<std::int32_t> publishedSlot_{0};
+
+    static constexpr std::size_t kSavedStateSize = 16 * (1 + programs::kProgramFileSize);
+    std::mutex savedLock_;
+    SavedPrograms saved_;
 };
 
 }  // namespace lv2

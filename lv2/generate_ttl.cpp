@@ -143,16 +143,26 @@ std::string pluginTurtle(core::Instrument& defaults) {
     o << " , [\n        a lv2:OutputPort , lv2:ControlPort ;\n        lv2:index " << lv2::kLatencyPort
       << " ;\n        lv2:symbol \"latency\" ;\n        lv2:name \"Latency\" ;\n"
       << "        lv2:designation lv2:latency ;\n        lv2:portProperty lv2:reportsLatency , lv2:integer ;\n"
-      << "        lv2:minimum 0 ;\n        lv2:maximum 1024 ;\n        units:unit units:frame\n    ] .\n";
+      << "        lv2:minimum 0 ;\n        lv2:maximum 1024 ;\n        units:unit units:frame\n    ]";
+    // To the panel: the program that landed; to the host: state:StateChanged after SAVE.
+    o << " , [\n        a lv2:OutputPort , atom:AtomPort ;\n        atom:bufferType atom:Sequence ;\n"
+      << "        atom:supports atom:Object ;\n        lv2:index " << lv2::kNotifyPort
+      << " ;\n        lv2:symbol \"notify\" ;\n        lv2:name \"Notify\"\n    ] .\n";
     o << "\n<" << lv2::kUiUri << ">\n    a ui:X11UI ;\n    ui:binary <synth_ui.so> ;\n"
-      << "    lv2:requiredFeature ui:idleInterface ;\n    lv2:optionalFeature ui:parent , ui:resize ;\n"
-      << "    lv2:extensionData ui:idleInterface .\n";
+      << "    lv2:requiredFeature ui:idleInterface , urid:map ;\n    lv2:optionalFeature ui:parent , ui:resize ;\n"
+      << "    lv2:extensionData ui:idleInterface ;\n"
+      << "    ui:portNotification [\n        ui:plugin <" << lv2::kPluginUri
+      << "> ;\n        lv2:symbol \"notify\" ;\n        ui:notifyType atom:Atom\n    ] .\n";
     // The properties of the saved state, which presets carry too.
     o << "\n<" << lv2::kProgramStateUri << ">\n    a rdf:Property ;\n    rdfs:label \"program\" ;\n"
       << "    rdfs:comment \"The current program as the float program file holds it.\" ;\n"
       << "    rdfs:range atom:Chunk .\n\n<" << lv2::kSlotStateUri << ">\n    a rdf:Property ;\n"
       << "    rdfs:label \"slot\" ;\n    rdfs:comment \"The program slot, 0 to 15, that is current.\" ;\n"
-      << "    rdfs:range atom:Int .\n";
+      << "    rdfs:range atom:Int .\n\n<" << lv2::kSavedStateUri << ">\n    a rdf:Property ;\n"
+      << "    rdfs:label \"saved programs\" ;\n"
+      << "    rdfs:comment \"For each of the 16 slots a byte, 1 when SAVE stored a program for it, then that "
+         "program as the float program file holds it.\" ;\n"
+      << "    rdfs:range atom:Chunk .\n";
     return o.str();
 }
 

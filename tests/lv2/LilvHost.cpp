@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include <lv2/atom/atom.h>
+#include <lv2/atom/util.h>
 #include <lv2/log/log.h>
 #include <lv2/midi/midi.h>
 #include <lv2/presets/presets.h>
@@ -142,7 +143,12 @@ LilvSynth::LilvSynth(LilvHost& host, double rate) : host_(host), features_(std::
                 lilv_instance_connect_port(instance_, i, &latency_);
             }
         } else if (lilv_port_is_a(plugin, port, atomClass)) {
-            lilv_instance_connect_port(instance_, i, sequence_->data());
+            if (lilv_port_is_a(plugin, port, inputClass)) {
+                lilv_instance_connect_port(instance_, i, sequence_->data());
+            } else {
+                notify_.assign(kAtomBufferBytes / 8, 0);
+                lilv_instance_connect_port(instance_, i, notify_.data());
+            }
         }
     }
     lilv_node_free(atomClass);
@@ -182,7 +188,19 @@ void LilvSynth::midi(std::uint32_t frame, std::vector<std::uint8_t> bytes) {
     pending_.push_back({frame, host_.map(LV2_MIDI__MidiEvent), {}, std::move(bytes)});
 }
 
+void LilvSynth::atom(std::uint32_t frame, std::uint32_t type, const void* body, std::uint32_t size) {
+    const auto* p = static_cast<const std::uint8_t*>(body);
+    pending_.push_back({frame, type, {}, std::vector<std::uint8_t>(p, p + size)});
+}
+
 void LilvSynth::run(std::uint32_t frames, std::vector<float>& out) {
+    // An output sequence's size is its capacity until the plugin writes it.
+    if (!notify_.empty()) {
+        LV2_Atom_Sequence empty{};
+        empty.atom.size = static_cast<std::uint32_t>(notify_.size() * 8 - sizeof(LV2_Atom));
+        empty.atom.type = host_.map(LV2_ATOM__Chunk);
+        std::memcpy(notify_.data(), &empty, sizeof empty);
+    }
     sequence_->clear();
     for (const Event& e : pending_) {
         if (e.type == 0)
@@ -199,6 +217,14 @@ void LilvSynth::run(std::uint32_t frames, std::vector<float>& out) {
     out.resize(at + frames);
     lilv_instance_connect_port(instance_, 1, out.data() + at);
     lilv_instance_run(instance_, frames);
+    notifications_.clear();
+    if (!notify_.empty()) {
+        const auto* written = reinterpret_cast<const LV2_Atom_Sequence*>(notify_.data());
+        LV2_ATOM_SEQUENCE_FOREACH(written, ev) {
+            const auto* p = reinterpret_cast<const std::uint8_t*>(&ev->body);
+            notifications_.emplace_back(p, p + sizeof(LV2_Atom) + ev->body.size);
+        }
+    }
     const auto* worker = static_cast<const LV2_Worker_Interface*>(workerInterface_);
     for (const std::vector<std::uint8_t>& r : responses_)
         worker->work_response(lilv_instance_get_handle(instance_), static_cast<std::uint32_t>(r.size()), r.data());

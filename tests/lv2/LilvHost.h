@@ -65,6 +65,10 @@ public:
 
     // Queued for the next run, at a frame inside it, in the order given.
     void midi(std::uint32_t frame, std::vector<std::uint8_t> bytes);
+    // Any atom (a type and its body), as a user interface sends one.
+    void atom(std::uint32_t frame, std::uint32_t type, const void* body, std::uint32_t size);
+    // The atoms (header and body) the plugin wrote to its notify port in the last run.
+    const std::vector<std::vector<std::uint8_t>>& notifications() const { return notifications_; }
     // A time position: speed, tempo and the beats since the start.
     void position(std::uint32_t frame, double speed, double beatsPerMinute, double beat);
 
@@ -100,6 +104,8 @@ private:
     std::vector<float> controls_;
     float latency_ = -1.0f;
     std::unique_ptr<AtomSequence> sequence_;
+    std::vector<std::uint64_t> notify_;  // the notify port's buffer
+    std::vector<std::vector<std::uint8_t>> notifications_;
     std::vector<Event> pending_;
     std::vector<std::vector<std::uint8_t>> responses_;
     int workDone_ = 0;

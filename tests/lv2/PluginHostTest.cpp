@@ -11,6 +11,9 @@
 #include <cstring>
 #include <fstream>
 #include <regex>
+#include <string_view>
+
+#include <lv2/atom/atom.h>
 #include <string>
 #include <vector>
 
@@ -19,7 +22,9 @@
 #include "engine/Pcm16.h"
 #include "midi/MidiFile.h"
 #include "programs/ProgramParser.h"
+#include "lv2/PortTable.h"
 #include "tests/lv2/LilvHost.h"
+#include "tests/lv2/SavedState.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/SmfBuilder.h"
 #include "tests/support/TempDirectory.h"
@@ -28,6 +33,12 @@ namespace {
 
 using testsupport::LilvHost;
 using testsupport::LilvSynth;
+using testsupport::bankFile;
+using testsupport::chunkOf;
+using testsupport::withChunk;
+using testsupport::programOf;
+using testsupport::settingsOf;
+using testsupport::slotOf;
 using testsupport::SmfBytes;
 using testsupport::smf;
 using testsupport::TempDirectory;
@@ -171,66 +182,6 @@ TEST_F(PluginHost, MidiFileInOddHostBlocksIsByteIdenticalToTheRenderer) {
     }
 }
 
-// The program chunk of a saved state, decoded from its base64.
-std::vector<char> programOf(const std::string& turtle) {
-    // lilv writes long literals in triple quotes, broken into lines.
-    const std::regex chunk("synth#program>\\s+\"+([A-Za-z0-9+/=\\s]+)\"+\\^\\^xsd:base64Binary");
-    std::smatch m;
-    if (!std::regex_search(turtle, m, chunk)) {
-        ADD_FAILURE() << "no program in the state:\n" << turtle;
-        return {};
-    }
-    const std::string text = m[1];
-    const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::vector<char> out;
-    unsigned bits = 0;
-    int count = 0;
-    for (char c : text) {
-        if (c == '=') break;
-        if (std::isspace(static_cast<unsigned char>(c))) continue;
-        bits = bits << 6 | static_cast<unsigned>(digits.find(c));
-        count += 6;
-        if (count >= 8) {
-            count -= 8;
-            out.push_back(static_cast<char>(bits >> count & 0xFF));
-        }
-    }
-    return out;
-}
-
-int slotOf(const std::string& turtle) {
-    const std::regex slot("synth#slot>\\s+\"?(-?[0-9]+)");
-    std::smatch m;
-    return std::regex_search(turtle, m, slot) ? std::stoi(m[1]) : -1;
-}
-
-std::vector<char> bankFile(int slot) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/synth.lv2/bank/PRG%02d.QRB", slot);
-    return testsupport::readFile(std::string(SYNTH_LV2_PATH) + name);
-}
-
-// What a program sets, as the panel would show it: every knob's position,
-// every choice and the note player's values. The bytes themselves also hold
-// values the engine moves while it plays (a pulse width under modulation),
-// so a program saved a moment later differs there and nowhere else.
-std::vector<int> settingsOf(const std::vector<char>& program) {
-    const programs::ProgramParse parse =
-        programs::parseProgram(program.data(), static_cast<int>(program.size()), programs::SampleFormat::Float);
-    if (parse.damaged) {
-        ADD_FAILURE() << "a damaged program";
-        return {};
-    }
-    core::Instrument instrument;
-    instrument.takeProgram(0, &parse.image);
-    std::vector<int> all;
-    for (const params::Parameter& p : params::kParameters) all.push_back(instrument.get(p.id));
-    const programs::NotePlayerSettings& s = instrument.notePlayer();
-    all.insert(all.end(), {s.arpMode, s.arpStepMs, s.arpRange, s.voiceOctave[0], s.voiceOctave[1], s.voiceNote[0],
-                           s.voiceNote[1]});
-    return all;
-}
-
 float peak(const std::vector<float>& samples) {
     float p = 0.0f;
     for (float s : samples) p = std::max(p, std::fabs(s));
@@ -346,6 +297,81 @@ TEST_F(PluginHost, ProgramChangeReadsTheSlotThroughTheWorker) {
         EXPECT_EQ(settingsOf(programOf(state)), settingsOf(bankFile(c.slot)));
     }
     EXPECT_EQ(s.workDone(), 3) << "programs 16..127 select nothing and read nothing";
+}
+
+// An object as the panel sends it, its body bytes: the type, and a slot
+// when slot >= 0.
+std::vector<std::uint8_t> panelMessage(LilvHost& host, std::string_view type, int slot = -1) {
+    std::vector<std::uint8_t> body(8, 0);
+    const std::uint32_t otype = host.map(std::string(type).c_str());
+    std::memcpy(body.data() + 4, &otype, 4);
+    if (slot >= 0) {
+        LV2_Atom_Property_Body p{};
+        p.key = host.map(std::string(lv2::kSlotStateUri).c_str());
+        p.value.size = 4;
+        p.value.type = host.map(LV2_ATOM__Int);
+        body.resize(8 + sizeof p + 8, 0);
+        std::memcpy(body.data() + 8, &p, sizeof p);
+        const std::int32_t n = slot;
+        std::memcpy(body.data() + 8 + sizeof p, &n, 4);
+    }
+    return body;
+}
+
+void sendToPlugin(LilvHost& host, LilvSynth& s, const std::vector<std::uint8_t>& body) {
+    s.atom(0, host.map(LV2_ATOM__Object), body.data(), static_cast<std::uint32_t>(body.size()));
+}
+
+TEST_F(PluginHost, SavedProgramsAreKeptBySlotAndCheckedOneByOneOnRestore) {
+    LilvSynth a(host, 44100.0);
+    ASSERT_NE(a.instance(), nullptr) << host.log();
+    std::vector<float> out;
+    EXPECT_TRUE(chunkOf(a.saveState(), "saved").empty()) << "no table before SAVE";
+    sendToPlugin(host, a, panelMessage(host, lv2::kSelectProgramUri, 3));
+    a.run(100, out);
+    a.run(100, out);
+    ASSERT_EQ(slotOf(a.saveState()), 3);
+    a.setControl("resonance", 90.0f);
+    a.run(100, out);
+    sendToPlugin(host, a, panelMessage(host, lv2::kSaveProgramUri));
+    a.run(100, out);
+    const std::string saved = a.saveState();
+    const std::vector<int> edited = settingsOf(programOf(saved));
+    ASSERT_NE(edited, settingsOf(bankFile(3)));
+    std::vector<char> table = chunkOf(saved, "saved");
+    constexpr std::size_t kEntry = 1 + 208;
+    ASSERT_EQ(table.size(), 16 * kEntry);
+    for (std::size_t n = 0; n < 16; ++n) EXPECT_EQ(table[n * kEntry], n == 3 ? 1 : 0) << "slot " << n;
+    EXPECT_EQ(settingsOf(std::vector<char>(table.begin() + 3 * kEntry + 1, table.begin() + 4 * kEntry)), edited);
+
+    // Slot 5 given the same program, slot 3's damaged (a knob out of its
+    // range): slot 5 keeps it, slot 3 plays the bank's again, with a message.
+    std::copy(table.begin() + 3 * kEntry, table.begin() + 4 * kEntry, table.begin() + 5 * kEntry);
+    for (std::size_t i = 3 * kEntry + 1; i < 4 * kEntry; ++i) table[i] = '\x7f';
+    LilvSynth b(host, 44100.0);
+    ASSERT_TRUE(b.restoreState(withChunk(saved, "saved", table)));
+    b.run(100, out);
+    EXPECT_NE(host.log().find("the program saved for slot 3 is damaged"), std::string::npos) << host.log();
+    const struct {
+        int slot;
+        std::vector<int> settings;
+    } loads[] = {{5, edited}, {3, settingsOf(bankFile(3))}, {4, settingsOf(bankFile(4))}};
+    for (const auto& l : loads) {
+        SCOPED_TRACE(l.slot);
+        b.midi(0, {0xC0, static_cast<std::uint8_t>(l.slot)});
+        b.run(100, out);
+        b.run(100, out);
+        EXPECT_EQ(settingsOf(programOf(b.saveState())), l.settings);
+    }
+
+    // A table of the wrong size is refused whole, and what SAVE stored stays.
+    LilvSynth c(host, 44100.0);
+    sendToPlugin(host, c, panelMessage(host, lv2::kSaveProgramUri));
+    c.run(100, out);
+    ASSERT_TRUE(c.restoreState(withChunk(saved, "saved", std::vector<char>(100, 1))));
+    EXPECT_NE(host.log().find("the saved programs are not a chunk of 3344 bytes (100)"), std::string::npos)
+        << host.log();
+    EXPECT_EQ(chunkOf(c.saveState(), "saved").size(), 16 * kEntry);
 }
 
 // The float samples of a WAV file sox wrote with -e floating-point -b 32.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <lv2/atom/atom.h>
+#include <lv2/atom/util.h>
 #include <lv2/midi/midi.h>
 #include <lv2/state/state.h>
 #include <lv2/time/time.h>
@@ -53,6 +54,7 @@ public:
         }
         plugin_->connectPort(lv2::kLatencyPort, &latency_);
         plugin_->connectPort(lv2::kMidiInPort, sequence_.data());
+        plugin_->connectPort(lv2::kNotifyPort, notify_.data());
         plugin_->activate();
     }
     ~Host() { delete plugin_; }
@@ -79,11 +81,49 @@ public:
                                {map(LV2_TIME__beat), beat}});
     }
 
+    // An object as the panel sends it: its type, and a slot when slot >= 0.
+    void panel(const char* type, int slot = -1) {
+        std::vector<std::uint8_t> body(8, 0);
+        const std::uint32_t otype = map(type);
+        std::memcpy(body.data() + 4, &otype, 4);
+        if (slot >= 0) {
+            LV2_Atom_Property_Body p{};
+            p.key = map("http://example.org/synth#slot");
+            p.value.size = 4;
+            p.value.type = map(LV2_ATOM__Int);
+            body.resize(8 + sizeof p + 8, 0);
+            std::memcpy(body.data() + 8, &p, sizeof p);
+            const std::int32_t n = slot;
+            std::memcpy(body.data() + 8 + sizeof p, &n, 4);
+        }
+        sequence_.add(0, map(LV2_ATOM__Object), body.data(), body.size());
+    }
+    // The room the host gives the notify port in each run, in bytes.
+    void setNotifyRoom(std::uint32_t bytes) { notifyRoom_ = bytes; }
+    // The object types the last run notified, with the slot of a loaded program.
+    std::vector<std::pair<std::uint32_t, int>> notified() const {
+        std::vector<std::pair<std::uint32_t, int>> all;
+        const auto* seq = reinterpret_cast<const LV2_Atom_Sequence*>(notify_.data());
+        LV2_ATOM_SEQUENCE_FOREACH(seq, ev) {
+            const auto* o = reinterpret_cast<const LV2_Atom_Object*>(&ev->body);
+            int slot = -1;
+            LV2_ATOM_OBJECT_FOREACH(o, prop) {
+                if (prop->value.type == intType_) slot = reinterpret_cast<const LV2_Atom_Int*>(&prop->value)->body;
+            }
+            all.emplace_back(o->body.otype, slot);
+        }
+        return all;
+    }
+
     // One run of n frames into out (appended); the input is emptied after.
     void run(std::uint32_t n, std::vector<float>& out) {
         const std::size_t at = out.size();
         out.resize(at + n);
         plugin_->connectPort(lv2::kAudioOutPort, out.data() + at);
+        // The notify port's room, as a host gives it before each run.
+        LV2_Atom_Sequence room{};
+        room.atom.size = notifyRoom_ - static_cast<std::uint32_t>(sizeof(LV2_Atom));
+        std::memcpy(notify_.data(), &room, sizeof room);
         plugin_->run(n);
         sequence_.clear();
     }
@@ -162,6 +202,9 @@ private:
     std::array<float, lv2::kPortCount> controls_{};
     float latency_ = -1.0f;
     AtomSequence sequence_{65536, 0};
+    std::array<std::uint64_t, 512> notify_{};
+    std::uint32_t notifyRoom_ = sizeof(std::uint64_t) * 512;
+    std::uint32_t intType_ = map(LV2_ATOM__Int);
     // Fixed room, so that scheduling inside run allocates nothing in the host either.
     struct Request {
         std::array<char, 512> bytes;
@@ -384,6 +427,79 @@ TEST(PluginInstance, SaveBesideRunningRunsGetsAWholeProgram) {
     }
     audio.join();
     for (const auto& [cutoff, resonance] : seen) EXPECT_EQ(cutoff, resonance) << "a torn program";
+}
+
+TEST(PluginInstance, NotifyTellsTheProgramThatLandedOnceThereIsRoom) {
+    Host host;
+    ASSERT_NE(&host.plugin(), nullptr);
+    const std::uint32_t loaded = host.map("http://example.org/synth#programLoaded");
+    const std::uint32_t changed = host.map(LV2_STATE__StateChanged);
+    host.run(64);
+    EXPECT_TRUE(host.notified().empty()) << "nothing to tell";
+    // The sequence's size is the room after its atom header. Its body's
+    // header and the whole message, not a byte more, fit; a byte less, and
+    // the message waits, whole.
+    host.setNotifyRoom(8 + 16 + 24 + 24 + 16 + 208 - 1);
+    host.panel("http://example.org/synth#describe");
+    host.run(64);
+    EXPECT_TRUE(host.notified().empty());
+    host.setNotifyRoom(8 + 16 + 24 + 24 + 16 + 208);
+    host.run(64);
+    EXPECT_EQ(host.notified(), (std::vector<std::pair<std::uint32_t, int>>{{loaded, 0}}));
+
+    // A MIDI program change and the panel's button alike; a room too small
+    // for the program holds the message back, not the one after.
+    host.midi(0, {0xC0, 6});
+    host.run(64);
+    host.runWorker();
+    host.setNotifyRoom(64);
+    host.panel("http://example.org/synth#saveProgram");
+    host.run(64);
+    EXPECT_EQ(host.notified(), (std::vector<std::pair<std::uint32_t, int>>{{changed, -1}}));
+    host.setNotifyRoom(4096);
+    host.run(64);
+    EXPECT_EQ(host.notified(), (std::vector<std::pair<std::uint32_t, int>>{{loaded, 6}}));
+    host.runWorker();  // SAVE's store
+
+    host.panel("http://example.org/synth#selectProgram", 9);
+    host.panel("http://example.org/synth#selectProgram", 16);  // no such slot: nothing asked
+    host.run(64);
+    EXPECT_EQ(host.requestsWaiting(), 1u);
+    host.runWorker();
+    host.run(64);
+    EXPECT_EQ(host.notified(), (std::vector<std::pair<std::uint32_t, int>>{{loaded, 9}}));
+    EXPECT_EQ(host.plugin().instrument().program(), 9);
+}
+
+TEST(PluginInstance, SaveBesideTheWorkerStoringSavedPrograms) {
+    // The host's save (its main thread) beside the worker keeping what SAVE
+    // stored (the worker's thread) and the runs asking for it.
+    Host host;
+    ASSERT_NE(&host.plugin(), nullptr);
+    const std::uint32_t savedKey = host.map("http://example.org/synth#saved");
+    std::atomic<bool> running{true};
+    std::thread audio([&] {
+        for (int i = 0; i < 300; ++i) {
+            host.knob(ParamId::Cutoff) = static_cast<float>(i % 128);
+            if (i % 20 == 0) host.panel("http://example.org/synth#selectProgram", i / 20 % 16);
+            host.panel("http://example.org/synth#saveProgram");
+            host.run(64);
+            host.runWorker();
+        }
+        running = false;
+    });
+    int saves = 0;
+    while (running || saves < 20) {
+        const std::map<std::uint32_t, std::vector<char>> state = host.save();
+        if (const auto it = state.find(savedKey); it != state.end()) {
+            EXPECT_EQ(it->second.size(), 16u * 209u);
+        }
+        ++saves;
+    }
+    audio.join();
+    const std::vector<char> table = host.save()[savedKey];
+    ASSERT_EQ(table.size(), 16u * 209u);
+    for (std::size_t n = 0; n < 15; ++n) EXPECT_EQ(table[n * 209], 1) << "slot " << n << " was saved";
 }
 
 // At the engine's rate and through the resampler.

@@ -1,9 +1,13 @@
 // The plugin's user interface as a host shows it, on a real X server (Xvfb
 // of the test's own): found through lilv, loaded from the bundle, made
 // inside a window of the test's as its parent and driven through its idle
-// interface. The host's port values move the panel's knobs; the wheel over
-// a knob and a click on a choice's button write the ports; the program
-// buttons write nothing.
+// interface, beside a real instance of the plugin that the test runs as the
+// host's audio side: what the panel writes goes to the instance, what the
+// instance notifies goes to the panel. The host's port values move the
+// panel's knobs; the wheel over a knob, a drag and a click on a choice's
+// button write the ports; the program buttons load the factory programs
+// and the panel then looks as the renderer's snapshot of that program;
+// SAVE keeps an edited sound for its slot through a saved session.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -16,7 +20,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <lv2/atom/atom.h>
+#include <lv2/atom/util.h>
+#include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
+#include <png.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -26,6 +37,10 @@
 
 #include "controls/PanelControls.h"
 #include "lv2/PortTable.h"
+#include "tests/lv2/LilvHost.h"
+#include "tests/lv2/SavedState.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempDirectory.h"
 
 // Xlib after the project's headers: its macros would clash with their names.
 #include <X11/Xlib.h>
@@ -98,6 +113,45 @@ struct Write {
     float value;
 };
 
+// The snapshot's pixels, 0x00RRGGBB, row by row.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+Picture readPng(const std::string& path) {
+    Picture picture;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return picture;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(file);
+        return Picture{};
+    }
+    png_init_io(png, file);
+    png_read_info(png, info);
+    // Whatever the file's kind, eight-bit RGB.
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_strip_alpha(png);
+    png_set_gray_to_rgb(png);
+    png_read_update_info(png, info);
+    picture.width = static_cast<int>(png_get_image_width(png, info));
+    picture.height = static_cast<int>(png_get_image_height(png, info));
+    std::vector<png_byte> row(png_get_rowbytes(png, info));
+    for (int y = 0; y < picture.height; ++y) {
+        png_read_row(png, row.data(), nullptr);
+        for (int x = 0; x < picture.width; ++x)
+            picture.pixels.push_back(static_cast<std::uint32_t>(row[3 * x]) << 16 |
+                                     static_cast<std::uint32_t>(row[3 * x + 1]) << 8 | row[3 * x + 2]);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return picture;
+}
+
 class PluginUi : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -110,17 +164,10 @@ protected:
         XMapWindow(x_, parent_);
         XFlush(x_);
 
-        // The UI as lilv finds it beside the plugin, and its binary.
-        world_ = lilv_world_new();
-        LilvNode* path = lilv_new_string(world_, SYNTH_LV2_PATH);
-        lilv_world_set_option(world_, LILV_OPTION_LV2_PATH, path);
-        lilv_node_free(path);
-        lilv_world_load_all(world_);
-        LilvNode* uri = lilv_new_uri(world_, std::string(lv2::kPluginUri).c_str());
-        const LilvPlugin* plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world_), uri);
-        lilv_node_free(uri);
-        ASSERT_NE(plugin, nullptr);
-        LilvUIs* uis = lilv_plugin_get_uis(plugin);
+        // The plugin's audio side, and the UI as lilv finds it beside the
+        // plugin, and its binary.
+        ASSERT_NE(synth_.instance(), nullptr) << host_.log();
+        LilvUIs* uis = lilv_plugin_get_uis(host_.plugin());
         ASSERT_EQ(lilv_uis_size(uis), 1u);
         const LilvUI* ui = lilv_uis_get(uis, lilv_uis_begin(uis));
         EXPECT_STREQ(lilv_node_as_uri(lilv_ui_get_uri(ui)), std::string(lv2::kUiUri).c_str());
@@ -137,7 +184,10 @@ protected:
 
         parentFeature_ = {LV2_UI__parent, reinterpret_cast<void*>(parent_)};
         idleFeature_ = {LV2_UI__idleInterface, nullptr};
-        const LV2_Feature* features[] = {&parentFeature_, &idleFeature_, nullptr};
+        map_ = {&host_, [](LV2_URID_Map_Handle h, const char* uri) { return static_cast<testsupport::LilvHost*>(h)->map(uri); }};
+        mapFeature_ = {LV2_URID__map, &map_};
+        eventTransfer_ = host_.map(LV2_ATOM__eventTransfer);
+        const LV2_Feature* features[] = {&parentFeature_, &idleFeature_, &mapFeature_, nullptr};
         handle_ = descriptor_->instantiate(descriptor_, lv2::kPluginUri.data(), bundle, write, this, &widget_, features);
         lilv_free(binary);
         lilv_free(bundle);
@@ -156,25 +206,58 @@ protected:
     void TearDown() override {
         if (handle_ != nullptr) descriptor_->cleanup(handle_);
         if (library_ != nullptr) dlclose(library_);
-        if (world_ != nullptr) lilv_world_free(world_);
         if (x_ != nullptr) XCloseDisplay(x_);
     }
 
+    // The UI's writes: a control port's value goes to the instance's port
+    // as the host's would; an atom to the instance's input.
     static void write(LV2UI_Controller controller, std::uint32_t port, std::uint32_t size, std::uint32_t format,
                       const void* buffer) {
         auto* self = static_cast<PluginUi*>(controller);
+        if (format == self->eventTransfer_) {
+            ASSERT_EQ(port, lv2::kMidiInPort);
+            ASSERT_GE(size, sizeof(LV2_Atom));
+            const auto* atom = static_cast<const LV2_Atom*>(buffer);
+            ASSERT_EQ(size, sizeof(LV2_Atom) + atom->size);
+            self->messages_.push_back(self->host_.unmap(atom->type) != nullptr &&
+                                              atom->type == self->host_.map(LV2_ATOM__Object)
+                                          ? self->host_.unmap(reinterpret_cast<const LV2_Atom_Object*>(atom)->body.otype)
+                                          : "not an object");
+            self->synth_.atom(0, atom->type, LV2_ATOM_BODY_CONST(atom), atom->size);
+            return;
+        }
         ASSERT_EQ(format, 0u);
         ASSERT_EQ(size, sizeof(float));
         float v;
         std::memcpy(&v, buffer, sizeof v);
         self->writes_.push_back({port, v});
+        const LilvPort* p = lilv_plugin_get_port_by_index(self->host_.plugin(), port);
+        ASSERT_NE(p, nullptr);
+        self->synth_.setControl(lilv_node_as_string(lilv_port_get_symbol(self->host_.plugin(), p)), v);
     }
 
     void send(std::uint32_t port, float value) { descriptor_->port_event(handle_, port, sizeof value, 0, &value); }
 
+    // One round of the host: the UI's events, a run of the instance (with
+    // its worker's answers after it), what it notified to the UI.
+    void step() {
+        std::vector<float> out;
+        synth_.run(256, out);
+        for (const std::vector<std::uint8_t>& atom : synth_.notifications()) {
+            const auto* a = reinterpret_cast<const LV2_Atom*>(atom.data());
+            if (a->type == host_.map(LV2_ATOM__Object) &&
+                reinterpret_cast<const LV2_Atom_Object*>(a)->body.otype == host_.map(LV2_STATE__StateChanged))
+                ++stateChanges_;
+            descriptor_->port_event(handle_, lv2::kNotifyPort, static_cast<std::uint32_t>(atom.size()),
+                                    eventTransfer_, atom.data());
+        }
+    }
+
     template <class Done>
     bool idleUntil(Done done) {
         for (const auto end = Clock::now() + 20s;; std::this_thread::sleep_for(10ms)) {
+            if (idle_->idle(handle_) != 0) return false;
+            step();
             if (idle_->idle(handle_) != 0) return false;
             if (done()) return true;
             if (Clock::now() >= end) return false;
@@ -203,28 +286,83 @@ protected:
         const controls::PanelControl& c = controls::panelControl(id);
         return picture(c.x * 2, c.y * 2, 32, 32);
     }
+    std::string pointerAt(ControlId id) const {
+        const controls::PanelControl& c = controls::panelControl(id);
+        return "xdotool mousemove --window " + std::to_string(window_) + " " + std::to_string(c.x * 2 + 16) + " " +
+               std::to_string(c.y * 2 + 8);
+    }
     // xdotool's pointer over a control's centre, then a button: 1 a click,
     // 4 the wheel up.
     void click(ControlId id, int button) {
-        const controls::PanelControl& c = controls::panelControl(id);
-        const std::string command = "xdotool mousemove --window " + std::to_string(window_) + " " +
-                                    std::to_string(c.x * 2 + 16) + " " + std::to_string(c.y * 2 + 8) + " click " +
-                                    std::to_string(button);
+        const std::string command = pointerAt(id) + " click " + std::to_string(button);
         ASSERT_TRUE(run(command)) << command;
+    }
+    // The left button held on a control and the pointer moved dy window
+    // pixels (up is negative), then let go.
+    void drag(ControlId id, int dy) {
+        ASSERT_TRUE(run(pointerAt(id) + " mousedown 1"));
+        ASSERT_TRUE(idleUntil([] { return true; }));
+        for (int moved = 0; moved != dy;) {
+            const int by = dy > 0 ? 4 : -4;
+            ASSERT_TRUE(run("xdotool mousemove_relative -- 0 " + std::to_string(by)));
+            moved += by;
+            ASSERT_TRUE(idleUntil([] { return true; }));
+        }
+        ASSERT_TRUE(run("xdotool mouseup 1"));
+    }
+    // The instance's state as the host saves it, and what it holds.
+    std::string state() { return synth_.saveState(); }
+
+    // The whole window against the renderer's --snapshot of the same
+    // program, each of its pixels a kScale x kScale square of the window's.
+    ::testing::AssertionResult looksLikeSnapshotOf(int slot) {
+        testsupport::TempDirectory dir("lv2-ui-test-");
+        {
+            std::FILE* score = std::fopen(dir.file("score").c_str(), "w");
+            std::fprintf(score, "program %d\n", slot);
+            std::fclose(score);
+        }
+        const testsupport::RunResult r = testsupport::runProgram(
+            dir, SYNTH_RENDER_EXE,
+            {"--dir", std::string(SYNTH_LV2_PATH) + "/synth.lv2/bank", "--snapshot", "panel.png", "-o", "out.wav",
+             "score"});
+        if (r.status != 0) return ::testing::AssertionFailure() << "the renderer failed: " << r.err;
+        const Picture snapshot = readPng(dir.file("panel.png"));
+        constexpr int kScale = 2;
+        const std::vector<std::uint32_t> window = picture(0, 0, snapshot.width * kScale, snapshot.height * kScale);
+        if (snapshot.pixels.empty() || window.size() != snapshot.pixels.size() * kScale * kScale)
+            return ::testing::AssertionFailure() << "no snapshot or no window to compare";
+        for (int y = 0; y < snapshot.height * kScale; ++y)
+            for (int x = 0; x < snapshot.width * kScale; ++x) {
+                const std::uint32_t want = snapshot.pixels[static_cast<std::size_t>(y / kScale * snapshot.width + x / kScale)];
+                const std::uint32_t got = window[static_cast<std::size_t>(y * snapshot.width * kScale + x)];
+                if (want != got) {
+                    char text[96];
+                    std::snprintf(text, sizeof text, "window pixel (%d, %d) is %06X, the snapshot's (%d, %d) %06X", x,
+                                  y, got, x / kScale, y / kScale, want);
+                    return ::testing::AssertionFailure() << text;
+                }
+            }
+        return ::testing::AssertionSuccess();
     }
 
     VirtualDisplay display_;
+    testsupport::LilvHost host_{SYNTH_LV2_PATH};
+    testsupport::LilvSynth synth_{host_, 44100.0};
     Display* x_ = nullptr;
     Window parent_ = 0;
     Window window_ = 0;
-    LilvWorld* world_ = nullptr;
     void* library_ = nullptr;
     const LV2UI_Descriptor* descriptor_ = nullptr;
     const LV2UI_Idle_Interface* idle_ = nullptr;
-    LV2_Feature parentFeature_{}, idleFeature_{};
+    LV2_URID_Map map_{};
+    LV2_Feature parentFeature_{}, idleFeature_{}, mapFeature_{};
+    std::uint32_t eventTransfer_ = 0;
     LV2UI_Handle handle_ = nullptr;
     LV2UI_Widget widget_ = nullptr;
     std::vector<Write> writes_;
+    std::vector<std::string> messages_;  // the types of the objects the UI sent the plugin
+    int stateChanges_ = 0;               // state:StateChanged the plugin told the host
 };
 
 TEST_F(PluginUi, HostValuesMoveTheKnobs) {
@@ -239,17 +377,98 @@ TEST_F(PluginUi, HostValuesMoveTheKnobs) {
     EXPECT_TRUE(writes_.empty()) << "the host's own values are not written back";
 }
 
-TEST_F(PluginUi, WheelOnAKnobAndAClickOnAChoiceWriteTheirPortsAndProgramButtonsNothing) {
-    click(ControlId::NextProgram, 1);
+TEST_F(PluginUi, WheelOnAKnobAndAClickOnAChoiceWriteTheirPorts) {
     click(ControlId::Resonance, 4);
     ASSERT_TRUE(idleUntil([&] { return !writes_.empty(); })) << "no port was written";
     ASSERT_EQ(writes_.size(), 1u);
-    EXPECT_EQ(writes_[0].port, lv2::paramPort(params::ParamId::Resonance)) << "the program button wrote nothing first";
+    EXPECT_EQ(writes_[0].port, lv2::paramPort(params::ParamId::Resonance));
     EXPECT_EQ(writes_[0].value, 1.0f);
     click(ControlId::FilterSlope, 1);
     ASSERT_TRUE(idleUntil([&] { return writes_.size() >= 2; }));
     EXPECT_EQ(writes_[1].port, lv2::paramPort(params::ParamId::FilterSlope));
     EXPECT_EQ(writes_[1].value, 1.0f) << "12 dB to 24 dB";
+}
+
+TEST_F(PluginUi, DraggingAKnobWritesItsPortAndThePluginPlaysIt) {
+    drag(ControlId::Cutoff, 40);
+    ASSERT_TRUE(idleUntil([&] { return !writes_.empty(); })) << "the drag wrote nothing";
+    for (const Write& w : writes_) EXPECT_EQ(w.port, lv2::paramPort(params::ParamId::Cutoff));
+    const float cutoff = writes_.back().value;
+    EXPECT_LT(cutoff, 127.0f) << "dragged down from the top";
+    EXPECT_EQ(synth_.control("cutoff"), cutoff);
+    const auto index = static_cast<std::size_t>(params::paramIndex(params::ParamId::Cutoff));
+    ASSERT_TRUE(idleUntil([&] { return testsupport::settingsOf(testsupport::programOf(state()))[index] == cutoff; }))
+        << "the instance does not play the dragged cutoff";
+}
+
+TEST_F(PluginUi, ProgramButtonsStepThroughTheFactoryProgramsAndThePanelIsTheirSnapshot) {
+    ASSERT_TRUE(idleUntil([&] { return !messages_.empty(); }));
+    EXPECT_EQ(messages_, std::vector<std::string>{std::string(lv2::kDescribeUri)})
+        << "the panel asks what the plugin plays when it opens";
+    click(ControlId::PreviousProgram, 1);
+    click(ControlId::NextProgram, 1);
+    ASSERT_TRUE(idleUntil([&] { return testsupport::slotOf(state()) == 1; })) << "slot 1 never loaded";
+    EXPECT_EQ(messages_.size(), 2u) << "below slot 0 the button sends nothing";
+    EXPECT_EQ(messages_.back(), lv2::kSelectProgramUri);
+    EXPECT_EQ(testsupport::settingsOf(testsupport::programOf(state())),
+              testsupport::settingsOf(testsupport::bankFile(1)));
+    EXPECT_TRUE(writes_.empty()) << "a program button writes no port";
+    // The window follows once the instance has told the panel.
+    ASSERT_TRUE(idleUntil([&] { return looksLikeSnapshotOf(1); })) << looksLikeSnapshotOf(1);
+
+    click(ControlId::NextProgram, 1);
+    ASSERT_TRUE(idleUntil([&] { return testsupport::slotOf(state()) == 2; }));
+    click(ControlId::PreviousProgram, 1);
+    ASSERT_TRUE(idleUntil([&] { return testsupport::slotOf(state()) == 1; }));
+    EXPECT_TRUE(looksLikeSnapshotOf(1));
+}
+
+TEST_F(PluginUi, SaveKeepsTheEditedProgramForItsSlotThroughASavedSession) {
+    click(ControlId::NextProgram, 1);
+    ASSERT_TRUE(idleUntil([&] { return testsupport::slotOf(state()) == 1 && looksLikeSnapshotOf(1); }));
+    drag(ControlId::Resonance, -40);
+    ASSERT_TRUE(idleUntil([&] { return !writes_.empty(); })) << "the drag wrote nothing";
+    const auto resonance = static_cast<std::size_t>(params::paramIndex(params::ParamId::Resonance));
+    const int edit = static_cast<int>(writes_.back().value);
+    ASSERT_TRUE(idleUntil([&] { return testsupport::settingsOf(testsupport::programOf(state()))[resonance] == edit; }));
+    const std::vector<int> edited = testsupport::settingsOf(testsupport::programOf(state()));
+    ASSERT_NE(edited, testsupport::settingsOf(testsupport::bankFile(1)));
+
+    EXPECT_EQ(stateChanges_, 0);
+    click(ControlId::SaveProgram, 1);
+    ASSERT_TRUE(idleUntil([&] { return stateChanges_ == 1; })) << "the host never heard that the state changed";
+    EXPECT_EQ(messages_.back(), lv2::kSaveProgramUri);
+
+    // Away and back: the slot brings the saved sound, not the bank's.
+    click(ControlId::PreviousProgram, 1);
+    ASSERT_TRUE(idleUntil([&] { return testsupport::slotOf(state()) == 0; }));
+    EXPECT_EQ(testsupport::settingsOf(testsupport::programOf(state())),
+              testsupport::settingsOf(testsupport::bankFile(0)));
+    click(ControlId::NextProgram, 1);
+    ASSERT_TRUE(idleUntil([&] { return testsupport::slotOf(state()) == 1; }));
+    EXPECT_EQ(testsupport::settingsOf(testsupport::programOf(state())), edited);
+
+    // The session, saved while slot 0 plays, into a second instance: slot 1
+    // is the edited sound there too.
+    click(ControlId::PreviousProgram, 1);
+    ASSERT_TRUE(idleUntil([&] { return testsupport::slotOf(state()) == 0; }));
+    const std::string session = state();
+    testsupport::LilvSynth reloaded(host_, 44100.0);
+    ASSERT_TRUE(reloaded.restoreState(session));
+    std::vector<float> out;
+    reloaded.run(64, out);
+    reloaded.midi(0, {0xC0, 1});
+    reloaded.run(64, out);
+    reloaded.run(64, out);
+    const std::string after = reloaded.saveState();
+    EXPECT_EQ(testsupport::slotOf(after), 1);
+    EXPECT_EQ(testsupport::settingsOf(testsupport::programOf(after)), edited);
+    // And slot 2, never saved, is still the bank's.
+    reloaded.midi(0, {0xC0, 2});
+    reloaded.run(64, out);
+    reloaded.run(64, out);
+    EXPECT_EQ(testsupport::settingsOf(testsupport::programOf(reloaded.saveState())),
+              testsupport::settingsOf(testsupport::bankFile(2)));
 }
 
 }  // namespace
