@@ -1,0 +1,44 @@
+#include "shell/InstrumentJournal.h"
+
+#include <bit>
+#include <cstring>
+#include <type_traits>
+
+#include "programs/SynthProgram.h"
+
+namespace shell {
+
+static_assert(sizeof(Sample) == sizeof(std::int32_t) && std::is_trivially_copyable_v<Sample>,
+              "a sample value travels as one word");
+
+void InstrumentJournal::writeState(const core::Instrument& instrument) {
+    setDefaults();
+    programApplied(programs::programImageOf(instrument.synth(), instrument.notePlayer()));
+}
+
+void InstrumentJournal::set(params::ParamId id, int position) {
+    write(kSet, static_cast<std::int32_t>(id), position);
+}
+
+void InstrumentJournal::setValue(params::ParamId id, Sample value) {
+    write(kSetValue, static_cast<std::int32_t>(id), std::bit_cast<std::int32_t>(value));
+}
+
+void InstrumentJournal::setDefaults() { write(kSetDefaults); }
+
+void InstrumentJournal::programApplied(const programs::ProgramImage& image) {
+    write(kProgram);
+    const std::size_t at = words_.size();
+    words_.resize(at + kImageWords, 0);
+    std::memcpy(words_.data() + at, image.bytes(), programs::kProgramFileSize);
+}
+
+void InstrumentJournal::noteOnOscillator(int voice, int note) { write(kNoteOnOscillator, voice, note); }
+void InstrumentJournal::noteOn(int note) { write(kNoteOn, note); }
+void InstrumentJournal::noteOff() { write(kNoteOff); }
+void InstrumentJournal::startVoices(const player::Voices::Notes& notes) { write(kStartVoices, notes[0], notes[1]); }
+void InstrumentJournal::releaseVoices() { write(kReleaseVoices); }
+void InstrumentJournal::releaseStruckVoices() { write(kReleaseStruckVoices); }
+void InstrumentJournal::setPitchBend(int offset) { write(kPitchBend, offset); }
+
+}  // namespace shell
