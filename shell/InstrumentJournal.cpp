@@ -1,6 +1,5 @@
 #include "shell/InstrumentJournal.h"
 
-#include <bit>
 #include <cstring>
 #include <type_traits>
 
@@ -10,6 +9,35 @@ namespace shell {
 
 static_assert(sizeof(Sample) == sizeof(std::int32_t) && std::is_trivially_copyable_v<Sample>,
               "a sample value travels as one word");
+
+std::int32_t InstrumentJournal::bitsOf(Sample value) {
+#if SYNTH_FIXED
+    return value.raw();
+#else
+    std::int32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+#endif
+}
+
+Sample InstrumentJournal::sampleOfBits(std::int32_t bits) {
+#if SYNTH_FIXED
+    return Sample::fromRaw(bits);
+#else
+    Sample value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+#endif
+}
+
+programs::ProgramImage InstrumentJournal::imageOf(const void* bytes) {
+    // Block by block, as the image keeps each block's count in place.
+    programs::ProgramImage image;
+    for (int b = 0; b < programs::kProgramBlocks; ++b)
+        image.setBlock(b, static_cast<const char*>(bytes) + programs::programBlockOffset(b),
+                       programs::kProgramBlockSize[b]);
+    return image;
+}
 
 void InstrumentJournal::writeState(const core::Instrument& instrument) {
     setDefaults();
@@ -21,7 +49,7 @@ void InstrumentJournal::set(params::ParamId id, int position) {
 }
 
 void InstrumentJournal::setValue(params::ParamId id, Sample value) {
-    write(kSetValue, static_cast<std::int32_t>(id), std::bit_cast<std::int32_t>(value));
+    write(kSetValue, static_cast<std::int32_t>(id), bitsOf(value));
 }
 
 void InstrumentJournal::setDefaults() { write(kSetDefaults); }

@@ -37,6 +37,13 @@ public:
     };
     static constexpr int kImageWords = (programs::kProgramFileSize + 3) / 4;
 
+    // A sample value as the word that carries it, and back.
+    static std::int32_t bitsOf(Sample value);
+    static Sample sampleOfBits(std::int32_t bits);
+    // The program image whose programs::kProgramFileSize bytes are at
+    // bytes, which need no alignment.
+    static programs::ProgramImage imageOf(const void* bytes);
+
     // Written down so far, and not yet taken.
     const std::vector<std::int32_t>& words() const { return words_; }
     bool empty() const { return words_.empty(); }

@@ -1,6 +1,5 @@
 #include "shell/JournalReplay.h"
 
-#include <bit>
 
 #include "programs/SynthProgram.h"
 #include "shell/InstrumentJournal.h"
@@ -30,18 +29,14 @@ bool JournalReplay::replay(const std::int32_t* words, int count) {
         case J::kSetValue: {
             arguments = 2;
             if (!has(arguments) || !isParameter(a[0])) return false;
-            instrument_.setValue(static_cast<params::ParamId>(a[0]), std::bit_cast<Sample>(a[1]));
+            instrument_.setValue(static_cast<params::ParamId>(a[0]), J::sampleOfBits(a[1]));
             break;
         }
         case J::kSetDefaults: instrument_.setDefaults(); break;
         case J::kProgram: {
             arguments = J::kImageWords;
             if (!has(arguments)) return false;
-            programs::ProgramImage image;
-            for (int b = 0; b < programs::kProgramBlocks; ++b)
-                image.setBlock(b, reinterpret_cast<const char*>(a) + programs::programBlockOffset(b),
-                               programs::kProgramBlockSize[b]);
-            programs::applyProgram(instrument_.synth(), image, &instrument_.notePlayer());
+            programs::applyProgram(instrument_.synth(), J::imageOf(a), &instrument_.notePlayer());
             break;
         }
         case J::kNoteOnOscillator:
