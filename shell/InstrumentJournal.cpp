@@ -45,16 +45,22 @@ void InstrumentJournal::writeState(const core::Instrument& instrument) {
 }
 
 void InstrumentJournal::set(params::ParamId id, int position) {
+    setsState_ = true;
     write(kSet, static_cast<std::int32_t>(id), position);
 }
 
 void InstrumentJournal::setValue(params::ParamId id, Sample value) {
+    setsState_ = true;
     write(kSetValue, static_cast<std::int32_t>(id), bitsOf(value));
 }
 
-void InstrumentJournal::setDefaults() { write(kSetDefaults); }
+void InstrumentJournal::setDefaults() {
+    setsState_ = true;
+    write(kSetDefaults);
+}
 
 void InstrumentJournal::programApplied(const programs::ProgramImage& image) {
+    setsState_ = true;
     write(kProgram);
     const std::size_t at = words_.size();
     words_.resize(at + kImageWords, 0);

@@ -47,7 +47,14 @@ public:
     // Written down so far, and not yet taken.
     const std::vector<std::int32_t>& words() const { return words_; }
     bool empty() const { return words_.empty(); }
-    void clear() { words_.clear(); }
+    // Whether the words set a parameter, an engine value, the defaults or a
+    // program, which a program file would keep; notes and bends change
+    // nothing a file holds.
+    bool setsState() const { return setsState_; }
+    void clear() {
+        words_.clear();
+        setsState_ = false;
+    }
     // The state a second instrument needs to start from what this one has
     // now: the defaults, then its program image over them (which holds
     // every value a program stores). For a mirror put in place after the
@@ -73,6 +80,7 @@ private:
     void write(Call call, std::int32_t a, std::int32_t b) { words_.insert(words_.end(), {call, a, b}); }
 
     std::vector<std::int32_t> words_;
+    bool setsState_ = false;
 };
 
 }  // namespace shell

@@ -64,8 +64,8 @@ EM_JS(void, pageFrameShown, (), { if (Module.synthFrameShown) Module.synthFrameS
 EM_JS(void, pageStopped, (), { if (Module.synthStopped) Module.synthStopped(); });
 EM_JS(void, pageFailed, (), { if (Module.synthFailed) Module.synthFailed(); });
 EM_JS(void, pageSlotSelected, (int n), { if (Module.synthSlotSelected) Module.synthSlotSelected(n); });
-EM_JS(void, pageJournal, (const std::int32_t* words, int count), {
-    if (Module.synthJournal) Module.synthJournal(HEAP32.slice(words >> 2, (words >> 2) + count));
+EM_JS(void, pageJournal, (const std::int32_t* words, int count, int setsState), {
+    if (Module.synthJournal) Module.synthJournal(HEAP32.slice(words >> 2, (words >> 2) + count), setsState != 0);
 });
 EM_JS(void, pagePadPointer, (int x, int y), { if (Module.synthPadPointer) Module.synthPadPointer(x, y); });
 // emscripten's SDL would read the canvas back on every lock (and cannot
@@ -79,7 +79,8 @@ EM_JS(void, drawWithoutReadingBack, (), {
 WebInputPlatform webPlatform(shell::kScreenWidth, shell::kScreenHeight, pagePadPointer);
 WebSlots slots("");
 InstrumentJournal journal;
-int journalsSent = 0;
+// Journals sent that set some of the state a program file holds.
+int stateJournalsSent = 0;
 core::MidiControl* midiControl = nullptr;
 midi::MidiParser midiParsers[kMidiInputs];
 std::uint32_t lastFrame = 0;
@@ -93,9 +94,9 @@ std::string lastMessage;
 // What the instrument did since the last time, to the page's audio.
 void sendJournal() {
     if (journal.empty()) return;
-    pageJournal(journal.words().data(), static_cast<int>(journal.words().size()));
+    if (journal.setsState()) ++stateJournalsSent;
+    pageJournal(journal.words().data(), static_cast<int>(journal.words().size()), journal.setsState() ? 1 : 0);
     journal.clear();
-    ++journalsSent;
 }
 
 void stop() {
@@ -182,12 +183,14 @@ EMSCRIPTEN_KEEPALIVE void synthKeyboardKey(int key, int down) {
 }
 
 // The audio's synth state as a program file holds it, once it had repeated
-// journals journals: taken over by the instrument here when that is all it
-// has sent, so that SAVE, the share link and the slots write the running
-// values only rendering gives, as the desktop's do. A state from before a
-// later journal would undo what that one did, and is dropped.
-EMSCRIPTEN_KEEPALIVE void synthAudioState(int journals, const std::uint8_t* bytes, int size) {
-    if (shell::panel == nullptr || journals != journalsSent || !journal.empty() ||
+// stateJournals journals that set some of it: taken over by the instrument
+// here when that is all such it has sent, so that SAVE and the share link
+// write the running values only rendering gives (a filter's cutoff as its
+// envelope has moved it), as the desktop's do. A state from before a later
+// knob or program would undo it, and is dropped. (The note player's calls
+// come with nearly every frame, and set nothing a file holds.)
+EMSCRIPTEN_KEEPALIVE void synthAudioState(int stateJournals, const std::uint8_t* bytes, int size) {
+    if (shell::panel == nullptr || stateJournals != stateJournalsSent || !journal.empty() ||
         size != programs::kProgramFileSize)
         return;
     programs::applyProgram(shell::panel->instrument().synth(), InstrumentJournal::imageOf(bytes), nullptr);

@@ -94,20 +94,27 @@ const audio = {
   blocks: [],
   recorded: 0,
   recordingFrame: -1,  // the audio frame of the recording's first sample
+  framesMissed: 0,     // frames between the recording's blocks that none holds
   marks: new Map(),    // mark number -> the frame the worklet was at
   marksSent: 0,
   stateBuffer: 0,      // the program's memory the audio's state is copied to
 };
 
-function sendJournal(words) {
-  if (audio.node) audio.node.port.postMessage({ words }, [words.buffer]);
-  else audio.waiting.push(words);
+// setsState: the journal sets some of what a program file holds (the
+// worklet counts those, for synthAudioState).
+function sendJournal(words, setsState) {
+  const message = { words, setsState };
+  if (audio.node) audio.node.port.postMessage(message, [words.buffer]);
+  else audio.waiting.push(message);
 }
 
 function audioMessage(message) {
   if (message.samples) {
-    if (!audio.recording) return;
+    if (!audio.recording || audio.recorded >= RECORDING_LIMIT) return;
     if (audio.recordingFrame < 0) audio.recordingFrame = message.frame;
+    // The audio thread renders every frame in turn; a block that does not
+    // begin where the last one ended would be a hole in the sound.
+    else audio.framesMissed += Math.abs(message.frame - (audio.recordingFrame + audio.recorded));
     const room = RECORDING_LIMIT - audio.recorded;
     const samples = message.samples.length > room ? message.samples.subarray(0, room) : message.samples;
     audio.blocks.push(samples);
@@ -115,7 +122,7 @@ function audioMessage(message) {
   } else if (message.state) {
     if (!audio.stateBuffer) audio.stateBuffer = Module._malloc(message.state.length);
     Module.HEAPU8.set(message.state, audio.stateBuffer);
-    Module._synthAudioState(message.journals, audio.stateBuffer, message.state.length);
+    Module._synthAudioState(message.stateJournals, audio.stateBuffer, message.state.length);
   } else if (message.marked !== undefined) {
     audio.marks.set(message.marked, message.frame);
   } else if (message.failed) {
@@ -142,7 +149,7 @@ function startAudio() {
     const node = new AudioWorkletNode(context, 'synth', { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1] });
     node.port.onmessage = (event) => audioMessage(event.data);
     node.port.postMessage({ wasm: bytes }, [bytes]);
-    for (const words of audio.waiting) node.port.postMessage({ words }, [words.buffer]);
+    for (const message of audio.waiting) node.port.postMessage(message, [message.words.buffer]);
     audio.waiting = [];
     if (audio.recording) node.port.postMessage({ record: true });
     audio.node = node;
@@ -334,6 +341,7 @@ window.synthTest = {
     audio.blocks = [];
     audio.recorded = 0;
     audio.recordingFrame = -1;
+    audio.framesMissed = 0;
     if (audio.node) audio.node.port.postMessage({ record: true });
   },
   recording: () => {
@@ -350,6 +358,7 @@ window.synthTest = {
   // to the worklet, which answers with the frame it is at (marked(n), -1
   // until it has).
   recordingFrame: () => audio.recordingFrame,
+  recordingFramesMissed: () => audio.framesMissed,
   mark: () => {
     const n = ++audio.marksSent;
     if (audio.node) audio.node.port.postMessage({ mark: n });

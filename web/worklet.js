@@ -5,13 +5,16 @@
 //
 // Messages from the page (page.js):
 //   { wasm: ArrayBuffer }   the module, once
-//   { words: Int32Array }   the journal of the page's instrument: repeated
-//                           before the next quantum is rendered
+//   { words: Int32Array, setsState }
+//                           the journal of the page's instrument: repeated
+//                           before the next quantum is rendered; setsState
+//                           when it sets some of what a program file holds
 //   { record: true }        the 16-bit output posted back from the next
 //                           quantum on, in blocks: { samples, frame } with
 //                           the frame of the block's first sample
-//   { state, journals }     (every 8 quanta) the synth's state as a program
-//                           file holds it, after that many journals
+//   { state, stateJournals } (every 8 quanta) the synth's state as a program
+//                           file holds it, after that many journals that
+//                           set some of it
 //   { mark: n }             answered with { marked: n, frame } at once, the
 //                           frame the next quantum begins at
 // and to the page: { failed: reason } when the module cannot run.
@@ -29,7 +32,7 @@ class SynthProcessor extends AudioWorkletProcessor {
     this.recording = null;
     this.recorded = 0;
     this.recordFrame = 0;
-    this.replayed = 0;  // journals repeated
+    this.stateJournals = 0;  // journals repeated that set some of the state
     this.quanta = 0;
     this.port.onmessage = (event) => this.receive(event.data);
   }
@@ -37,8 +40,8 @@ class SynthProcessor extends AudioWorkletProcessor {
   receive(message) {
     if (message.wasm) this.load(message.wasm);
     else if (message.words) {
-      if (this.exports) this.replay(message.words);
-      else this.waiting.push(message.words);
+      if (this.exports) this.replay(message);
+      else this.waiting.push(message);
     } else if (message.record) {
       this.recording = new Int16Array(BLOCK);
       this.recorded = 0;
@@ -62,16 +65,16 @@ class SynthProcessor extends AudioWorkletProcessor {
       const e = instance.exports;
       if (e._initialize) e._initialize();
       this.exports = e;
-      for (const words of this.waiting) this.replay(words);
+      for (const message of this.waiting) this.replay(message);
       this.waiting = [];
     }, (error) => this.port.postMessage({ failed: String(error && error.message ? error.message : error) }));
   }
 
-  replay(words) {
+  replay({ words, setsState }) {
     const e = this.exports;
     const at = e.synthWorkletWords(words.length);
     new Int32Array(e.memory.buffer, at, words.length).set(words);
-    ++this.replayed;
+    if (setsState) ++this.stateJournals;
     if (!e.synthWorkletReplay(words.length)) this.port.postMessage({ failed: 'a journal it does not understand' });
   }
 
@@ -88,7 +91,7 @@ class SynthProcessor extends AudioWorkletProcessor {
     if (++this.quanta % STATE_QUANTA === 0) {
       // For the page's SAVE: the running values only rendering gives.
       const state = new Uint8Array(e.memory.buffer, e.synthWorkletState(), PROGRAM_BYTES).slice();
-      this.port.postMessage({ state, journals: this.replayed }, [state.buffer]);
+      this.port.postMessage({ state, stateJournals: this.stateJournals }, [state.buffer]);
     }
     return true;
   }

@@ -1,0 +1,56 @@
+// The page's sound, rendered in its AudioWorklet on the browser's audio
+// thread: a note held while the page's main thread is busy for 60, 100 and
+// 200 ms at a time (a slow redraw, a long script) sounds on without a hole,
+// and the recording's blocks follow each other frame for frame. Run by
+// tests/web/run-browser-tests.sh, with page.test.mjs.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+
+import { kBound, kRate, recordTone, sleep, withSession } from './browser-session.mjs';
+
+const bounded = { timeout: 5 * kBound };
+
+// The longest run of zero samples from first to last.
+function longestSilence(s, first, last) {
+  let longest = 0, run = 0;
+  for (let i = first; i <= last; ++i) {
+    run = s[i] === 0 ? run + 1 : 0;
+    longest = Math.max(longest, run);
+  }
+  return longest;
+}
+
+test('a note held through 60, 100 and 200 ms of a busy main thread sounds without a hole', bounded, async () => {
+  await withSession('busy', async (session) => {
+    const page = session.page;
+    await session.start();
+    await page.bringToFront();
+    const busy = (ms) => page.evaluate((ms) => {
+      const end = performance.now() + ms;
+      while (performance.now() < end) { /* the main thread taken */ }
+    }, ms);
+    let held = 0;
+    const { s, first, last } = await recordTone(session, async () => {
+      const down = Date.now();
+      await page.keyboard.down('KeyS');  // C2
+      for (const ms of [60, 100, 200]) {
+        await sleep(100);
+        await busy(ms);
+      }
+      await sleep(100);
+      await page.keyboard.up('KeyS');
+      held = (Date.now() - down) / 1000;
+    }, 'the key S');
+    const silence = longestSilence(s, first, last);
+    const missed = await page.evaluate(() => window.synthTest.recordingFramesMissed());
+    const tone = (last - first) / kRate;
+    console.log(`held ${held.toFixed(3)} s: a tone of ${tone.toFixed(3)} s, its longest run of zero samples ` +
+      `${silence}, ${missed} frames missing between the recording's blocks`);
+    assert.equal(missed, 0, 'the recording\'s blocks leave frames out');
+    // A sawtooth at 65 Hz meets zero for a sample at a time at most; a
+    // hole in the sound would be a run of thousands.
+    assert.ok(silence < 8, `a run of ${silence} zero samples while the key was held`);
+    // It was held for at least the 760 ms the loop waited and kept busy.
+    assert.ok(tone >= 0.7, `a tone of ${tone} s for ${held} s of the key`);
+  });
+});
