@@ -97,6 +97,7 @@ const audio = {
   framesMissed: 0,     // frames between the recording's blocks that none holds
   marks: new Map(),    // mark number -> the frame the worklet was at
   marksSent: 0,
+  failed: false,
   stateBuffer: 0,      // the program's memory the audio's state is copied to
 };
 
@@ -126,8 +127,15 @@ function audioMessage(message) {
   } else if (message.marked !== undefined) {
     audio.marks.set(message.marked, message.frame);
   } else if (message.failed) {
-    showStatus('The sound could not start (' + message.failed + ').', true);
+    audioFailed('The sound could not start (' + message.failed + ').');
   }
+}
+
+// A failure of the sound stays on the status line: the first frame's hint
+// does not replace it.
+function audioFailed(text) {
+  audio.failed = true;
+  showStatus(text, true);
 }
 
 // On the start button's click, which a browser needs before it plays: the
@@ -137,10 +145,17 @@ function startAudio() {
   try {
     context = new AudioContext({ sampleRate: SAMPLE_RATE, latencyHint: 'interactive' });
   } catch (error) {
-    showStatus('This browser cannot play the sound (' + error.message + ').', true);
+    audioFailed('This browser cannot play the sound (' + error.message + ').');
     return;
   }
   audio.context = context;
+  // Browsers offer worklets only to a secure context: https, or this
+  // machine itself (a phone reaching http://192.168.x.y is not one).
+  if (!context.audioWorklet) {
+    audioFailed('No sound: this browser runs the synth\'s audio only on a secure page (https, or ' +
+                'http://localhost on this machine). The panel still works.');
+    return;
+  }
   const module = fetch('synth-worklet.wasm', { credentials: 'same-origin' }).then((response) => {
     if (!response.ok) throw new Error('synth-worklet.wasm: HTTP ' + response.status);
     return response.arrayBuffer();
@@ -155,7 +170,7 @@ function startAudio() {
     audio.node = node;
     node.connect(context.destination);
     return context.resume();
-  }).catch((error) => showStatus('The sound could not start (' + error.message + ').', true));
+  }).catch((error) => audioFailed('The sound could not start (' + error.message + ').'));
 }
 
 function stopAudio() {
@@ -297,7 +312,7 @@ var Module = {
   },
   synthFrameShown: () => {
     state.frameShown = true;
-    showStatus('Tap a key below the panel, or type S D F G H J K.');
+    if (!audio.failed) showStatus('Tap a key below the panel, or type S D F G H J K.');
   },
   synthJournal: sendJournal,
   synthStopped: () => {
