@@ -1,12 +1,14 @@
 // The page's sound, rendered in its AudioWorklet on the browser's audio
 // thread: a note held while the page's main thread is busy for 60, 100 and
 // 200 ms at a time (a slow redraw, a long script) sounds on without a hole,
-// and the recording's blocks follow each other frame for frame. Run by
+// and the recording's blocks follow each other frame for frame; where the
+// browser offers no worklet (a page that is not a secure context) the
+// panel still plays and the page says why there is no sound. Run by
 // tests/web/run-browser-tests.sh, with page.test.mjs.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { kBound, kRate, recordTone, sleep, withSession } from './browser-session.mjs';
+import { kBound, kRate, pageUrl, recordTone, sleep, withSession } from './browser-session.mjs';
 
 const bounded = { timeout: 5 * kBound };
 
@@ -53,4 +55,22 @@ test('a note held through 60, 100 and 200 ms of a busy main thread sounds withou
     // It was held for at least the 760 ms the loop waited and kept busy.
     assert.ok(tone >= 0.7, `a tone of ${tone} s for ${held} s of the key`);
   });
+});
+
+test('a page that is not a secure context has no worklet: the panel runs and the page says why it is silent', bounded, async () => {
+  // A name for the tests' server that is not this machine's own, as a
+  // phone on the local network reaches it over plain http.
+  const url = new URL(pageUrl);
+  const host = 'synth-phone.test';
+  const port = url.port;
+  url.hostname = host;
+  await withSession('insecure', async (session) => {
+    const page = session.page;
+    await session.start();
+    assert.equal(await page.evaluate(() => window.isSecureContext), false, 'the page is a secure context');
+    const status = await page.textContent('#status');
+    assert.match(status, /secure page/, `the status line says "${status}"`);
+    assert.ok(await page.evaluate(() => window.synthTest.ready()), 'the panel is not running');
+    assert.equal(await page.evaluate(() => window.synthTest.recordingFrame()), -1, 'something was recorded');
+  }, { url: url.href, chromiumArgs: [`--host-resolver-rules=MAP ${host}:${port} 127.0.0.1:${port}`] });
 });

@@ -68,7 +68,8 @@ export async function waitFor(check, what, bound = kBound, step = 50) {
 export class BrowserSession {
   // url: the page, by default the one of the tests' server; the rest is
   // the screen to emulate, { viewport, deviceScaleFactor, hasTouch,
-  // isMobile } as Playwright takes them (a 1280 x 900 desktop by default).
+  // isMobile } as Playwright takes them (a 1280 x 900 desktop by default),
+  // and chromiumArgs, more of Chromium's command line.
   static async open(name, { url = pageUrl, ...device } = {}) {
     const session = new BrowserSession(name, url, device);
     await session.launch();
@@ -78,7 +79,9 @@ export class BrowserSession {
   constructor(name, url = pageUrl, device = {}) {
     this.name = name;
     this.url = url;
-    this.device = device;
+    const { chromiumArgs = [], ...screen } = device;
+    this.device = screen;
+    this.chromiumArgs = chromiumArgs;
     this.profile = fs.mkdtempSync(path.join(os.tmpdir(), 'synth-web-profile-'));
     this.origin = new URL(url).origin;
     this.requests = [];  // every URL the page asked for
@@ -90,6 +93,7 @@ export class BrowserSession {
     const args = ['--headless=new'];
     // Chromium's sandbox cannot start as root; elsewhere it stays on.
     if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+    args.push(...this.chromiumArgs);
     this.context = await chromium.launchPersistentContext(this.profile, {
       executablePath: process.env.SYNTH_CHROMIUM || '/usr/bin/chromium',
       headless: false,
