@@ -63,6 +63,11 @@ EMSCRIPTEN_KEEPALIVE const float* synthWorkletRender(int count) {
 
 EMSCRIPTEN_KEEPALIVE const std::int16_t* synthWorkletPcm() { return pcm; }
 
+// Samples rendered since the module started (exact in a double for 6,000
+// years of sound): where the tests find a note on the instrument's own
+// timeline, to render it again on the PC.
+EMSCRIPTEN_KEEPALIVE double synthWorkletRendered() { return static_cast<double>(instrument.renderedSamples()); }
+
 // The synth's state as a program file holds it (programs::kProgramFileSize
 // bytes), with the running values only rendering gives (a glide's place):
 // what SAVE on the page writes.

@@ -95,6 +95,7 @@ const audio = {
   recorded: 0,
   recordingFrame: -1,  // the audio frame of the recording's first sample
   framesMissed: 0,     // frames between the recording's blocks that none holds
+  recordingSample: -1, // the instrument's samples rendered before the recording
   marks: new Map(),    // mark number -> the frame the worklet was at
   marksSent: 0,
   failed: false,
@@ -112,7 +113,10 @@ function sendJournal(words, setsState) {
 function audioMessage(message) {
   if (message.samples) {
     if (!audio.recording || audio.recorded >= RECORDING_LIMIT) return;
-    if (audio.recordingFrame < 0) audio.recordingFrame = message.frame;
+    if (audio.recordingFrame < 0) {
+      audio.recordingFrame = message.frame;
+      audio.recordingSample = message.rendered;
+    }
     // The audio thread renders every frame in turn; a block that does not
     // begin where the last one ended would be a hole in the sound.
     else audio.framesMissed += Math.abs(message.frame - (audio.recordingFrame + audio.recorded));
@@ -357,6 +361,7 @@ window.synthTest = {
     audio.recorded = 0;
     audio.recordingFrame = -1;
     audio.framesMissed = 0;
+    audio.recordingSample = -1;
     if (audio.node) audio.node.port.postMessage({ record: true });
   },
   recording: () => {
@@ -374,6 +379,9 @@ window.synthTest = {
   // until it has).
   recordingFrame: () => audio.recordingFrame,
   recordingFramesMissed: () => audio.framesMissed,
+  // The instrument's samples rendered before the recording's first (-1
+  // before one): the recording's place on its own timeline.
+  recordingSample: () => audio.recordingSample,
   mark: () => {
     const n = ++audio.marksSent;
     if (audio.node) audio.node.port.postMessage({ mark: n });

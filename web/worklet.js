@@ -10,8 +10,10 @@
 //                           before the next quantum is rendered; setsState
 //                           when it sets some of what a program file holds
 //   { record: true }        the 16-bit output posted back from the next
-//                           quantum on, in blocks: { samples, frame } with
-//                           the frame of the block's first sample
+//                           quantum on, in blocks: { samples, frame,
+//                           rendered } with the audio frame of the block's
+//                           first sample and the instrument's count of
+//                           samples rendered before it
 //   { state, stateJournals } (every 8 quanta) the synth's state as a program
 //                           file holds it, after that many journals that
 //                           set some of it
@@ -87,7 +89,9 @@ class SynthProcessor extends AudioWorkletProcessor {
     if (!rendered) return true;
     out.set(new Float32Array(e.memory.buffer, rendered, count));
     for (let c = 1; c < outputs[0].length; ++c) outputs[0][c].set(out);
-    if (this.recording) this.record(new Int16Array(e.memory.buffer, e.synthWorkletPcm(), count));
+    if (this.recording) {
+      this.record(new Int16Array(e.memory.buffer, e.synthWorkletPcm(), count), e.synthWorkletRendered() - count);
+    }
     if (++this.quanta % STATE_QUANTA === 0) {
       // For the page's SAVE: the running values only rendering gives.
       const state = new Uint8Array(e.memory.buffer, e.synthWorkletState(), PROGRAM_BYTES).slice();
@@ -96,13 +100,17 @@ class SynthProcessor extends AudioWorkletProcessor {
     return true;
   }
 
-  record(samples) {
-    if (this.recorded === 0) this.recordFrame = currentFrame;
+  record(samples, rendered) {
+    if (this.recorded === 0) {
+      this.recordFrame = currentFrame;
+      this.recordRendered = rendered;
+    }
     this.recording.set(samples, this.recorded);
     this.recorded += samples.length;
     if (this.recorded + samples.length > BLOCK) {
       const block = this.recording.slice(0, this.recorded);
-      this.port.postMessage({ samples: block, frame: this.recordFrame }, [block.buffer]);
+      this.port.postMessage({ samples: block, frame: this.recordFrame, rendered: this.recordRendered },
+        [block.buffer]);
       this.recorded = 0;
     }
   }

@@ -1,16 +1,19 @@
 // The page's sound, rendered in its AudioWorklet on the browser's audio
 // thread: a note held while the page's main thread is busy for 60, 100 and
 // 200 ms at a time (a slow redraw, a long script) sounds on without a hole,
-// and the recording's blocks follow each other frame for frame; where the
+// the recording's blocks follow each other frame for frame, and the note is
+// the PC renderer's, sample for sample, struck at the same step; where the
 // browser offers no worklet (a page that is not a secure context) the
 // panel still plays and the page says why there is no sound. Run by
 // tests/web/run-browser-tests.sh, with page.test.mjs.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { kBound, kRate, pageUrl, recordTone, sleep, withSession } from './browser-session.mjs';
+import { kBound, kRate, pageUrl, recordTone, renderOnPc, sleep, withSession } from './browser-session.mjs';
 
 const bounded = { timeout: 5 * kBound };
+const kQuantum = 128;  // samples a worklet renders at a time
+const kCompared = kRate / 2;  // samples compared with the PC's render, all while the key is held
 
 // The longest run of zero samples from first to last.
 function longestSilence(s, first, last) {
@@ -49,6 +52,18 @@ test('a note held through 60, 100 and 200 ms of a busy main thread sounds withou
     console.log(`held ${held.toFixed(3)} s: a tone of ${tone.toFixed(3)} s, its longest run of zero samples ` +
       `${silence}, ${missed} frames missing between the recording's blocks`);
     assert.equal(missed, 0, 'the recording\'s blocks leave frames out');
+    // The worklet makes a call at its next render quantum, a control step's
+    // first sample: the PC renderer striking the same note there gives the
+    // same samples, busy main thread or not.
+    const start = await page.evaluate(() => window.synthTest.recordingSample());
+    const struck = Math.floor((start + first) / kQuantum) * kQuantum;
+    const pc = renderOnPc(`render ${struck}\nnote 0 24\nnote 1 24\nrender ${kCompared}\n`).sound;
+    const differ = [];
+    for (let i = 0; i < kCompared && differ.length < 5; ++i) {
+      const v = s[struck - start + i];
+      if (v !== pc[struck + i]) differ.push(`sample ${i} after the strike: ${v}, the PC's ${pc[struck + i]}`);
+    }
+    assert.deepEqual(differ, [], `the note struck at the instrument's sample ${struck} unlike the PC renderer's`);
     // A sawtooth at 65 Hz meets zero for a sample at a time at most; a
     // hole in the sound would be a run of thousands.
     assert.ok(silence < 8, `a run of ${silence} zero samples while the key was held`);

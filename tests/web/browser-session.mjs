@@ -286,8 +286,8 @@ export function factoryBankFile(n) {
 }
 
 // Runs score (text) with the PC's synth-render-float over a copy of the
-// factory bank, as the page's first visit has it: the panel it then shows
-// and the slot files it leaves.
+// factory bank, as the page's first visit has it: the panel it then shows,
+// the slot files it leaves and the sound (16-bit samples).
 export function renderOnPc(score) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'synth-web-render-'));
   try {
@@ -299,7 +299,10 @@ export function renderOnPc(score) {
       { stdio: ['ignore', 'ignore', 'inherit'] });
     const slots = [];
     for (let n = 0; n < 16; ++n) slots.push(fs.readFileSync(path.join(dir, path.basename(factoryBankFile(n)))));
-    return { panel: decodePng(fs.readFileSync(path.join(dir, 'panel.png'))), slots };
+    const raw = fs.readFileSync(path.join(dir, 'out.raw'));
+    const sound = new Int16Array(raw.length >> 1);
+    for (let i = 0; i < sound.length; ++i) sound[i] = raw.readInt16LE(2 * i);
+    return { panel: decodePng(fs.readFileSync(path.join(dir, 'panel.png'))), slots, sound };
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
