@@ -14,9 +14,10 @@
 //                           rendered } with the audio frame of the block's
 //                           first sample and the instrument's count of
 //                           samples rendered before it
-//   { state, stateJournals } (every 8 quanta) the synth's state as a program
-//                           file holds it, after that many journals that
-//                           set some of it
+//   { state, stateJournals } (every 8 quanta, and after the first quantum
+//                           that follows a knob or a program) the synth's
+//                           state as a program file holds it, after that
+//                           many journals that set some of it
 //   { mark: n }             answered with { marked: n, frame } at once, the
 //                           frame the next quantum begins at
 // and to the page: { failed: reason } when the module cannot run.
@@ -36,6 +37,7 @@ class SynthProcessor extends AudioWorkletProcessor {
     this.recordFrame = 0;
     this.stateJournals = 0;  // journals repeated that set some of the state
     this.quanta = 0;
+    this.stateSoon = false;  // a knob or a program came: the state after the next quantum
     this.port.onmessage = (event) => this.receive(event.data);
   }
 
@@ -76,7 +78,10 @@ class SynthProcessor extends AudioWorkletProcessor {
     const e = this.exports;
     const at = e.synthWorkletWords(words.length);
     new Int32Array(e.memory.buffer, at, words.length).set(words);
-    if (setsState) ++this.stateJournals;
+    if (setsState) {
+      ++this.stateJournals;
+      this.stateSoon = true;
+    }
     if (!e.synthWorkletReplay(words.length)) this.port.postMessage({ failed: 'a journal it does not understand' });
   }
 
@@ -92,7 +97,8 @@ class SynthProcessor extends AudioWorkletProcessor {
     if (this.recording) {
       this.record(new Int16Array(e.memory.buffer, e.synthWorkletPcm(), count), e.synthWorkletRendered() - count);
     }
-    if (++this.quanta % STATE_QUANTA === 0) {
+    if (++this.quanta % STATE_QUANTA === 0 || this.stateSoon) {
+      this.stateSoon = false;
       // For the page's SAVE: the running values only rendering gives.
       const state = new Uint8Array(e.memory.buffer, e.synthWorkletState(), PROGRAM_BYTES).slice();
       this.port.postMessage({ state, stateJournals: this.stateJournals }, [state.buffer]);
