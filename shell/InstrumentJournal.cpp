@@ -1,33 +1,15 @@
 #include "shell/InstrumentJournal.h"
 
 #include <cstring>
-#include <type_traits>
 
 #include "programs/SynthProgram.h"
 
 namespace shell {
 
-static_assert(sizeof(Sample) == sizeof(std::int32_t) && std::is_trivially_copyable_v<Sample>,
-              "a sample value travels as one word");
-
-std::int32_t InstrumentJournal::bitsOf(Sample value) {
-#if SYNTH_FIXED
-    return value.raw();
-#else
-    std::int32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-#endif
-}
+std::int32_t InstrumentJournal::bitsOf(Sample value) { return static_cast<std::int32_t>(fixed::sampleBits(value)); }
 
 Sample InstrumentJournal::sampleOfBits(std::int32_t bits) {
-#if SYNTH_FIXED
-    return Sample::fromRaw(bits);
-#else
-    Sample value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-#endif
+    return fixed::sampleFromBits(static_cast<std::uint32_t>(bits));
 }
 
 programs::ProgramImage InstrumentJournal::imageOf(const void* bytes) {

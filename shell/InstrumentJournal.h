@@ -22,6 +22,7 @@ using core::Sample;
 
 class InstrumentJournal : public core::InstrumentMirror {
 public:
+    // A plain enum: the values are the words themselves.
     enum Call : std::int32_t {
         kSet = 1,           // id, position
         kSetValue,          // id, bits
