@@ -52,6 +52,7 @@ void Instrument::setSynthLock(SynthLockFunction lock, SynthLockFunction unlock) 
 }
 
 void Instrument::set(ParamId id, int position) {
+    if (mirror_ != nullptr) mirror_->set(id, position);
     const params::Parameter& p = params::parameter(id);
     {
         SynthLock::Guard locked(synthLock_);
@@ -110,6 +111,7 @@ Sample Instrument::value(ParamId id) const {
 void Instrument::setValue(ParamId id, Sample value) {
     const EngineField* f = engineField(id);
     if (f == nullptr || f->set == nullptr) return;
+    if (mirror_ != nullptr) mirror_->setValue(id, value);
     {
         SynthLock::Guard locked(synthLock_);
         f->set(*synth_, value);
@@ -264,6 +266,7 @@ void Instrument::make(const Change& c) {
 }
 
 void Instrument::noteOnOscillator(int voice, int note) {
+    if (mirror_ != nullptr) mirror_->noteOnOscillator(voice, note);
     SynthLock::Guard locked(synthLock_);
     changeCount_ = 0;
     synth_->noteOnOscillator(voice, note);
@@ -271,6 +274,7 @@ void Instrument::noteOnOscillator(int voice, int note) {
 }
 
 void Instrument::noteOn(int note) {
+    if (mirror_ != nullptr) mirror_->noteOn(note);
     SynthLock::Guard locked(synthLock_);
     changeCount_ = 0;
     synth_->noteOn(note);
@@ -278,12 +282,14 @@ void Instrument::noteOn(int note) {
 }
 
 void Instrument::noteOff() {
+    if (mirror_ != nullptr) mirror_->noteOff();
     SynthLock::Guard locked(synthLock_);
     changeCount_ = 0;
     synth_->noteOff();
 }
 
 void Instrument::releaseVoices() {
+    if (mirror_ != nullptr) mirror_->releaseVoices();
     SynthLock::Guard locked(synthLock_);
     if (releaseQueued()) return;
     Change c;
@@ -293,6 +299,7 @@ void Instrument::releaseVoices() {
 }
 
 void Instrument::releaseStruckVoices() {
+    if (mirror_ != nullptr) mirror_->releaseStruckVoices();
     SynthLock::Guard locked(synthLock_);
     if (releaseQueued()) return;
     Change c;
@@ -313,6 +320,7 @@ bool Instrument::gateOpen(int voice) const {
 }
 
 void Instrument::startVoices(const Notes& notes, Notes& started) {
+    if (mirror_ != nullptr) mirror_->startVoices(notes);
     // One lock for both, so that the audio never renders one voice started
     // and the other not.
     SynthLock::Guard locked(synthLock_);
@@ -341,6 +349,7 @@ void Instrument::startVoices(const Notes& notes, Notes& started) {
 }
 
 void Instrument::setPitchBend(int offset) {
+    if (mirror_ != nullptr) mirror_->setPitchBend(offset);
     SynthLock::Guard locked(synthLock_);
     Change c;
     c.kind = Change::Kind::Bend;
@@ -359,6 +368,7 @@ int Instrument::pitchBend() const {
 }
 
 void Instrument::setDefaults() {
+    if (mirror_ != nullptr) mirror_->setDefaults();
     {
         SynthLock::Guard locked(synthLock_);
         synth_->setDefaults();
@@ -385,6 +395,10 @@ SlotLoad Instrument::selectProgram(int n) {
             SynthLock::Guard locked(synthLock_);
             if (usable) applyProgram(*synth_, image, notePlayer_);
             else synth_->setDefaults();
+        }
+        if (mirror_ != nullptr) {
+            if (usable) mirror_->programApplied(image);
+            else mirror_->setDefaults();
         }
         refreshPositions();
     }
@@ -425,6 +439,7 @@ int Instrument::loadProgram(const char* path) {
     ProgramImage image;
     const int result = readProgramFile(path, kSynthSampleFormat, &image);
     if (result == 0) {
+        if (mirror_ != nullptr) mirror_->programApplied(image);
         SynthLock::Guard locked(synthLock_);
         applyProgram(*synth_, image, notePlayer_);
     }

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "engine/Synth.h"
+#include "core/InstrumentMirror.h"
 #include "core/Sample.h"
 #include "core/SynthLock.h"
 #include "params/ParameterTable.h"
@@ -71,6 +72,10 @@ public:
 
     // The view told of changes; null for none. Not owned.
     void setView(InstrumentView* view) { view_ = view; }
+    // The mirror told of every call that changes the synth; null for none.
+    // Not owned. The queued timing (markBuffer, setEventTime) is not
+    // mirrored: the other instrument keeps its own.
+    void setMirror(InstrumentMirror* mirror) { mirror_ = mirror; }
 
     // From now on every call the instrument makes into the synth runs
     // between lock() and unlock(), never nested. Both null (the default) or
@@ -207,6 +212,7 @@ private:
     int program_ = 0;
     SynthLock synthLock_;
     InstrumentView* view_ = nullptr;
+    InstrumentMirror* mirror_ = nullptr;
     std::array<int, params::kParamCount> position_{};  // the knobs'; unused for choices
     // One voice change waiting for its sample.
     struct Change {

@@ -70,8 +70,8 @@ void createPanel() {
     panel = new SynthGUI(kScreenWidth, kScreenHeight, &notePlayerSettings);
     // SDL_LockAudio does nothing until the device is open, so the hook can
     // be in place from the start. In the browser (WebMain.cpp) it does
-    // nothing at all: emscripten calls the audio callback on the main
-    // thread, between the page's frames, never during a pass.
+    // nothing at all: the audio is never opened there, and this instrument
+    // never renders (the page's worklet renders a second one).
     panel->setSynthLock(SDL_LockAudio, SDL_UnlockAudio);
 }
 

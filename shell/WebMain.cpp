@@ -10,9 +10,16 @@
 // Each frame runs one input pass per millisecond since the last frame (the
 // desktop runs one about every millisecond, and the pointer's speed, the
 // button queue and the repeat timing are counted in passes), then redraws
-// the panel if it changed. emscripten plays SDL's audio with Web Audio and
-// calls the audio callback on this same thread, between frames, so the
-// audio lock is a no-op here and nothing runs at the same time as a pass.
+// the panel if it changed.
+//
+// The sound is not made here: SDL's audio is never opened. The page's
+// AudioWorklet renders a second instrument on the audio thread
+// (shell/WorkletMain.cpp, web/worklet.js), and the instrument here, the one
+// the panel shows, SAVE writes and the slots load, writes down every call
+// it makes into its synth (shell/InstrumentJournal.h); the journal goes to
+// the page after each frame and each call of the page's, and the page posts
+// it to the worklet. This instrument never renders, so its lock is a no-op
+// and its voice queue is only a record.
 #include <emscripten.h>
 
 #include <cstdint>
@@ -22,12 +29,13 @@
 #include "midi/MidiParser.h"
 #include "core/MidiControl.h"
 #include "programs/ProgramStorage.h"
-#include "shell/AudioRecording.h"
+#include "programs/SynthProgram.h"
+#include "shell/InstrumentJournal.h"
 #include "shell/Shell.h"
 #include "shell/WebInputPlatform.h"
 #include "shell/WebSlots.h"
 
-using shell::AudioRecording;
+using shell::InstrumentJournal;
 using shell::WebInputPlatform;
 using shell::WebSlots;
 
@@ -56,6 +64,9 @@ EM_JS(void, pageFrameShown, (), { if (Module.synthFrameShown) Module.synthFrameS
 EM_JS(void, pageStopped, (), { if (Module.synthStopped) Module.synthStopped(); });
 EM_JS(void, pageFailed, (), { if (Module.synthFailed) Module.synthFailed(); });
 EM_JS(void, pageSlotSelected, (int n), { if (Module.synthSlotSelected) Module.synthSlotSelected(n); });
+EM_JS(void, pageJournal, (const std::int32_t* words, int count, int setsState), {
+    if (Module.synthJournal) Module.synthJournal(HEAP32.slice(words >> 2, (words >> 2) + count), setsState != 0);
+});
 EM_JS(void, pagePadPointer, (int x, int y), { if (Module.synthPadPointer) Module.synthPadPointer(x, y); });
 // emscripten's SDL would read the canvas back on every lock (and cannot
 // for a palettised screen); the panel redraws all of it each time.
@@ -67,7 +78,9 @@ EM_JS(void, drawWithoutReadingBack, (), {
 
 WebInputPlatform webPlatform(shell::kScreenWidth, shell::kScreenHeight, pagePadPointer);
 WebSlots slots("");
-AudioRecording recording;
+InstrumentJournal journal;
+// Journals sent that set some of the state a program file holds.
+int stateJournalsSent = 0;
 core::MidiControl* midiControl = nullptr;
 midi::MidiParser midiParsers[kMidiInputs];
 std::uint32_t lastFrame = 0;
@@ -78,16 +91,19 @@ std::uint32_t passesRun = 0;  // for the tests: a page's events have been taken 
 int slotShown = -1;  // the current slot as the page last heard of it
 std::string lastMessage;
 
-void recordingAudioCallback(void* userData, Uint8* stream, int length) {
-    shell::audioCallback(userData, stream, length);
-    recording.append(stream, length);
+// What the instrument did since the last time, to the page's audio.
+void sendJournal() {
+    if (journal.empty()) return;
+    if (journal.setsState()) ++stateJournalsSent;
+    pageJournal(journal.words().data(), static_cast<int>(journal.words().size()), journal.setsState() ? 1 : 0);
+    journal.clear();
 }
 
 void stop() {
     emscripten_cancel_main_loop();
     delete midiControl;
     midiControl = nullptr;
-    shell::stopAudio();
+    sendJournal();
     pageStopped();
 }
 
@@ -120,6 +136,7 @@ void frame() {
         slotShown = slot;
         pageSlotSelected(slot);  // the page's slot controls follow the panel
     }
+    sendJournal();
 }
 
 }  // namespace
@@ -127,15 +144,12 @@ void frame() {
 // The page's calls (web/page.js).
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE void synthStartRecording() { recording.start(); }
-EMSCRIPTEN_KEEPALIVE int synthRecordedSamples() { return recording.size(); }
-EMSCRIPTEN_KEEPALIVE const std::int16_t* synthRecording() { return recording.samples(); }
-
 // One MIDI message (or a part of the stream) from the page's input `input`.
 EMSCRIPTEN_KEEPALIVE void synthMidiBytes(int input, const std::uint8_t* bytes, int size) {
     if (midiControl == nullptr || size <= 0) return;
     midiParsers[static_cast<unsigned>(input) % kMidiInputs].feed(
         bytes, static_cast<std::size_t>(size), [](const midi::MidiMessage& m) { midiControl->apply(m); });
+    sendJournal();
 }
 
 // Page pointer `id` (the browser's pointerId) at screen pixel x, y: kind 0
@@ -165,6 +179,21 @@ EMSCRIPTEN_KEEPALIVE void synthKeyboardKey(int key, int down) {
     m.data1 = static_cast<std::uint8_t>(key);
     m.data2 = down != 0 ? kScreenKeyVelocity : 0;
     midiControl->apply(m);
+    sendJournal();
+}
+
+// The audio's synth state as a program file holds it, once it had repeated
+// stateJournals journals that set some of it: taken over by the instrument
+// here when that is all such it has sent, so that SAVE and the share link
+// write the running values only rendering gives (a filter's cutoff as its
+// envelope has moved it), as the desktop's do. A state from before a later
+// knob or program would undo it, and is dropped. (The note player's calls
+// come with nearly every frame, and set nothing a file holds.)
+EMSCRIPTEN_KEEPALIVE void synthAudioState(int stateJournals, const std::uint8_t* bytes, int size) {
+    if (shell::panel == nullptr || stateJournals != stateJournalsSent || !journal.empty() ||
+        size != programs::kProgramFileSize)
+        return;
+    programs::applyProgram(shell::panel->instrument().synth(), InstrumentJournal::imageOf(bytes), nullptr);
 }
 
 // Input passes run so far.
@@ -185,6 +214,7 @@ EMSCRIPTEN_KEEPALIVE int synthLoadSlot(int n, const std::uint8_t* data, int size
     slots.changedSince(n);
     pageSlotsWritten(1);
     if (shell::panel != nullptr) shell::panel->selectProgram(n);
+    sendJournal();
     return 0;
 }
 EMSCRIPTEN_KEEPALIVE const char* synthMessage() { return lastMessage.c_str(); }
@@ -212,6 +242,7 @@ EMSCRIPTEN_KEEPALIVE int synthPlayProgram(const std::uint8_t* data, int size) {
     }
     shell::panel->markDirty();
     if (!started) shell::redrawPanel();  // the passes redraw it once they run
+    sendJournal();
     return 0;
 }
 
@@ -239,6 +270,10 @@ EMSCRIPTEN_KEEPALIVE int synthShowPanel() {
     // The pass reads the page's platform: the same keyboard and pointer, with
     // the warp and the pacing a page needs.
     shell::createPanel();
+    // The panel has already selected its slot: the audio's instrument
+    // starts from that, and follows every call from now on.
+    shell::panel->instrument().setMirror(&journal);
+    journal.writeState(shell::panel->instrument());
     if (!shell::initVideoAndInput(&webPlatform)) {
         pageFailed();
         return 1;
@@ -249,6 +284,7 @@ EMSCRIPTEN_KEEPALIVE int synthShowPanel() {
     shell::redrawPanel();
     panelShown = true;
     failed = false;
+    sendJournal();
     return 0;
 }
 
@@ -256,13 +292,9 @@ EMSCRIPTEN_KEEPALIVE int synthShowPanel() {
 
 int main() {
     if (synthShowPanel() != 0) return 1;
-    // The same steps as the desktop's start-up, the audio last: it needs
-    // the click that main comes from. Input that came before the click
-    // (keys pressed on the page while it loaded) is not played.
-    if (!shell::startAudio(recordingAudioCallback)) {
-        pageFailed();
-        return 1;
-    }
+    // The page has started its audio on the click that main comes from.
+    // Input that came before the click (keys pressed on the page while it
+    // loaded) is not played.
     SDL_Event stale;
     while (SDL_PollEvent(&stale)) {
     }

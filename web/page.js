@@ -1,7 +1,7 @@
 // The page around synth-float (built from shell/WebMain.cpp): it loads the
 // program slots from the browser's storage before the program starts,
-// stores them again after each save, starts the program on the first click,
-// connects Web MIDI and offers the hooks the browser
+// stores them again after each save, starts the program and its audio
+// worklet (worklet.js) on the first click, connects Web MIDI and offers the hooks the browser
 // tests use (window.synthTest).
 'use strict';
 
@@ -79,6 +79,109 @@ function storeSlots() {
   });
 }
 
+// The sound: an AudioWorklet renders a second instrument (worklet.js,
+// synth-worklet.wasm) on the browser's audio thread, kept in step with the
+// program's by the journal of its calls, which the program hands over after
+// each frame (Module.synthJournal). Journals that come before the worklet
+// runs wait here, in order.
+const SAMPLE_RATE = 44100;
+const RECORDING_LIMIT = SAMPLE_RATE * 16;  // samples the tests' recording keeps
+const audio = {
+  context: null,
+  node: null,
+  waiting: [],
+  recording: false,
+  blocks: [],
+  recorded: 0,
+  recordingFrame: -1,  // the audio frame of the recording's first sample
+  framesMissed: 0,     // frames between the recording's blocks that none holds
+  recordingSample: -1, // the instrument's samples rendered before the recording
+  marks: new Map(),    // mark number -> the frame the worklet was at
+  marksSent: 0,
+  failed: false,
+  stateBuffer: 0,      // the program's memory the audio's state is copied to
+};
+
+// setsState: the journal sets some of what a program file holds (the
+// worklet counts those, for synthAudioState).
+function sendJournal(words, setsState) {
+  const message = { words, setsState };
+  if (audio.node) audio.node.port.postMessage(message, [words.buffer]);
+  else audio.waiting.push(message);
+}
+
+function audioMessage(message) {
+  if (message.samples) {
+    if (!audio.recording || audio.recorded >= RECORDING_LIMIT) return;
+    if (audio.recordingFrame < 0) {
+      audio.recordingFrame = message.frame;
+      audio.recordingSample = message.rendered;
+    }
+    // The audio thread renders every frame in turn; a block that does not
+    // begin where the last one ended would be a hole in the sound.
+    else audio.framesMissed += Math.abs(message.frame - (audio.recordingFrame + audio.recorded));
+    const room = RECORDING_LIMIT - audio.recorded;
+    const samples = message.samples.length > room ? message.samples.subarray(0, room) : message.samples;
+    audio.blocks.push(samples);
+    audio.recorded += samples.length;
+  } else if (message.state) {
+    if (!audio.stateBuffer) audio.stateBuffer = Module._malloc(message.state.length);
+    Module.HEAPU8.set(message.state, audio.stateBuffer);
+    Module._synthAudioState(message.stateJournals, audio.stateBuffer, message.state.length);
+  } else if (message.marked !== undefined) {
+    audio.marks.set(message.marked, message.frame);
+  } else if (message.failed) {
+    audioFailed('The sound could not start (' + message.failed + ').');
+  }
+}
+
+// A failure of the sound stays on the status line: the first frame's hint
+// does not replace it.
+function audioFailed(text) {
+  audio.failed = true;
+  showStatus(text, true);
+}
+
+// On the start button's click, which a browser needs before it plays: the
+// context at once, the rest when the worklet's script and module are there.
+function startAudio() {
+  let context;
+  try {
+    context = new AudioContext({ sampleRate: SAMPLE_RATE, latencyHint: 'interactive' });
+  } catch (error) {
+    audioFailed('This browser cannot play the sound (' + error.message + ').');
+    return;
+  }
+  audio.context = context;
+  // Browsers offer worklets only to a secure context: https, or this
+  // machine itself (a phone reaching http://192.168.x.y is not one).
+  if (!context.audioWorklet) {
+    audioFailed('No sound: this browser runs the synth\'s audio only on a secure page (https, or ' +
+                'http://localhost on this machine). The panel still works.');
+    return;
+  }
+  const module = fetch('synth-worklet.wasm', { credentials: 'same-origin' }).then((response) => {
+    if (!response.ok) throw new Error('synth-worklet.wasm: HTTP ' + response.status);
+    return response.arrayBuffer();
+  });
+  Promise.all([module, context.audioWorklet.addModule('worklet.js')]).then(([bytes]) => {
+    const node = new AudioWorkletNode(context, 'synth', { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1] });
+    node.port.onmessage = (event) => audioMessage(event.data);
+    node.port.postMessage({ wasm: bytes }, [bytes]);
+    for (const message of audio.waiting) node.port.postMessage(message, [message.words.buffer]);
+    audio.waiting = [];
+    if (audio.recording) node.port.postMessage({ record: true });
+    audio.node = node;
+    node.connect(context.destination);
+    return context.resume();
+  }).catch((error) => audioFailed('The sound could not start (' + error.message + ').'));
+}
+
+function stopAudio() {
+  if (audio.context) audio.context.close();
+  audio.node = null;
+}
+
 // Web MIDI: every input, and those connected later, through the program's
 // MIDI layer (one parser for each input, so running status stays apart).
 const midi = { inputs: new Map(), buffer: 0, bufferSize: 0 };
@@ -130,6 +233,7 @@ function startProgram() {
   page.start.remove();
   page.canvas.focus();
   showStatus('Starting\u2026');
+  startAudio();
   // main runs the browser's frame loop and returns at once.
   Module.callMain([]);
   startMidi();
@@ -212,10 +316,12 @@ var Module = {
   },
   synthFrameShown: () => {
     state.frameShown = true;
-    showStatus('Tap a key below the panel, or type S D F G H J K.');
+    if (!audio.failed) showStatus('Tap a key below the panel, or type S D F G H J K.');
   },
+  synthJournal: sendJournal,
   synthStopped: () => {
     state.stopped = true;
+    stopAudio();
     page.padPointer.style.display = 'none';
     showStatus('The synth has stopped: START + SELECT (Return + Backspace) ends it, as on the console. ' +
                'Reload the page to play again.', true);
@@ -248,13 +354,41 @@ window.synthPage = { running: () => state.running && !state.stopped };
 
 window.synthTest = {
   ready: () => state.frameShown,
-  startRecording: () => { if (state.runtimeReady) Module._synthStartRecording(); },
-  recording: () => {
-    if (!state.runtimeReady) return new Int16Array(0);
-    const count = Module._synthRecordedSamples();
-    const first = Module._synthRecording() >> 1;
-    return Module.HEAP16.slice(first, first + count);
+  // The worklet's 16-bit output from the next block on, up to 16 s.
+  startRecording: () => {
+    audio.recording = true;
+    audio.blocks = [];
+    audio.recorded = 0;
+    audio.recordingFrame = -1;
+    audio.framesMissed = 0;
+    audio.recordingSample = -1;
+    if (audio.node) audio.node.port.postMessage({ record: true });
   },
+  recording: () => {
+    const s = new Int16Array(audio.recorded);
+    let at = 0;
+    for (const block of audio.blocks) {
+      s.set(block, at);
+      at += block.length;
+    }
+    return s;
+  },
+  // Timing, in frames of the audio context (44,100 a second): the frame of
+  // the recording's first sample (-1 before one), and mark() sends a mark
+  // to the worklet, which answers with the frame it is at (marked(n), -1
+  // until it has).
+  recordingFrame: () => audio.recordingFrame,
+  recordingFramesMissed: () => audio.framesMissed,
+  // The instrument's samples rendered before the recording's first (-1
+  // before one): the recording's place on its own timeline.
+  recordingSample: () => audio.recordingSample,
+  mark: () => {
+    const n = ++audio.marksSent;
+    if (audio.node) audio.node.port.postMessage({ mark: n });
+    return n;
+  },
+  marked: (n) => (audio.marks.has(n) ? audio.marks.get(n) : -1),
+  audioLatency: () => (audio.context ? { base: audio.context.baseLatency, output: audio.context.outputLatency } : null),
   savesStored: () => state.savesStored,
   slotFile: (n) => slotFile(n),
 };

@@ -14,7 +14,7 @@ const CACHE = 'synth-float-page';
 const FILES = [
   './', 'index.html', 'page.js', 'page.css', 'loading.js', 'share.js', 'sizes.js',
   'layout.js', 'pointer.js', 'keyboard.js', 'play.css',
-  'synth-float.js', 'synth-float.wasm', 'manifest.webmanifest', 'icon.svg',
+  'synth-float.js', 'synth-float.wasm', 'worklet.js', 'synth-worklet.wasm', 'manifest.webmanifest', 'icon.svg',
 ];
 
 self.addEventListener('install', (event) => {

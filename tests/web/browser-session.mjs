@@ -68,7 +68,8 @@ export async function waitFor(check, what, bound = kBound, step = 50) {
 export class BrowserSession {
   // url: the page, by default the one of the tests' server; the rest is
   // the screen to emulate, { viewport, deviceScaleFactor, hasTouch,
-  // isMobile } as Playwright takes them (a 1280 x 900 desktop by default).
+  // isMobile } as Playwright takes them (a 1280 x 900 desktop by default),
+  // and chromiumArgs, more of Chromium's command line.
   static async open(name, { url = pageUrl, ...device } = {}) {
     const session = new BrowserSession(name, url, device);
     await session.launch();
@@ -78,7 +79,9 @@ export class BrowserSession {
   constructor(name, url = pageUrl, device = {}) {
     this.name = name;
     this.url = url;
-    this.device = device;
+    const { chromiumArgs = [], ...screen } = device;
+    this.device = screen;
+    this.chromiumArgs = chromiumArgs;
     this.profile = fs.mkdtempSync(path.join(os.tmpdir(), 'synth-web-profile-'));
     this.origin = new URL(url).origin;
     this.requests = [];  // every URL the page asked for
@@ -90,6 +93,7 @@ export class BrowserSession {
     const args = ['--headless=new'];
     // Chromium's sandbox cannot start as root; elsewhere it stays on.
     if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+    args.push(...this.chromiumArgs);
     this.context = await chromium.launchPersistentContext(this.profile, {
       executablePath: process.env.SYNTH_CHROMIUM || '/usr/bin/chromium',
       headless: false,
@@ -282,8 +286,8 @@ export function factoryBankFile(n) {
 }
 
 // Runs score (text) with the PC's synth-render-float over a copy of the
-// factory bank, as the page's first visit has it: the panel it then shows
-// and the slot files it leaves.
+// factory bank, as the page's first visit has it: the panel it then shows,
+// the slot files it leaves and the sound (16-bit samples).
 export function renderOnPc(score) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'synth-web-render-'));
   try {
@@ -295,7 +299,10 @@ export function renderOnPc(score) {
       { stdio: ['ignore', 'ignore', 'inherit'] });
     const slots = [];
     for (let n = 0; n < 16; ++n) slots.push(fs.readFileSync(path.join(dir, path.basename(factoryBankFile(n)))));
-    return { panel: decodePng(fs.readFileSync(path.join(dir, 'panel.png'))), slots };
+    const raw = fs.readFileSync(path.join(dir, 'out.raw'));
+    const sound = new Int16Array(raw.length >> 1);
+    for (let i = 0; i < sound.length; ++i) sound[i] = raw.readInt16LE(2 * i);
+    return { panel: decodePng(fs.readFileSync(path.join(dir, 'panel.png'))), slots, sound };
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }

@@ -59,6 +59,8 @@ test('the server sends each file in the encoding the request accepts, the same b
     ];
     const files = [
       ['synth-float.wasm', 'synth-float.wasm', 'application/wasm'],
+      ['synth-worklet.wasm', 'synth-worklet.wasm', 'application/wasm'],
+      ['worklet.js', 'worklet.js', 'text/javascript'],
       ['', 'index.html', 'text/html; charset=utf-8'],
       ['sw.js', 'sw.js', 'text/javascript'],
       ['manifest.webmanifest', 'manifest.webmanifest', 'application/manifest+json'],

@@ -69,7 +69,7 @@ done
 status=0
 echo "browser tests: the page at $url in $(chromium --version 2>/dev/null | head -n 1)"
 SYNTH_WEB_URL=$url SYNTH_PC_BUILD=$pc_build SYNTH_WEB_RESULTS=$results SYNTH_WEB_NODE_MODULES=$deps \
-  SYNTH_WEB_BUILD=$web_build SYNTH_WEB_SERVE=$source_dir/tools/web-serve.sh SYNTH_CHROMIUM=$(command -v chromium) node --test --test-concurrency=1 --test-reporter=spec "$here/page.test.mjs" "$here/delivery.test.mjs" "$here/play.test.mjs" || status=1
+  SYNTH_WEB_BUILD=$web_build SYNTH_WEB_SERVE=$source_dir/tools/web-serve.sh SYNTH_CHROMIUM=$(command -v chromium) node --test --test-concurrency=1 --test-reporter=spec "$here/page.test.mjs" "$here/delivery.test.mjs" "$here/play.test.mjs" "$here/audio.test.mjs" || status=1
 stop_server
 [ "$status" -eq 0 ] || echo "browser tests: the page FAILED in Chromium (what it saw is in $results)" >&2
 
