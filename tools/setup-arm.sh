@@ -12,7 +12,7 @@ packages=(
   gcc-arm-linux-gnueabi g++-arm-linux-gnueabi binutils-arm-linux-gnueabi
   qemu-user
   gcc-arm-none-eabi binutils-arm-none-eabi libstdc++-arm-none-eabi-dev libnewlib-arm-none-eabi
-  gcc-arm-none-eabi-source
+  gcc-arm-none-eabi-source uclibc-source
 )
 
 exec "$(dirname "$0")/install-packages.sh" "${packages[@]}"
