@@ -6,11 +6,16 @@
 # compiled by Debian's arm-none-eabi GCC. The library's own source needs the
 # fixes in tools/console-libc/patches/ for the old ABI.
 #
+# Then the C++ library on it: libstdc++ and libsupc++ from the GCC source
+# of the compiler itself (gcc-arm-none-eabi-source), with the ARM unwinder
+# built for the old ABI by tools/oabi-libgcc.sh.
+#
 # The result is a sysroot, OUT_DIR/sysroot/usr/{include,lib} (crt1.o,
-# crti.o, crtn.o, libc.a, libm.a, libpthread.a, ...), and a compiler
-# wrapper, OUT_DIR/bin/arm-console-linux-gcc (and -g++), that compiles and
-# links against it. Quick when done: nothing is rebuilt while the source
-# package, the compiler, the patches and this script are the same.
+# crti.o, crtn.o, libc.a, libm.a, libpthread.a, libstdc++.a, ...), and
+# compiler wrappers, OUT_DIR/bin/arm-console-linux-gcc and -g++, that
+# compile and link against it. Quick when done: nothing is rebuilt while
+# the source packages, the compiler, the patches and the settings are the
+# same.
 #   tools/console-libc.sh OUT_DIR [JOBS]
 set -euo pipefail
 
@@ -30,16 +35,14 @@ command -v ${prefix}gcc >/dev/null || { echo "console-libc: no ${prefix}gcc on P
 # headers ask; enums stay a word wide as in the Linux ABIs.
 flags="-marm -march=armv4t -mtune=arm920t -mfloat-abi=soft -mabi=apcs-gnu -fno-short-enums -D__linux__ -D__unix__ -D__gnu_linux__"
 patches=("$here"/console-libc/patches/*.patch)
-stamp="$(stat -c '%s %Y' "$source_tar") $(${prefix}gcc --version | head -1) \
-$(cat "$0" "${patches[@]}" | sha256sum | cut -c1-16)"
-if [ -f "$out/sysroot/usr/lib/libc.a" ] && [ "$(cat "$out/stamp" 2>/dev/null)" = "$stamp" ]; then
-  exit 0
-fi
-
+# The library is rebuilt when its source, compiler, fixes, settings or
+# recipe (the number below, raised with every change to it) change; the
+# wrappers at the end are written every time.
+recipe=1
+stamp="$recipe $(stat -c '%s %Y' "$source_tar") $(${prefix}gcc --version | head -1) $flags \
+$(cat "${patches[@]}" "$here/console-libc/config" | sha256sum | cut -c1-16)"
+if [ ! -f "$out/sysroot/usr/lib/libc.a" ] || [ "$(cat "$out/stamp" 2>/dev/null)" != "$stamp" ]; then
 rm -rf "$out/src" "$out/sysroot" "$out/bin" "$out/stamp"
-# The toolchain's libgcc is EABI, which the linker will not mix with the
-# old ABI: the programs link one built for it.
-"$here/oabi-libgcc.sh" "$out/libgcc" "$prefix"
 mkdir -p "$out/src" "$out/bin"
 tar -xJf "$source_tar" -C "$out/src" --strip-components=1
 for p in "${patches[@]}"; do
@@ -62,47 +65,17 @@ done
 
 cd "$out/src"
 make -s ARCH=arm defconfig >/dev/null
-# What differs from the library's defaults: the processor and ABI, static
-# only, LinuxThreads, soft float with the C99 maths, wide characters (the
-# C++ library's strings use them), and where the kernel's headers are.
 while read -r name value; do
+  [ -z "$name" ] || [ "${name:0:1}" = "#" ] && continue
+  value=${value//@KERNEL_HEADERS@/$kernel_headers}
+  value=${value//@OUT@/$out}
   sed -i "/^$name=/d; /^# $name is not set/d" .config
   if [ "$value" = n ]; then
     echo "# $name is not set" >> .config
   else
     echo "$name=$value" >> .config
   fi
-done <<EOF
-CONFIG_ARM_EABI n
-ARCH_LITTLE_ENDIAN y
-ARCH_WANTS_LITTLE_ENDIAN y
-ARCH_WANTS_BIG_ENDIAN n
-UCLIBC_HAS_FPU n
-UCLIBC_HAS_FLOATS y
-UCLIBC_HAS_SOFT_FLOAT y
-DO_C99_MATH y
-HAVE_SHARED n
-DOPIC n
-HAS_NO_THREADS n
-UCLIBC_HAS_LINUXTHREADS y
-UCLIBC_HAS_THREADS_NATIVE n
-UCLIBC_HAS_TLS n
-UCLIBC_HAS_WCHAR y
-UCLIBC_HAS_LOCALE n
-UCLIBC_HAS_LFS y
-UCLIBC_HAS_CTYPE_TABLES y
-UCLIBC_SUSV3_LEGACY y
-UCLIBC_HAS_PRINTF_M_SPEC y
-UCLIBC_HAS_FTW y
-UCLIBC_HAS_GLOB y
-UCLIBC_HAS_GNU_GLOB y
-UCLIBC_BUILD_NOEXECSTACK y
-DOSTRIP n
-KERNEL_HEADERS "$kernel_headers"
-CROSS_COMPILER_PREFIX "$out/bin/arm-console-build-"
-RUNTIME_PREFIX "/"
-DEVEL_PREFIX "/usr/"
-EOF
+done < "$here/console-libc/config"
 make -s ARCH=arm olddefconfig >/dev/null
 for setting in 'CONFIG_ARM_EABI is not set' UCLIBC_HAS_LINUXTHREADS=y 'HAVE_SHARED is not set'; do
   grep -q "$setting" .config || { echo "console-libc: the configuration lost '$setting'" >&2; exit 1; }
@@ -117,29 +90,106 @@ fi
 
 # The C library's headers include the kernel's.
 cp -r "$kernel_headers"/linux "$kernel_headers"/asm "$kernel_headers"/asm-generic "$out/sysroot/usr/include/"
+rm -rf "$out/src"  # the sources are not needed again
+echo "$stamp" > "$out/stamp"
+fi
+
+# The toolchain's libgcc is EABI, which the linker will not mix with the
+# old ABI: the programs link one built for it, with the unwinder.
+"$here/oabi-libgcc.sh" "$out/libgcc" "$prefix"
+
+# The bare-metal compiler's stdint.h makes int32_t a long, the C library's
+# an int, as on Linux: the compiler's headers are taken without it.
+rm -rf "$out/gcc-include"
+mkdir -p "$out/gcc-include"
+for header in "$(${prefix}gcc -print-file-name=include)"/*; do
+  [ "$(basename "$header")" = stdint.h ] || ln -s "$header" "$out/gcc-include/"
+done
+gcc_include=$out/gcc-include
+gcc_include_fixed=$(${prefix}gcc -print-file-name=include-fixed)
+sysroot=$out/sysroot
+cxx_target=arm-linux-uclibc
 
 # The programs' compilers: the same flags, the C library's headers and
-# start-up files instead of the bare-metal ones, static. GCC's own headers
-# (stddef.h, stdarg.h) and libgcc come from the compiler; the C++ headers
-# and run-time are the caller's business (-nostdinc++ is not set here).
-gcc_include=$(${prefix}gcc -print-file-name=include)
-sysroot=$out/sysroot
+# start-up files instead of the bare-metal ones, static, the old-ABI
+# libgcc and unwinder. GCC's own headers (stddef.h, stdarg.h; limits.h
+# after the C library's, which includes it) come from the compiler, the
+# C++ headers from the C++ library built below (-nostdinc drops the
+# bare-metal ones). Like GCC on Linux, g++ defines _GNU_SOURCE, which the
+# C++ library's headers expect of the C library's. Asked for -v alone, the
+# wrappers name the thread model that this C library has (POSIX threads),
+# where the bare-metal compiler says "single": build systems read it there.
+# CONSOLE_LIBS, when set, replaces the libraries linked at the end.
+cxx_version=$(${prefix}gcc -dumpversion)
+cxx_include=$sysroot/usr/include/c++/$cxx_version
 for lang in gcc g++; do
+  defines="" cxx="" libs="-Wl,--start-group -lc -lgcc -Wl,--end-group"
+  if [ "$lang" = g++ ]; then
+    defines="-D_GNU_SOURCE"
+    cxx="-isystem $cxx_include -isystem $cxx_include/$cxx_target"
+    libs="-Wl,--start-group -lstdc++ -lm -lc -lgcc_eh -lgcc -Wl,--end-group"
+  fi
+  compiler=$(command -v ${prefix}$lang)
+  includes="$cxx -isystem $gcc_include -isystem $sysroot/usr/include -isystem $gcc_include_fixed"
   cat > "$out/bin/arm-console-linux-$lang" <<EOF
 #!/bin/sh
 # Compiles or links for the console's C library in $sysroot.
+if [ "\$*" = -v ]; then
+  "$compiler" -v 2>&1 | sed 's/^Thread model: single\$/Thread model: posix/' >&2
+  exit 0
+fi
 link=yes
 for arg in "\$@"; do
   case \$arg in -c|-S|-E|-M|-MM) link=no ;; esac
 done
 if [ \$link = yes ]; then
-  exec "$(command -v ${prefix}$lang)" $flags -nostdinc -isystem "$gcc_include" -isystem "$sysroot/usr/include" \\
+  exec "$compiler" $flags $defines -nostdinc $includes \\
     -nostartfiles -nostdlib -static -Wl,-z,noexecstack "$sysroot/usr/lib/crt1.o" "$sysroot/usr/lib/crti.o" \\
-    "\$@" -L"$sysroot/usr/lib" -L"$out/libgcc" \${CONSOLE_LIBS--Wl,--start-group -lc -lgcc -Wl,--end-group} "$sysroot/usr/lib/crtn.o"
+    "\$@" -L"$sysroot/usr/lib" -L"$out/libgcc" \${CONSOLE_LIBS-$libs} "$sysroot/usr/lib/crtn.o"
 fi
-exec "$(command -v ${prefix}$lang)" $flags -nostdinc -isystem "$gcc_include" -isystem "$sysroot/usr/include" "\$@"
+exec "$compiler" $flags $defines -nostdinc $includes "\$@"
 EOF
   chmod +x "$out/bin/arm-console-linux-$lang"
 done
-rm -rf "$out/src"  # the sources are not needed again
-echo "$stamp" > "$out/stamp"
+
+# The C++ library: libstdc++ (with libsupc++) of the bare-metal compiler's
+# own GCC source (gcc-arm-none-eabi-source), configured as a Linux library
+# on this C library, static, POSIX threads (weakly: a program without
+# libpthread runs single-threaded). Built by its own configure and make,
+# rebuilt when the GCC source, the C library or this recipe change.
+gcc_tar=/usr/src/gcc-arm-none-eabi-source.tar.xz
+[ -r "$gcc_tar" ] || { echo "console-libc: no $gcc_tar (install gcc-arm-none-eabi-source: tools/setup-arm.sh)" >&2; exit 1; }
+cxx_recipe=1
+cxx_stamp="$cxx_recipe $(stat -c '%s %Y' "$gcc_tar") $stamp"
+if [ ! -f "$sysroot/usr/lib/libstdc++.a" ] || [ "$(cat "$out/stamp-c++" 2>/dev/null)" != "$cxx_stamp" ]; then
+  rm -rf "$out/gcc-src" "$out/c++-build" "$cxx_include" "$out/stamp-c++" \
+    "$sysroot"/usr/lib/libstdc++* "$sysroot"/usr/lib/libsupc++*
+  mkdir -p "$out/gcc-src" "$out/c++-build"
+  # What libstdc++'s configure and make read of the GCC tree.
+  tar -xJf "$gcc_tar" -C "$out/gcc-src" --exclude=./libstdc++-v3/testsuite/[a-z0-9]* \
+    ./libstdc++-v3 ./libgcc ./include ./libiberty ./config ./config.guess ./config.sub ./install-sh \
+    ./ltmain.sh ./config-ml.in ./move-if-change ./mkinstalldirs ./missing ./depcomp ./compile \
+    ./gcc/BASE-VER ./gcc/DATESTAMP ./gcc/DEV-PHASE
+  tar -xJf "$gcc_tar" -C "$out/gcc-src" ./libstdc++-v3/testsuite/Makefile.in ./libstdc++-v3/testsuite/Makefile.am
+  # GCC's own build links libgcc's thread header for the chosen model.
+  cp "$out/gcc-src/libgcc/gthr-posix.h" "$out/gcc-src/libgcc/gthr-default.h"
+  log=$out/c++-build.log
+  (
+    cd "$out/c++-build"
+    export CONSOLE_LIBS="-Wl,--start-group -lc -lgcc -Wl,--end-group"  # no libstdc++ yet
+    "$out/gcc-src/libstdc++-v3/configure" --host="$cxx_target" --build="$(uname -m)-pc-linux-gnu" \
+      --prefix="$sysroot/usr" --disable-shared --enable-static --disable-multilib \
+      --disable-libstdcxx-pch --disable-nls --enable-clocale=generic \
+      CC="$out/bin/arm-console-linux-gcc" CXX="$out/bin/arm-console-linux-g++" \
+      AR=${prefix}ar RANLIB=${prefix}ranlib NM=${prefix}nm AS=${prefix}as LD=${prefix}ld \
+      CFLAGS="-O2 -g0" CXXFLAGS="-O2 -g0"
+    make -j"$jobs"
+    make install
+  ) > "$log" 2>&1 || {
+    tail -30 "$log" >&2
+    echo "console-libc: the C++ library's build failed; the whole log is $log" >&2
+    exit 1
+  }
+  rm -rf "$out/gcc-src" "$out/c++-build"
+  echo "$cxx_stamp" > "$out/stamp-c++"
+fi

@@ -7,6 +7,8 @@
 # shifts, single and double precision soft float, the conversions, clz
 # done in software), and the C-compiled 64-bit division helpers of
 # libgcc2.c (__divdi3, __moddi3, __udivdi3, __umoddi3, __udivmoddi4).
+# Besides, OUT_DIR/libgcc_eh.a: the ARM exception-table unwinder that C++
+# exceptions need (GCC emits the same ARM unwind tables in the old ABI).
 # Quick when done: nothing is rebuilt while the source package, the
 # compiler and this script are the same.
 #   tools/oabi-libgcc.sh OUT_DIR [TOOL_PREFIX]   (prefix default arm-none-eabi-)
@@ -22,7 +24,7 @@ command -v "$cc" >/dev/null || { echo "oabi-libgcc: no $cc on PATH (install gcc-
 
 flags=(-marm -march=armv4t -mfloat-abi=soft -mabi=apcs-gnu)
 stamp="$(stat -c '%s %Y' "$source_tar") $("$cc" --version | head -1) $(sha256sum "$0" | cut -c1-16) ${flags[*]}"
-if [ -f "$out/libgcc.a" ] && [ "$(cat "$out/stamp" 2>/dev/null)" = "$stamp" ]; then
+if [ -f "$out/libgcc.a" ] && [ -f "$out/libgcc_eh.a" ] && [ "$(cat "$out/stamp" 2>/dev/null)" = "$stamp" ]; then
   exit 0
 fi
 
@@ -54,7 +56,7 @@ done
 : > "$out/stub/tconfig.h"
 : > "$out/stub/coretypes.h"
 : > "$out/stub/libgcc_tm.h"
-printf '#include <stddef.h>\n#include <limits.h>\n#define inhibit_libc 1\n' > "$out/stub/tsystem.h"
+printf '#include <stddef.h>\n#include <limits.h>\n#define inhibit_libc 1\nextern void abort(void) __attribute__((noreturn));\n' > "$out/stub/tsystem.h"
 printf '#define BITS_PER_UNIT 8\n#define MIN_UNITS_PER_WORD 4\n#define UNITS_PER_WORD 4\n' > "$out/stub/tm.h"
 for f in _divdi3 _moddi3 _udivdi3 _umoddi3 _udivmoddi4; do
   "$cc" "${flags[@]}" -O2 -c -DL$f -DIN_LIBGCC2 -I"$out/stub" -I"$src" -I"$out/include" -I"$src/config/arm" \
@@ -62,5 +64,17 @@ for f in _divdi3 _moddi3 _udivdi3 _umoddi3 _udivmoddi4; do
 done
 
 "${prefix}ar" rcs "$out/libgcc.a" "$out"/objects/*.o
+
+# The unwinder: phase 1 and 2 of the ARM exception-handling ABI, the
+# table decoder and the register save and restore; unwind.h is the ARM one.
+mkdir -p "$out/eh"
+cp "$src/config/arm/unwind-arm.h" "$out/stub/unwind.h"
+for f in unwind-arm pr-support; do
+  "$cc" "${flags[@]}" -O2 -fexceptions -c -DIN_LIBGCC2 -I"$out/stub" -I"$src" -I"$out/include" -I"$src/config/arm" \
+    "$src/config/arm/$f.c" -o "$out/eh/$f.o"
+done
+"$cc" "${flags[@]}" -c -I"$out/stub" -I"$src" -I"$src/config/arm" -x assembler-with-cpp \
+  "$src/config/arm/libunwind.S" -o "$out/eh/libunwind.o"
+"${prefix}ar" rcs "$out/libgcc_eh.a" "$out"/eh/*.o
 rm -rf "$out/libgcc" "$out/include"  # the source is not needed again
 echo "$stamp" > "$out/stamp"
