@@ -31,6 +31,11 @@ set(SYNTH_ARM_QEMU_CPU ti925t)
 set(SYNTH_ARM_SYSROOT "")
 set(SYNTH_CONSOLE_LIBC ON)
 include(${CMAKE_CURRENT_LIST_DIR}/arm-linux-gnueabi.cmake)
+# Static, so unused code of the libraries is dropped at link: without it
+# the renderer carried 770 kB more of libstdc++'s locale and stream code.
+string(APPEND CMAKE_C_FLAGS_INIT " -ffunction-sections -fdata-sections")
+string(APPEND CMAKE_CXX_FLAGS_INIT " -ffunction-sections -fdata-sections")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,--gc-sections")
 set(CMAKE_OBJDUMP arm-none-eabi-objdump CACHE FILEPATH "")
 set(CMAKE_READELF arm-none-eabi-readelf CACHE FILEPATH "")
 

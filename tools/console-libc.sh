@@ -90,6 +90,7 @@ fi
 
 # The C library's headers include the kernel's.
 cp -r "$kernel_headers"/linux "$kernel_headers"/asm "$kernel_headers"/asm-generic "$out/sysroot/usr/include/"
+cd "$out"
 rm -rf "$out/src"  # the sources are not needed again
 echo "$stamp" > "$out/stamp"
 fi
