@@ -11,7 +11,7 @@
 #     -DCMAKE_TOOLCHAIN_FILE=$PWD/cmake/arm-console-linux.cmake \
 #     -DSYNTH_CONSOLE_LIBC_DIR=$PWD/build-console-libc/libc -DSYNTH_HOST_BUILD_DIR=$PWD/build
 #
-# tools/console-render-build.sh does both. SDL is not built for this C
+# tools/armv4t-build.sh does both. SDL is not built for this C
 # library yet, so neither are the two interactive programs.
 
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES SYNTH_CONSOLE_LIBC_DIR)

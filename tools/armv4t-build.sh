@@ -35,7 +35,7 @@ for abi in eabi oabi; do
 done
 
 # The renderer on the console's own C and C++ libraries, built once into
-# BUILD_DIR/console-libc (tools/console-libc.sh; about two minutes on two
+# BUILD_DIR/console-libc (tools/console-libc.sh; about four minutes on two
 # cores, then kept while its sources are the same), and its checks.
 # Release at -O2 as in the other ARM builds: GCC 12 warns falsely about
 # std::string at -O3 (-Wrestrict), and the engine has -O3 of its own.
