@@ -5,8 +5,9 @@
 # (ARMv4T, tools/armv4t-build.sh) the bare-metal ARM compiler with its C++
 # headers and GCC's source, from which the old-ABI libgcc and the console's
 # libstdc++ are built, and uClibc-ng's source for the console's C library
-# (tools/console-libc.sh). The ARM libraries themselves (SDL
-# and the rest) go into a private sysroot instead: tools/arm-sysroot.sh.
+# (tools/console-libc.sh; its own make, and patch for the fixes). The ARM
+# libraries themselves (SDL and the rest) go into a private sysroot
+# instead: tools/arm-sysroot.sh.
 # Quiet and quick when everything is already there.
 set -euo pipefail
 
@@ -15,6 +16,7 @@ packages=(
   qemu-user
   gcc-arm-none-eabi binutils-arm-none-eabi libstdc++-arm-none-eabi-dev libnewlib-arm-none-eabi
   gcc-arm-none-eabi-source uclibc-source
+  make patch xz-utils
 )
 
 exec "$(dirname "$0")/install-packages.sh" "${packages[@]}"
