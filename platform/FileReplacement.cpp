@@ -230,11 +230,20 @@ int resolve(const std::string& given, Target* out) {
 std::uint64_t nextRandom() {
     // Names only need to differ between writers (O_EXCL makes them unique);
     // the C library's rand() is left alone, since the arpeggiator uses it.
-    thread_local std::uint64_t counter = 0;
-    counter += 0x9E3779B97F4A7C15ull;
+    // One counter under a lock rather than one per thread: the console's
+    // C library (LinuxThreads on a 2.4 kernel) has no thread-local storage,
+    // and every call still gets a value of its own.
+    static std::mutex counting;
+    static std::uint64_t counter = 0;
+    std::uint64_t step;
+    {
+        const std::lock_guard<std::mutex> lock(counting);
+        counter += 0x9E3779B97F4A7C15ull;
+        step = counter;
+    }
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    std::uint64_t z = counter ^ reinterpret_cast<std::uintptr_t>(&counter) ^
+    std::uint64_t z = step ^ reinterpret_cast<std::uintptr_t>(&counter) ^
                       (static_cast<std::uint64_t>(now.tv_nsec) << 20) ^ static_cast<std::uint64_t>(now.tv_sec) ^
                       (static_cast<std::uint64_t>(::getpid()) << 40);
     // splitmix64's finaliser

@@ -6,7 +6,11 @@
 # places: the assembly routines of lib1funcs.S (integer division, 64-bit
 # shifts, single and double precision soft float, the conversions, clz
 # done in software), and the C-compiled 64-bit division helpers of
-# libgcc2.c (__divdi3, __moddi3, __udivdi3, __umoddi3, __udivmoddi4).
+# libgcc2.c (__divdi3, __moddi3, __udivdi3, __umoddi3, __udivmoddi4, and
+# the conversions to 64-bit integers).
+# Besides, OUT_DIR/libgcc_eh.a: the ARM exception-table unwinder that C++
+# exceptions need (GCC emits the same ARM unwind tables in the old ABI),
+# without its VFP and iWMMXt register routines (oabi-libgcc/*.patch).
 # Quick when done: nothing is rebuilt while the source package, the
 # compiler and this script are the same.
 #   tools/oabi-libgcc.sh OUT_DIR [TOOL_PREFIX]   (prefix default arm-none-eabi-)
@@ -21,8 +25,8 @@ cc=${prefix}gcc
 command -v "$cc" >/dev/null || { echo "oabi-libgcc: no $cc on PATH (install gcc-arm-none-eabi)" >&2; exit 1; }
 
 flags=(-marm -march=armv4t -mfloat-abi=soft -mabi=apcs-gnu)
-stamp="$(stat -c '%s %Y' "$source_tar") $("$cc" --version | head -1) $(sha256sum "$0" | cut -c1-16) ${flags[*]}"
-if [ -f "$out/libgcc.a" ] && [ "$(cat "$out/stamp" 2>/dev/null)" = "$stamp" ]; then
+stamp="$(stat -c '%s %Y' "$source_tar") $("$cc" --version | head -1) $(cat "$0" "$(dirname "$0")"/oabi-libgcc/*.patch | sha256sum | cut -c1-16) ${flags[*]}"
+if [ -f "$out/libgcc.a" ] && [ -f "$out/libgcc_eh.a" ] && [ "$(cat "$out/stamp" 2>/dev/null)" = "$stamp" ]; then
   exit 0
 fi
 
@@ -31,6 +35,7 @@ mkdir -p "$out/objects" "$out/stub"
 # Only the two directories the routines are built from: libgcc/ and include/.
 tar -xJf "$source_tar" -C "$out" ./libgcc ./include
 src=$out/libgcc
+patch -s -d "$out" -p1 < "$(dirname "$0")/oabi-libgcc/no-coprocessors.patch"
 
 # The assembly routines, one object each, as libgcc's t-elf and t-arm list
 # them for an ARM-mode target (without the Thumb-1 case tables).
@@ -54,13 +59,33 @@ done
 : > "$out/stub/tconfig.h"
 : > "$out/stub/coretypes.h"
 : > "$out/stub/libgcc_tm.h"
-printf '#include <stddef.h>\n#include <limits.h>\n#define inhibit_libc 1\n' > "$out/stub/tsystem.h"
+printf '#include <stddef.h>\n#include <limits.h>\n#define inhibit_libc 1\nextern void abort(void) __attribute__((noreturn));\n' > "$out/stub/tsystem.h"
 printf '#define BITS_PER_UNIT 8\n#define MIN_UNITS_PER_WORD 4\n#define UNITS_PER_WORD 4\n' > "$out/stub/tm.h"
 for f in _divdi3 _moddi3 _udivdi3 _umoddi3 _udivmoddi4; do
   "$cc" "${flags[@]}" -O2 -c -DL$f -DIN_LIBGCC2 -I"$out/stub" -I"$src" -I"$out/include" -I"$src/config/arm" \
     "$src/libgcc2.c" -o "$out/objects/$f.o"
 done
 
+# The conversions from floating point to 64-bit integers (the C library's
+# llround and llrint use them) are C too; -fbuilding-libgcc tells
+# libgcc2.h which floating-point modes the target has.
+for f in _fixdfdi _fixsfdi _fixunsdfdi _fixunssfdi; do
+  "$cc" "${flags[@]}" -O2 -fbuilding-libgcc -c -DL$f -DIN_LIBGCC2 -I"$out/stub" -I"$src" -I"$out/include" \
+    -I"$src/config/arm" "$src/libgcc2.c" -o "$out/objects/$f.o"
+done
+
 "${prefix}ar" rcs "$out/libgcc.a" "$out"/objects/*.o
+
+# The unwinder: phase 1 and 2 of the ARM exception-handling ABI, the
+# table decoder and the register save and restore; unwind.h is the ARM one.
+mkdir -p "$out/eh"
+cp "$src/config/arm/unwind-arm.h" "$out/stub/unwind.h"
+for f in unwind-arm pr-support; do
+  "$cc" "${flags[@]}" -O2 -fexceptions -c -DIN_LIBGCC2 -I"$out/stub" -I"$src" -I"$out/include" -I"$src/config/arm" \
+    "$src/config/arm/$f.c" -o "$out/eh/$f.o"
+done
+"$cc" "${flags[@]}" -c -I"$out/stub" -I"$src" -I"$src/config/arm" -x assembler-with-cpp \
+  "$src/config/arm/libunwind.S" -o "$out/eh/libunwind.o"
+"${prefix}ar" rcs "$out/libgcc_eh.a" "$out"/eh/*.o
 rm -rf "$out/libgcc" "$out/include"  # the source is not needed again
 echo "$stamp" > "$out/stamp"

@@ -98,10 +98,12 @@ tools/arm-package.sh build-arm
 # old-ABI libgcc built from GCC's source). Every program's instructions
 # audited for ARMv4T, the audit tested, the ABI read from the files, and the
 # replayer's audio identical to the PC renderer's under qemu-arm -cpu
-# ti925t. See cmake/ARM.md.
-echo "== build-armv4t (the console's ARMv4T, EABI and old ABI, tests in qemu-arm -cpu ti925t)" >&2
+# ti925t. Then the renderer itself on the console's own C and C++ libraries
+# (uClibc-ng and libstdc++, built once into build-armv4t/console-libc),
+# audited, ABI-checked and identical to the PC renderer. See cmake/ARM.md.
+echo "== build-armv4t (the console's ARMv4T, EABI and old ABI, and the renderer on its C library; tests in qemu-arm -cpu ti925t)" >&2
 tools/armv4t-build.sh build-armv4t --host-build build
-for abi in eabi oabi; do
+for abi in eabi oabi console; do
   ctest --test-dir build-armv4t/$abi -j"$jobs" --output-on-failure --timeout 900
 done
 echo "All tests passed." >&2

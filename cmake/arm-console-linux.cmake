@@ -1,0 +1,46 @@
+# Cross build for the console itself: the ARM920T (ARMv4T, no FPU) under
+# its Linux 2.4 kernel, in the old system-call ABI, on the C and C++
+# libraries that tools/console-libc.sh builds (uClibc-ng with LinuxThreads,
+# libstdc++ from the compiler's GCC source, both static). It builds the
+# offline renderer, synth-render-fixed, as one static program, and its
+# checks (tests/armv4t/): the instruction audit, the ABI read from the file,
+# and bit identity with the PC renderer under qemu-arm -cpu ti925t.
+#
+#   tools/console-libc.sh build-console-libc/libc
+#   cmake -S . -B build-console-libc/render -G Ninja \
+#     -DCMAKE_TOOLCHAIN_FILE=$PWD/cmake/arm-console-linux.cmake \
+#     -DSYNTH_CONSOLE_LIBC_DIR=$PWD/build-console-libc/libc -DSYNTH_HOST_BUILD_DIR=$PWD/build
+#
+# tools/armv4t-build.sh does both. SDL is not built for this C
+# library yet, so neither are the two interactive programs.
+
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES SYNTH_CONSOLE_LIBC_DIR)
+if(NOT DEFINED SYNTH_CONSOLE_LIBC_DIR AND DEFINED ENV{SYNTH_CONSOLE_LIBC_DIR})
+  set(SYNTH_CONSOLE_LIBC_DIR "$ENV{SYNTH_CONSOLE_LIBC_DIR}")
+endif()
+if(NOT SYNTH_CONSOLE_LIBC_DIR OR NOT EXISTS "${SYNTH_CONSOLE_LIBC_DIR}/bin/arm-console-linux-g++")
+  message(FATAL_ERROR "SYNTH_CONSOLE_LIBC_DIR is '${SYNTH_CONSOLE_LIBC_DIR}': it must name the directory "
+                      "tools/console-libc.sh built (it holds bin/arm-console-linux-g++)")
+endif()
+
+# The wrappers carry the processor, the ABI and the libraries.
+set(SYNTH_ARM_TOOLCHAIN_PREFIX "${SYNTH_CONSOLE_LIBC_DIR}/bin/arm-console-linux-")
+set(SYNTH_ARM_MARCH armv4t)
+set(SYNTH_ARM_MTUNE arm920t)
+set(SYNTH_ARM_QEMU_CPU ti925t)
+set(SYNTH_ARM_SYSROOT "")
+set(SYNTH_CONSOLE_LIBC ON)
+include(${CMAKE_CURRENT_LIST_DIR}/arm-linux-gnueabi.cmake)
+# Static, so unused code of the libraries is dropped at link: without it
+# the renderer carried 770 kB more of libstdc++'s locale and stream code.
+string(APPEND CMAKE_C_FLAGS_INIT " -ffunction-sections -fdata-sections")
+string(APPEND CMAKE_CXX_FLAGS_INIT " -ffunction-sections -fdata-sections")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,--gc-sections")
+set(CMAKE_OBJDUMP arm-none-eabi-objdump CACHE FILEPATH "")
+set(CMAKE_READELF arm-none-eabi-readelf CACHE FILEPATH "")
+
+# Neither SDL, libpng nor GoogleTest is built for this C library.
+set(SYNTH_SDL OFF CACHE BOOL "")
+set(SYNTH_PNG OFF CACHE BOOL "")
+set(SYNTH_BUILD_TESTS OFF CACHE BOOL "")
+set(SYNTH_BUILD_BENCH OFF CACHE BOOL "")
