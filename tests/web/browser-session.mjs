@@ -125,7 +125,11 @@ export class BrowserSession {
 
   async close() {
     await this.context?.close();
-    fs.rmSync(this.profile, { recursive: true, force: true });
+    // Chromium's last processes may still write into the profile for a
+    // moment after the context has closed (on a loaded machine a removal
+    // met a directory refilled under it): node tries again, waiting a
+    // little longer each time (up to about 20 s in all).
+    fs.rmSync(this.profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   }
 
   // The page loaded (or reloaded), its address the session's or url.
