@@ -31,6 +31,9 @@ set(SYNTH_ARM_MTUNE arm920t)
 set(SYNTH_ARM_QEMU_CPU ti925t)
 set(SYNTH_ARM_SYSROOT "")
 set(SYNTH_CONSOLE_LIBC ON)
+# The C library is built for the 2.4 kernel's system calls only
+# (tools/console-libc.sh), so the programs take the calls it has.
+set(SYNTH_LINUX_2_4 ON CACHE BOOL "")
 include(${CMAKE_CURRENT_LIST_DIR}/arm-linux-gnueabi.cmake)
 # Static, so unused code of the libraries is dropped at link: without it
 # the renderer carried 770 kB more of libstdc++'s locale and stream code.
