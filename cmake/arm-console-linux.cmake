@@ -2,7 +2,7 @@
 # its Linux 2.4 kernel, in the old system-call ABI, on the C and C++
 # libraries that tools/console-libc.sh builds (uClibc-ng with LinuxThreads,
 # libstdc++ from the compiler's GCC source, both static). It builds the
-# offline renderer, synth-render-fixed, as one static program, and its
+# offline renderer, synth-render-fixed, and synth-fixed, each one static program, and their
 # checks (tests/armv4t/): the instruction audit, the ABI read from the file,
 # and bit identity with the PC renderer under qemu-arm -cpu ti925t.
 #
@@ -11,8 +11,9 @@
 #     -DCMAKE_TOOLCHAIN_FILE=$PWD/cmake/arm-console-linux.cmake \
 #     -DSYNTH_CONSOLE_LIBC_DIR=$PWD/build-console-libc/libc -DSYNTH_HOST_BUILD_DIR=$PWD/build
 #
-# tools/armv4t-build.sh does both. SDL is not built for this C
-# library yet, so neither are the two interactive programs.
+# tools/armv4t-build.sh does both, and builds SDL 1.2 for that C library
+# first (tools/console-sdl.sh), so that synth-fixed and synth-float are
+# built as well.
 
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES SYNTH_CONSOLE_LIBC_DIR)
 if(NOT DEFINED SYNTH_CONSOLE_LIBC_DIR AND DEFINED ENV{SYNTH_CONSOLE_LIBC_DIR})
@@ -30,6 +31,9 @@ set(SYNTH_ARM_MTUNE arm920t)
 set(SYNTH_ARM_QEMU_CPU ti925t)
 set(SYNTH_ARM_SYSROOT "")
 set(SYNTH_CONSOLE_LIBC ON)
+# The C library is built for the 2.4 kernel's system calls only
+# (tools/console-libc.sh), so the programs take the calls it has.
+set(SYNTH_LINUX_2_4 ON CACHE BOOL "")
 include(${CMAKE_CURRENT_LIST_DIR}/arm-linux-gnueabi.cmake)
 # Static, so unused code of the libraries is dropped at link: without it
 # the renderer carried 770 kB more of libstdc++'s locale and stream code.
@@ -39,8 +43,16 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,--gc-sections")
 set(CMAKE_OBJDUMP arm-none-eabi-objdump CACHE FILEPATH "")
 set(CMAKE_READELF arm-none-eabi-readelf CACHE FILEPATH "")
 
-# Neither SDL, libpng nor GoogleTest is built for this C library.
-set(SYNTH_SDL OFF CACHE BOOL "")
+# SDL 1.2 (tools/console-sdl.sh) lives in the C library's sysroot, found
+# through its sdl.pc; with it the interactive programs are built. Neither
+# libpng nor GoogleTest is built for this C library.
+if(EXISTS "${SYNTH_CONSOLE_LIBC_DIR}/sysroot/usr/lib/pkgconfig/sdl.pc")
+  set(ENV{PKG_CONFIG_LIBDIR} "${SYNTH_CONSOLE_LIBC_DIR}/sysroot/usr/lib/pkgconfig")
+  set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
+  set(SYNTH_SDL ON CACHE BOOL "")
+else()
+  set(SYNTH_SDL OFF CACHE BOOL "")
+endif()
 set(SYNTH_PNG OFF CACHE BOOL "")
 set(SYNTH_BUILD_TESTS OFF CACHE BOOL "")
 set(SYNTH_BUILD_BENCH OFF CACHE BOOL "")

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 #if defined(__linux__)
 #include <sys/vfs.h>
@@ -36,8 +37,134 @@ constexpr char kNameCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqr
 // target whose path is near PATH_MAX would otherwise be written through a
 // temporary whose path is too long, and only the last component, held to
 // the limit on names, grows by the suffix. The *at calls are in every Linux
-// since 2.6.16 and in POSIX.1-2008, so there is no fallback to the plain
-// calls.
+// since 2.6.16 and in POSIX.1-2008. The console's Linux 2.4 has none of
+// them: built with SYNTH_LINUX_2_4, every file is named by its path
+// (the directory's path and the name) with the plain calls below, and a
+// target whose temporary's path would not fit PATH_MAX is refused with
+// ENAMETOOLONG.
+
+#if SYNTH_LINUX_2_4
+// The paths of the directories the replacements hold open, by descriptor,
+// so that a call "in" a directory can name the file by its path. The
+// signal handler reads them too, so an entry is filled before its
+// descriptor is marked, as the signal slots below are.
+constexpr int kDirectoryPaths = 8;
+struct DirectoryPath {
+    volatile std::sig_atomic_t descriptor;  // -1: free
+    char path[PATH_MAX];
+};
+DirectoryPath directoryPaths[kDirectoryPaths] = {
+    {-1, {}}, {-1, {}}, {-1, {}}, {-1, {}}, {-1, {}}, {-1, {}}, {-1, {}}, {-1, {}}};
+std::mutex claimingPaths;
+
+bool rememberDirectory(int fd, const std::string& path) {
+    if (path.size() >= sizeof directoryPaths[0].path) return false;
+    const std::lock_guard<std::mutex> lock(claimingPaths);
+    for (DirectoryPath& entry : directoryPaths) {
+        if (entry.descriptor != -1) continue;
+        std::memcpy(entry.path, path.c_str(), path.size() + 1);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        entry.descriptor = fd;
+        return true;
+    }
+    return false;
+}
+
+void forgetDirectory(int fd) {
+    const std::lock_guard<std::mutex> lock(claimingPaths);
+    for (DirectoryPath& entry : directoryPaths)
+        if (entry.descriptor == fd) entry.descriptor = -1;
+}
+
+// name's path in the directory open as fd, into out (PATH_MAX bytes), with
+// no allocation: the signal handler calls it. False with errno set.
+bool pathIn(int fd, const char* name, char* out) {
+    const char* directory = nullptr;
+    for (const DirectoryPath& entry : directoryPaths)
+        if (entry.descriptor == fd) directory = entry.path;
+    if (directory == nullptr) {
+        errno = EBADF;
+        return false;
+    }
+    const std::size_t d = std::strlen(directory), n = std::strlen(name);
+    const bool slash = d > 0 && directory[d - 1] != '/';
+    if (d + (slash ? 1 : 0) + n + 1 > PATH_MAX) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    std::memcpy(out, directory, d);
+    if (slash) out[d] = '/';
+    std::memcpy(out + d + (slash ? 1 : 0), name, n + 1);
+    return true;
+}
+
+int openIn(int directory, const char* name, int flags, mode_t mode = 0) {
+    char path[PATH_MAX];
+    return pathIn(directory, name, path) ? ::open(path, flags, mode) : -1;
+}
+
+int lstatIn(int directory, const char* name, struct stat* st) {
+    char path[PATH_MAX];
+    return pathIn(directory, name, path) ? ::lstat(path, st) : -1;
+}
+
+int unlinkIn(int directory, const char* name) {
+    char path[PATH_MAX];
+    return pathIn(directory, name, path) ? ::unlink(path) : -1;
+}
+
+int renameIn(int directory, const char* from, const char* to) {
+    char fromPath[PATH_MAX], toPath[PATH_MAX];
+    if (!pathIn(directory, from, fromPath) || !pathIn(directory, to, toPath)) return -1;
+    return ::rename(fromPath, toPath);
+}
+
+// access() asks with the real user's rights, faccessat(AT_EACCESS) with the
+// effective one's: the same for every program that is not set-user-ID.
+int writableByUs(const char* path) { return ::access(path, W_OK); }
+
+// F_DUPFD_CLOEXEC came with Linux 2.6.24.
+int duplicateClosedOnExec(int fd) {
+    const int copy = ::fcntl(fd, F_DUPFD, 0);
+    if (copy >= 0) ::fcntl(copy, F_SETFD, FD_CLOEXEC);
+    return copy;
+}
+
+// clock_gettime came with Linux 2.6; the wall clock is all the temporary's
+// name needs of time.
+void wallClock(std::uint64_t* seconds, std::uint64_t* fraction) {
+    timeval now{};
+    ::gettimeofday(&now, nullptr);
+    *seconds = static_cast<std::uint64_t>(now.tv_sec);
+    *fraction = static_cast<std::uint64_t>(now.tv_usec);
+}
+#else
+bool rememberDirectory(int, const std::string&) { return true; }
+void forgetDirectory(int) {}
+
+int openIn(int directory, const char* name, int flags, mode_t mode = 0) {
+    return ::openat(directory, name, flags, mode);
+}
+
+int lstatIn(int directory, const char* name, struct stat* st) {
+    return ::fstatat(directory, name, st, AT_SYMLINK_NOFOLLOW);
+}
+
+int unlinkIn(int directory, const char* name) { return ::unlinkat(directory, name, 0); }
+
+int renameIn(int directory, const char* from, const char* to) { return ::renameat(directory, from, directory, to); }
+
+int writableByUs(const char* path) { return ::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS); }
+
+int duplicateClosedOnExec(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+
+void wallClock(std::uint64_t* seconds, std::uint64_t* fraction) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    *seconds = static_cast<std::uint64_t>(now.tv_sec);
+    *fraction = static_cast<std::uint64_t>(now.tv_nsec);
+}
+#endif
 
 // ---------------------------------------------------------------------------
 // Temporaries to remove when a signal ends the process. The handler may run
@@ -88,7 +215,7 @@ void releaseForSignals(int* slot) {
 
 extern "C" void removeTemporariesAndDie(int signal) {
     for (SignalSlot& slot : signalSlots)
-        if (slot.state == SlotHeld) ::unlinkat(slot.directory, slot.name, 0);
+        if (slot.state == SlotHeld) unlinkIn(slot.directory, slot.name);
     // Installed with SA_RESETHAND, so the default action is back already.
     // The signal stays blocked while the handler runs: raised again, it is
     // delivered as soon as it is unblocked, and ends the process by it.
@@ -241,10 +368,9 @@ std::uint64_t nextRandom() {
         counter += 0x9E3779B97F4A7C15ull;
         step = counter;
     }
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    std::uint64_t z = step ^ reinterpret_cast<std::uintptr_t>(&counter) ^
-                      (static_cast<std::uint64_t>(now.tv_nsec) << 20) ^ static_cast<std::uint64_t>(now.tv_sec) ^
+    std::uint64_t seconds, fraction;
+    wallClock(&seconds, &fraction);
+    std::uint64_t z = step ^ reinterpret_cast<std::uintptr_t>(&counter) ^ (fraction << 20) ^ seconds ^
                       (static_cast<std::uint64_t>(::getpid()) << 40);
     // splitmix64's finaliser
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -284,31 +410,31 @@ bool isOurTemporaryName(const char* name, const std::string& stem) {
 // Whatever does not fit all of that exactly is left alone.
 void clearStaleTemporaries(int directory, const std::string& stem) {
     // A descriptor of its own for the listing: closedir closes it, and the
-    // directory's own may be one that cannot be read (O_PATH).
-    const int listing = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // directory's own may be one that cannot be read (O_PATH). Names are
+    // looked up in the directory's own, which is the same directory.
+    const int listing = openIn(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0) return;
     DIR* dir = ::fdopendir(listing);
     if (dir == nullptr) {
         ::close(listing);
         return;
     }
-    const int dirFd = ::dirfd(dir);
     const uid_t us = ::geteuid();
     while (const dirent* entry = ::readdir(dir)) {
         if (!isOurTemporaryName(entry->d_name, stem)) continue;
         struct stat named;
-        if (::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (lstatIn(directory, entry->d_name, &named) != 0) continue;
         if (!S_ISREG(named.st_mode) || named.st_uid != us || named.st_nlink != 1) continue;
-        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        const int fd = openIn(directory, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat opened;
         // A live writer holds its temporary locked until it is renamed or removed.
         if (::fstat(fd, &opened) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino &&
             ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             struct stat again;
-            if (::fstatat(dirFd, entry->d_name, &again, AT_SYMLINK_NOFOLLOW) == 0 && again.st_dev == named.st_dev &&
+            if (lstatIn(directory, entry->d_name, &again) == 0 && again.st_dev == named.st_dev &&
                 again.st_ino == named.st_ino)
-                ::unlinkat(dirFd, entry->d_name, 0);
+                unlinkIn(directory, entry->d_name);
         }
         ::close(fd);
     }
@@ -320,8 +446,8 @@ void clearStaleTemporaries(int directory, const std::string& stem) {
 int createTemporary(int directory, const std::string& stem, unsigned mode, std::string* name) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         const std::string candidate = stem + randomSuffix();
-        const int fd = ::openat(directory, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                static_cast<mode_t>(mode));
+        const int fd = openIn(directory, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                              static_cast<mode_t>(mode));
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return -1;
@@ -356,7 +482,7 @@ int writeAll(int fd, const char* data, std::size_t size) {
 // replacement list it for stale temporaries and sync the rename; a
 // directory we may only write and search (mode 0300) is still written, by a
 // descriptor that only names things in it (O_PATH). -1 with errno set.
-int openDirectory(const std::string& directory) {
+int openDirectoryFor(const std::string& directory) {
     const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0 || errno != EACCES) return fd;
 #if defined(O_PATH)
@@ -364,6 +490,21 @@ int openDirectory(const std::string& directory) {
 #else
     return -1;
 #endif
+}
+
+int openDirectory(const std::string& directory) {
+    const int fd = openDirectoryFor(directory);
+    if (fd >= 0 && !rememberDirectory(fd, directory)) {
+        ::close(fd);
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    return fd;
+}
+
+void closeDirectory(int fd) {
+    forgetDirectory(fd);
+    ::close(fd);
 }
 
 }  // namespace
@@ -394,7 +535,7 @@ int FileReplacement::begin(const std::string& path) {
             const int flags = ::fcntl(t.descriptor, F_GETFL);
             if (flags < 0) return errno;
             if ((flags & O_ACCMODE) == O_RDONLY) return EBADF;
-            fd_ = ::fcntl(t.descriptor, F_DUPFD_CLOEXEC, 0);
+            fd_ = duplicateClosedOnExec(t.descriptor);
         } else {
             fd_ = ::open(t.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
         }
@@ -414,7 +555,7 @@ int FileReplacement::begin(const std::string& path) {
     // Refused where opening for writing would be refused, although the
     // directory would let us rename over it; root may open it, so root may
     // replace it.
-    if (t.kind == TargetRegular && ::faccessat(AT_FDCWD, t.path.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+    if (t.kind == TargetRegular && writableByUs(t.path.c_str()) != 0) return errno;
 
     const std::string name = nameOf(t.path);
     directory_ = openDirectory(directoryOf(t.path));
@@ -469,7 +610,7 @@ std::FILE* FileReplacement::stream() {
     }
     // On a duplicate, so that closing the stream leaves fd_ (and its lock)
     // to the commit.
-    const int copy = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    const int copy = duplicateClosedOnExec(fd_);
     if (copy < 0) return nullptr;
     stream_ = ::fdopen(copy, "wb");
     if (stream_ == nullptr) {
@@ -512,7 +653,7 @@ int FileReplacement::commit() {
     }
     // Renamed while still open: the lock tells other writers' clean-up that
     // this file is alive until it has its final name.
-    if (e == 0 && ::renameat(directory_, temporaryName_.c_str(), directory_, targetName_.c_str()) != 0) e = errno;
+    if (e == 0 && renameIn(directory_, temporaryName_.c_str(), targetName_.c_str()) != 0) e = errno;
     if (e != 0) {
         abandon();
         return e;
@@ -530,7 +671,7 @@ int FileReplacement::commit() {
 
 void FileReplacement::abandon() {
     if (!temporaryName_.empty()) {
-        ::unlinkat(directory_, temporaryName_.c_str(), 0);
+        unlinkIn(directory_, temporaryName_.c_str());
         temporaryName_.clear();
         temporary_.clear();
     }
@@ -550,7 +691,7 @@ void FileReplacement::closeAll() {
         fd_ = -1;
     }
     if (directory_ >= 0) {
-        ::close(directory_);
+        closeDirectory(directory_);
         directory_ = -1;
     }
     targetName_.clear();

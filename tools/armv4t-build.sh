@@ -40,6 +40,7 @@ done
 # Release at -O2 as in the other ARM builds: GCC 12 warns falsely about
 # std::string at -O3 (-Wrestrict), and the engine has -O3 of its own.
 tools/console-libc.sh "$build/console-libc" "$(nproc)"
+tools/console-sdl.sh "$build/console-libc" "$(nproc)"
 cmake -S . -B "$build/console" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/arm-console-linux.cmake" -DSYNTH_CONSOLE_LIBC_DIR="$build/console-libc" \

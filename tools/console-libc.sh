@@ -38,12 +38,38 @@ patches=("$here"/console-libc/patches/*.patch)
 # The library is rebuilt when its source, compiler, fixes, settings or
 # recipe (the number below, raised with every change to it) change; the
 # wrappers at the end are written every time.
-recipe=1
-stamp="$recipe $(stat -c '%s %Y' "$source_tar") $(${prefix}gcc --version | head -1) $flags \
-$(cat "${patches[@]}" "$here/console-libc/config" | sha256sum | cut -c1-16)"
+recipe=2
+last_24=238
+stamp="$recipe $last_24 $(stat -c '%s %Y' "$source_tar") $(${prefix}gcc --version | head -1) $flags \
+$(cat "${patches[@]}" "$here/console-libc/config" "$kernel_headers/asm/unistd-oabi.h" | sha256sum | cut -c1-16)"
 if [ ! -f "$out/sysroot/usr/lib/libc.a" ] || [ "$(cat "$out/stamp" 2>/dev/null)" != "$stamp" ]; then
-rm -rf "$out/src" "$out/sysroot" "$out/bin" "$out/stamp"
+rm -rf "$out/src" "$out/sysroot" "$out/bin" "$out/stamp" "$out/kernel-headers"
 mkdir -p "$out/src" "$out/bin"
+
+# The kernel's headers, with the system call table cut back to what the
+# console's Linux 2.4 has: on ARM the 2.4 series ends at 238 (tkill).
+# uClibc-ng picks its calls by the numbers the headers define, so without
+# the later ones it takes the older calls (socketcall for the socket calls,
+# exit for exit_group, statfs for statfs64, gettimeofday where it has a
+# fallback) and leaves out the functions that have none (openat,
+# renameat, faccessat, clock_gettime, epoll, ...): a program that needs one
+# fails to link instead of failing with ENOSYS on the console.
+mkdir -p "$out/kernel-headers"
+cp -r "$kernel_headers"/linux "$kernel_headers"/asm "$kernel_headers"/asm-generic "$out/kernel-headers/"
+awk -v last="$last_24" '
+  /^#define __NR_[a-z0-9_]+ \(__NR_SYSCALL_BASE *\+ *[0-9]+\)$/ {
+    n = $0; sub(/.*\+ */, "", n); sub(/\).*/, "", n)
+    if (n + 0 > last) next
+  }
+  { print }' "$kernel_headers/asm/unistd-oabi.h" > "$out/kernel-headers/asm/unistd-oabi.h"
+# Aliases of calls that are gone go too (sync_file_range2, a 2.6 call).
+kept=$(sed -n 's/^#define \(__NR_[a-z0-9_]*\) .*/\1/p' "$out/kernel-headers/asm/unistd-oabi.h" | tr '\n' ' ')
+awk -v kept=" $kept " '
+  $1 == "#define" && $2 ~ /^__NR_/ && $3 ~ /^__NR_[a-z]/ && index(kept, " " $3 " ") == 0 { next }
+  { print }' "$kernel_headers/asm/unistd.h" > "$out/kernel-headers/asm/unistd.h"
+grep -q "__NR_tkill " "$out/kernel-headers/asm/unistd-oabi.h" && ! grep -q "__NR_openat " "$out/kernel-headers/asm/unistd-oabi.h" ||
+  { echo "console-libc: could not cut the system call table of $kernel_headers/asm/unistd-oabi.h" >&2; exit 1; }
+kernel_headers=$out/kernel-headers
 tar -xJf "$source_tar" -C "$out/src" --strip-components=1
 for p in "${patches[@]}"; do
   patch -s -d "$out/src" -p1 < "$p"
@@ -88,7 +114,7 @@ if ! make ARCH=arm -j"$jobs" > "$log" 2>&1 || ! make ARCH=arm PREFIX="$out/sysro
   exit 1
 fi
 
-# The C library's headers include the kernel's.
+# The C library's headers include the kernel's (with the cut table).
 cp -r "$kernel_headers"/linux "$kernel_headers"/asm "$kernel_headers"/asm-generic "$out/sysroot/usr/include/"
 cd "$out"
 rm -rf "$out/src"  # the sources are not needed again

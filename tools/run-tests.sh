@@ -85,13 +85,13 @@ tests/web/run-browser-tests.sh build build-web
 # and PC renderers from the normal build above), its tests in qemu-arm (Q20,
 # engine, program files, panel, renderer, note player, shell, and the ARM
 # renderers' bit identity with the PC's), the instruction budget of the
-# heaviest patch, and the console package with a start of each program. See
+# heaviest patch; the console package with a start of each program follows
+# the console's own build below, whose synth-fixed it holds too. See
 # cmake/ARM.md.
 echo "== build-arm (armel cross build, tests in qemu-arm)" >&2
 tools/arm-build.sh build-arm --host-build build
 ctest --test-dir build-arm -j"$jobs" --output-on-failure --timeout 900 -E '_NOT_BUILT$'
 tools/arm-count.sh build-arm --check
-tools/arm-package.sh build-arm
 
 # The console's own processor: ARMv4T without a C library, in the EABI and
 # in the console kernel's old ABI (Debian's arm-none-eabi compiler; an
@@ -100,10 +100,13 @@ tools/arm-package.sh build-arm
 # replayer's audio identical to the PC renderer's under qemu-arm -cpu
 # ti925t. Then the renderer itself on the console's own C and C++ libraries
 # (uClibc-ng and libstdc++, built once into build-armv4t/console-libc),
-# audited, ABI-checked and identical to the PC renderer. See cmake/ARM.md.
-echo "== build-armv4t (the console's ARMv4T, EABI and old ABI, and the renderer on its C library; tests in qemu-arm -cpu ti925t)" >&2
+# audited, ABI-checked and identical to the PC renderer, and synth-fixed on
+# SDL 1.2 built for that C library: audited, its system calls all Linux
+# 2.4's, started in emulation as far as its audio thread. See cmake/ARM.md.
+echo "== build-armv4t (the console's ARMv4T, EABI and old ABI, and the renderer and synth-fixed on its C library; tests in qemu-arm -cpu ti925t)" >&2
 tools/armv4t-build.sh build-armv4t --host-build build
 for abi in eabi oabi console; do
   ctest --test-dir build-armv4t/$abi -j"$jobs" --output-on-failure --timeout 900
 done
+tools/arm-package.sh build-arm --console-build build-armv4t/console
 echo "All tests passed." >&2

@@ -3,10 +3,12 @@
 // constructors, throw through library frames and catch by type (the
 // renderer catches std::bad_alloc), format floats, reach the kernel through
 // the old ABI's system calls (the generic syscall() included), read a
-// directory and the clock. Prints one line per check, "ok NAME" or
+// directory and the clock (gettimeofday's on Linux 2.4, which has no
+// clock_gettime). Prints one line per check, "ok NAME" or
 // "FAILED NAME: why", and exits 1 after any failure.
 //   console-runtime WORK_DIR
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +25,8 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include "platform/MonotonicClock.h"
 
 namespace {
 
@@ -105,10 +109,14 @@ int main(int argc, char** argv) {
     }
     check("readdir", listed, "the file is not in the listing");
 
-    timespec a{}, b{};
-    const bool ticking = ::clock_gettime(CLOCK_MONOTONIC, &a) == 0 && ::clock_gettime(CLOCK_MONOTONIC, &b) == 0 &&
-                         (b.tv_sec > a.tv_sec || (b.tv_sec == a.tv_sec && b.tv_nsec >= a.tv_nsec));
-    check("monotonic-clock", ticking, "clock_gettime failed or ran backwards");
+    // The programs' clock, which on Linux 2.4 is gettimeofday's: a time of
+    // this century, not the zero of a call that failed.
+    const std::int64_t now = platform::monotonicNanoseconds();
+#if SYNTH_LINUX_2_4
+    check("clock", now > std::int64_t{1577836800} * 1000000000, "gettimeofday gave no time after 2020");
+#else
+    check("clock", now > 0 && platform::monotonicNanoseconds() >= now, "clock_gettime failed or ran backwards");
+#endif
 
     return failures == 0 ? 0 : 1;
 }

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -428,12 +429,21 @@ TEST(FileReplacement, TheTemporarysNameFitsTheLimitOnNames) {
 // A path as long as the system takes (PATH_MAX counts the ending zero) is
 // written, replaced, written through a link and abandoned like any other:
 // the temporary's suffix lengthens the file name only, never the path. One
-// byte more is the system's refusal, and nothing is made.
+// byte more is the system's refusal, and nothing is made. Built for Linux
+// 2.4 (no *at calls) the temporary is named by its whole path, so there the
+// target's must leave room for the suffix.
+#if SYNTH_LINUX_2_4
+constexpr std::size_t kLongestPath = PATH_MAX - 1 - std::string_view(".part123456").size();
+#else
+constexpr std::size_t kLongestPath = PATH_MAX - 1;
+#endif
+constexpr std::size_t kDeepPath = std::min<std::size_t>(4090, kLongestPath);
+
 TEST(FileReplacement, PathsUpToTheLimitOnPathsAreWritten) {
     const struct {
         std::size_t length;
         int reason;
-    } cases[] = {{4090, 0}, {PATH_MAX - 1, 0}, {PATH_MAX, ENAMETOOLONG}};
+    } cases[] = {{kDeepPath, 0}, {kLongestPath, 0}, {kLongestPath + 1, ENAMETOOLONG}, {PATH_MAX, ENAMETOOLONG}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.length) + " bytes");
         ReplaceDir dir;
@@ -472,7 +482,7 @@ TEST(FileReplacement, TheNextReplacementClearsWhatAKilledWriterLeft) {
     const struct {
         std::size_t name;
         std::size_t path;  // 0: the name in the test's directory
-    } cases[] = {{7, 0}, {250, 0}, {100, 4090}};
+    } cases[] = {{7, 0}, {250, 0}, {100, kDeepPath}};
     for (const auto& c : cases) {
         SCOPED_TRACE("name " + std::to_string(c.name) + ", path " + std::to_string(c.path));
         ReplaceDir test;
@@ -619,9 +629,9 @@ TEST(FileReplacement, ASignalRemovesTheTemporariesAndEndsTheProcessByIt) {
     // Temporaries deep below, at the limit on paths: removed by their
     // directory and name, whatever the working directory is by then.
     ReplaceDir deep;
-    const std::string out = pathOfLength(deep.path(), 4090, ".wav");
+    const std::string out = pathOfLength(deep.path(), kDeepPath, ".wav");
     const std::string below = directoryPart(out);
-    const std::string slot = below + "/" + std::string(PATH_MAX - 1 - below.size() - 1 - 4, 's') + ".QRB";
+    const std::string slot = below + "/" + std::string(kLongestPath - below.size() - 1 - 4, 's') + ".QRB";
     const pid_t deepPid = ::fork();
     ASSERT_GE(deepPid, 0);
     if (deepPid == 0) {
